@@ -1,0 +1,185 @@
+#include "builder/area_node.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace lmk {
+
+namespace {
+
+// The geometry of one division: half width e and half height h of the node
+// being divided, and the boxes of its halves and quarters. The eastern half
+// is not clipped to the node; its quarters are.
+struct Division {
+  std::int64_t east, north, west, south, e, h;
+
+  explicit Division(const BoundingBox& b)
+      : east(b.east), north(b.north), west(b.west), south(b.south),
+        e((east - west + 1) / 2), h((north - south + 1) / 2) {}
+
+  std::int64_t HalfWest(int k) const { return west + k * e; }
+  BoundingBox Half(int k) const {
+    std::int64_t d = HalfWest(k);
+    return {static_cast<std::int32_t>(d + e), static_cast<std::int32_t>(north),
+            static_cast<std::int32_t>(d), static_cast<std::int32_t>(south)};
+  }
+  BoundingBox Quarter(int k, int q) const {
+    std::int64_t d = HalfWest(k), g = south + q * h;
+    return {static_cast<std::int32_t>(std::min(d + e, east)),
+            static_cast<std::int32_t>(std::min(g + h, north)), static_cast<std::int32_t>(d),
+            static_cast<std::int32_t>(g)};
+  }
+  // Leaves stay leaves however full once the divided node is this small.
+  bool Divides(std::int32_t points) const { return points > kMaxLeafPoints && e >= 2 && h >= 2; }
+};
+
+struct SortedPoint {
+  std::int32_t x;
+  std::int32_t y;
+  std::int32_t entry;
+};
+
+void SplitPoints(AreaNode* node, const RecordTable& table, SortedPoint* points, std::size_t n,
+                 std::vector<SortedPoint>* scratch);
+
+// Places the points of one quarter (count > 0) under `half` at slot q.
+void PlaceQuarter(AreaNode* half, int q, const BoundingBox& box, const Division& division,
+                  const RecordTable& table, SortedPoint* points, std::size_t n,
+                  std::vector<SortedPoint>* scratch) {
+  auto quarter = std::make_unique<AreaNode>(box, true);
+  if (!division.Divides(static_cast<std::int32_t>(n))) {
+    auto list = std::make_unique<EntryList>();
+    list->items.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      list->items.push_back(points[i].entry);
+      list->total += table.entry(points[i].entry).size();
+    }
+    half->childLists[q] = std::move(list);
+  } else {
+    quarter->leaf = false;
+    SplitPoints(quarter.get(), table, points, n, scratch);
+  }
+  half->children[q] = std::move(quarter);
+}
+
+void SplitPoints(AreaNode* node, const RecordTable& table, SortedPoint* points, std::size_t n,
+                 std::vector<SortedPoint>* scratch) {
+  Division division(*node->box);
+  SortedPoint* end = points + n;
+  SortedPoint* halfStart = points;
+  for (int k = 0; k < 2; ++k) {
+    // Points are in index order, so each half is a run of them.
+    std::int64_t halfEast = std::min(division.HalfWest(k) + division.e, division.east);
+    SortedPoint* halfEnd = std::partition_point(
+        halfStart, end, [&](const SortedPoint& p) { return p.x < halfEast; });
+    auto half = std::make_unique<AreaNode>(division.Half(k), false);
+    std::size_t count = static_cast<std::size_t>(halfEnd - halfStart);
+    if (count > 0) {
+      // Southern points first, each part keeping index order.
+      std::int64_t middle = std::min(division.south + division.h, division.north);
+      scratch->resize(std::max(scratch->size(), count));
+      SortedPoint* out = scratch->data();
+      for (SortedPoint* p = halfStart; p != halfEnd; ++p) {
+        if (p->y < middle) *out++ = *p;
+      }
+      std::size_t south = static_cast<std::size_t>(out - scratch->data());
+      for (SortedPoint* p = halfStart; p != halfEnd; ++p) {
+        if (p->y >= middle) *out++ = *p;
+      }
+      std::copy(scratch->data(), out, halfStart);
+      if (south > 0) {
+        PlaceQuarter(half.get(), 0, division.Quarter(k, 0), division, table, halfStart, south, scratch);
+      }
+      if (count > south) {
+        PlaceQuarter(half.get(), 1, division.Quarter(k, 1), division, table, halfStart + south,
+                     count - south, scratch);
+      }
+      node->children[k] = std::move(half);
+    }
+    halfStart = halfEnd;
+  }
+  // Divided quarters below already know their sizes.
+  std::int64_t size = 21;
+  for (auto& half : node->children) {
+    if (!half) continue;
+    half->size = 21;
+    for (int q = 0; q < 2; ++q) {
+      AreaNode* quarter = half->children[q].get();
+      if (!quarter) continue;
+      if (quarter->leaf) quarter->size = 21 + half->childLists[q]->total;
+      half->size += quarter->size;
+    }
+    size += half->size;
+  }
+  node->size = size;
+}
+
+}  // namespace
+
+void SetBox(AreaNode* node, const BoundingBox& box, bool leaf) {
+  node->box = std::make_unique<BoundingBox>(box);
+  node->leaf = leaf;
+}
+
+void Split(AreaNode* node, const RecordTable& table) {
+  Division division(*node->box);
+  for (int k = 0; k < 2; ++k) {
+    auto half = std::make_unique<AreaNode>(division.Half(k), false);
+    for (int q = 0; q < 2; ++q) {
+      BoundingBox box = division.Quarter(k, q);
+      auto list = std::make_unique<EntryList>();
+      table.CollectInRect(box, list.get());
+      if (list->count() == 0) continue;
+      auto quarter = std::make_unique<AreaNode>(box, true);
+      if (!division.Divides(list->count())) {
+        half->childLists[q] = std::move(list);
+      } else {
+        quarter->leaf = false;
+        Split(quarter.get(), table);
+      }
+      half->children[q] = std::move(quarter);
+    }
+    if (half->children[0] || half->children[1]) node->children[k] = std::move(half);
+  }
+  node->size = ComputeSize(node);
+}
+
+void SplitSorted(AreaNode* node, const RecordTable& table) {
+  // The root's points: every point inside its box, in index order.
+  const BoundingBox& box = *node->box;
+  std::vector<SortedPoint> points;
+  points.reserve(table.index().size());
+  for (std::int32_t e : table.index()) {
+    const PointEntry& entry = table.entry(e);
+    if (box.Contains(entry.x, entry.y)) points.push_back({entry.x, entry.y, e});
+  }
+  std::vector<SortedPoint> scratch;
+  SplitPoints(node, table, points.data(), points.size(), &scratch);
+}
+
+std::int64_t ComputeSize(AreaNode* node) {
+  std::int64_t s = 21;
+  for (int i = 0; i < 2; ++i) {
+    AreaNode* child = node->children[i].get();
+    if (!child) continue;
+    if (child->leaf) {
+      child->size = 21 + (node->childLists[i] ? node->childLists[i]->total : 0);
+      s += child->size;
+    } else {
+      s += ComputeSize(child);
+    }
+  }
+  node->size = s;
+  return s;
+}
+
+void Release(AreaNode* node) {
+  node->box.reset();
+  for (int i = 0; i < 2; ++i) {
+    node->childLists[i].reset();
+    if (node->children[i]) Release(node->children[i].get());
+    node->children[i].reset();
+  }
+}
+
+}  // namespace lmk

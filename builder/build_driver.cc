@@ -1,0 +1,100 @@
+#include "builder/build_driver.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "builder/build_names.h"
+#include "builder/category_file.h"
+#include "builder/category_slot.h"
+#include "builder/category_table.h"
+#include "builder/icon.h"
+#include "builder/lmq_importer.h"
+#include "builder/overlay_writer.h"
+#include "builder/text_importer.h"
+#include "builder/work_directory.h"
+#include "formats/lmk_record.h"
+#include "platform/platform.h"
+
+namespace lmk {
+
+namespace {
+
+// The stages after the import. False after a fatal error, whose message has
+// been printed; `made` tells whether the category of the imports had points.
+bool LoadAndWrite(const WorkDirectory& work, std::uint8_t recordType,
+                  bool* made) {
+  CategorySlotSet slots(work.intermediate());
+  if (!slots.LoadAll(recordType)) return false;
+  *made = slots.slot(kImportCategory) != nullptr;
+  OverlayWriter writer(&slots, work.out());
+  if (!writer.Open()) return false;
+  if (!writer.WriteAll()) return false;
+  return true;
+}
+
+int Build(int argc, char** argv, WorkDirectory* work) {
+  const char* program = argc > 0 ? argv[0] : "LmkBuild";
+  std::printf("%s version 1.1\n", program);
+  if (argc < 2) {
+    std::printf("ERROR: Usage: %s inputfile [outputfile]\n", program);
+    return 1;
+  }
+  std::string input = argv[1];
+  std::string base = DeriveBaseName(argc > 2 ? argv[2] : argv[1]);
+  std::string overlay = base + ".lmk";
+  std::string icon = base + ".bmp";
+
+  // The work files live beside the output, so the finished overlay can be
+  // moved over the output name in one step.
+  std::string attempted;
+  if (!work->Create(DirectoryPrefix(overlay), &attempted)) {
+    std::printf("Error, could not create work directory %s\n", attempted.c_str());
+    return 1;
+  }
+
+  bool legacy = IsLegacyInputName(input);
+  std::printf("INPUT:\n\t1) \"%s\"  %s\n", input.c_str(), legacy ? "(LMQ file)" : "(ASC file)");
+  std::printf("OUTPUT:\n\t1) \"%s\"\n\t2) \"%s\"\n", overlay.c_str(), icon.c_str());
+
+  std::string categoryPath = CategoryFileName(work->intermediate(), kImportCategory);
+  CategoryFileWriter category;
+  bool imported = legacy ? ImportLmqFile(input, categoryPath, &category)
+                         : ImportPoiText(input, categoryPath, &category);
+  if (!imported) return 1;
+
+  if (WriteIconFile(icon) == IconResult::kWriteFailed) return 1;
+
+  std::uint8_t recordType = category.extended() ? kLmkExtendedPoint : kLmkPoint;
+  std::string finished = CategoryFileName(work->out(), kImportCategory);
+  bool made = false;
+  if (!LoadAndWrite(*work, recordType, &made)) return 1;
+  if (!made) {
+    work->Remove();
+    std::printf("Error, no locations read: no overlay written\n");
+    return 1;
+  }
+  if (!ReplaceFile(finished, overlay)) {
+    std::printf("Error, could not write file %s\n", overlay.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunLmkBuild(int argc, char** argv) {
+  WorkDirectory work;
+  int status;
+  try {
+    status = Build(argc, argv, &work);
+  } catch (const std::bad_alloc&) {
+    std::printf("ERROR: not enough memory\n");
+    status = 1;
+  }
+  work.Remove();
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace lmk

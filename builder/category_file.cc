@@ -1,0 +1,56 @@
+#include "builder/category_file.h"
+
+#include "formats/byte_order.h"
+
+namespace lmk {
+
+bool CategoryFileWriter::Create(const std::string& path) {
+  count_ = 0;
+  box_ = BoundingBox();
+  extended_ = false;
+  return file_.Open(path);
+}
+
+void CategoryFileWriter::AppendPointEntry(std::int32_t x, std::int32_t y, std::string_view name,
+                                          std::string_view second, std::string_view third) {
+  std::size_t size = 8 + name.size() + second.size() + third.size() + 3;
+  if (second.size() + third.size() > 0) extended_ = true;
+
+  unsigned char head[12];
+  WriteLe32(head, static_cast<std::int32_t>(size));
+  WriteLe32(head + 4, x);
+  WriteLe32(head + 8, y);
+  file_.Write(head, sizeof(head));
+  file_.Write(name.data(), name.size());
+  file_.WriteByte(0);
+  file_.Write(second.data(), second.size());
+  file_.WriteByte(0);
+  file_.Write(third.data(), third.size());
+  file_.WriteByte(0);
+
+  // The first point gets a margin of one unit on every side; later points
+  // only push an edge out to their own coordinate.
+  if (count_ == 0) {
+    box_.east = x + 1;
+    box_.west = x - 1;
+    box_.north = y + 1;
+    box_.south = y - 1;
+  } else {
+    if (x < box_.west) box_.west = x;
+    if (x > box_.east) box_.east = x;
+    if (y < box_.south) box_.south = y;
+    if (y > box_.north) box_.north = y;
+  }
+  ++count_;
+}
+
+bool CategoryFileWriter::WriteCategoryTrailer() {
+  file_.WriteLe32(count_);
+  file_.WriteLe32(box_.east);
+  file_.WriteLe32(box_.north);
+  file_.WriteLe32(box_.west);
+  file_.WriteLe32(box_.south);
+  return file_.Close();
+}
+
+}  // namespace lmk

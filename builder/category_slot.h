@@ -1,0 +1,64 @@
+// One slot per category: opens the category's work file, reads its count and
+// box from the trailer and loads its points into a RecordTable.
+#ifndef LMK_BUILDER_CATEGORY_SLOT_H_
+#define LMK_BUILDER_CATEGORY_SLOT_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "builder/category_table.h"
+#include "builder/record_table.h"
+#include "formats/bounding_box.h"
+#include "formats/file_reader.h"
+
+namespace lmk {
+
+class CategorySlot {
+ public:
+  CategorySlot(const std::string& directory, int categoryIndex);
+
+  enum LoadResult { kLoaded = 1, kEmpty = -1, kFailed = 0 };
+  // kFailed after a fatal error, whose message has been printed.
+  LoadResult Load(std::uint8_t recordType);
+
+  bool OpenWorkFile();
+  std::int32_t ReadPointCount();
+  BoundingBox ReadCategoryBox();
+  void CloseWorkFile();
+
+  int categoryIndex() const { return categoryIndex_; }
+  const RecordTable* table() const { return table_.get(); }
+  std::string Path() const { return CategoryFileName(directory_, categoryIndex_); }
+
+ private:
+  std::string directory_;
+  std::unique_ptr<FileReader> file_;
+  int categoryIndex_;
+  std::unique_ptr<RecordTable> table_;
+};
+
+class CategorySlotSet {
+ public:
+  explicit CategorySlotSet(const std::string& directory);
+  ~CategorySlotSet();
+
+  // Loads every category in index order; those without points are dropped.
+  // False after a fatal error, whose message has been printed.
+  bool LoadAll(std::uint8_t recordType);
+  bool LoadCategory(std::uint8_t recordType, int index);
+
+  CategorySlot* slot(int index) { return slots_[index].get(); }
+
+  // The empty description log lives as long as the set.
+  void OpenDescriptionLog(const std::string& path);
+
+ private:
+  std::unique_ptr<CategorySlot> slots_[kCategoryCount + 1];
+  std::FILE* descriptionLog_ = nullptr;
+};
+
+}  // namespace lmk
+
+#endif  // LMK_BUILDER_CATEGORY_SLOT_H_

@@ -1,0 +1,3 @@
+#include "builder/build_driver.h"
+
+int main(int argc, char** argv) { return lmk::RunLmkBuild(argc, argv); }

@@ -1,0 +1,87 @@
+#include "builder/lmq_importer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "builder/input_file.h"
+#include "formats/lmq_reader.h"
+
+namespace lmk {
+
+namespace {
+
+bool IsCapital(unsigned char b) {
+  return (b >= 'A' && b <= 'Z') || (b >= 192 && b <= 207) || (b >= 209 && b <= 214) ||
+         (b >= 217 && b <= 220);
+}
+
+bool IsSmall(unsigned char b) {
+  return (b >= 'a' && b <= 'z') || (b >= 224 && b <= 239) || (b >= 241 && b <= 246) ||
+         (b >= 249 && b <= 252);
+}
+
+// The tree needs a few units of room beyond every point for its boxes.
+constexpr std::int64_t kLowestCoordinate = std::numeric_limits<std::int32_t>::min() + 3;
+constexpr std::int64_t kHighestCoordinate = std::numeric_limits<std::int32_t>::max() - 3;
+
+bool Carriable(std::int64_t v) { return v >= kLowestCoordinate && v <= kHighestCoordinate; }
+
+}  // namespace
+
+void NormalizeNameCase(char* name) {
+  unsigned char* p = reinterpret_cast<unsigned char*>(name);
+  for (unsigned char* q = p; *q; ++q) {
+    if (IsCapital(*q)) *q = static_cast<unsigned char>(*q + 32);
+  }
+  for (unsigned char* q = p; *q; ++q) {
+    if ((q == p || q[-1] == ' ') && IsSmall(*q)) *q = static_cast<unsigned char>(*q - 32);
+  }
+}
+
+bool ImportLmqFile(const std::string& inputName, const std::string& categoryPath,
+                   CategoryFileWriter* category) {
+  FileReader input;
+  if (!OpenInputFile(inputName, &input)) return false;
+  if (!category->Create(categoryPath)) {
+    std::printf("Error, could not open output file %s\n", categoryPath.c_str());
+    return false;
+  }
+
+  LmqReader reader(&input);
+  LmqRecord record;
+  char name[kLmqMaxBody + 1];
+  while (reader.Next(&record)) {
+    if (record.type != kLmqPoint4 && record.type != kLmqPoint5) continue;
+    if (record.bodyLength < 8) continue;  // no room for the coordinates
+    LmqPoint point = DecodeLmqPoint(record);
+    std::int64_t x = point.x, y = point.y;
+    if (record.type == kLmqPoint4) {
+      x *= 10;
+      y *= 10;
+    }
+    if (!Carriable(x) || !Carriable(y)) {
+      std::printf("Skipping point at offset %lld: coordinates out of range\n",
+                  static_cast<long long>(record.offset));
+      continue;
+    }
+    std::memcpy(name, point.name, point.nameLength);
+    name[point.nameLength] = '\0';
+    NormalizeNameCase(name);
+    category->AppendPointEntry(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                               std::string_view(name, point.nameLength), "", "");
+  }
+  if (input.readError()) {
+    std::printf("Error, could not read input file %s\n", inputName.c_str());
+    category->WriteCategoryTrailer();
+    return false;
+  }
+  if (!category->WriteCategoryTrailer()) {
+    std::printf("Error, could not write file %s\n", categoryPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lmk

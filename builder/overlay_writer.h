@@ -1,0 +1,66 @@
+// Writes every loaded category as an LMK overlay file: its area tree in
+// pre-order, each leaf's point records right behind the leaf's head.
+#ifndef LMK_BUILDER_OVERLAY_WRITER_H_
+#define LMK_BUILDER_OVERLAY_WRITER_H_
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "builder/area_node.h"
+#include "builder/category_slot.h"
+#include "builder/category_table.h"
+#include "builder/record_table.h"
+#include "formats/file_writer.h"
+
+namespace lmk {
+
+class CategoryWriter {
+ public:
+  CategoryWriter(int categoryIndex, const RecordTable* table, std::unique_ptr<FileWriter> file);
+  ~CategoryWriter();
+
+  void BuildTree(const BoundingBox& box);
+  // Writes the tree; false after a fatal error, whose message was printed.
+  bool Write();
+  bool Close();
+
+  AreaNode* root() { return &root_; }
+
+ private:
+  int categoryIndex_;
+  const RecordTable* table_;
+  std::unique_ptr<FileWriter> file_;
+  AreaNode root_;
+};
+
+// The pre-order walk, shared with anything that wants the bytes.
+void WriteArea(const AreaNode& node, const RecordTable& table, FileWriter* out);
+void WriteAreaHead(const AreaNode& node, FileWriter* out);
+void WritePoints(const AreaNode& node, int slot, const RecordTable& table, FileWriter* out);
+
+class OverlayWriter {
+ public:
+  OverlayWriter(CategorySlotSet* slots, const std::string& outputDirectory);
+  ~OverlayWriter();
+
+  // Opens the description log and the output file of every loaded
+  // category. False after a fatal error, whose message was printed.
+  bool Open();
+  // Builds, writes and closes each category in index order.
+  bool WriteAll();
+  bool WriteCategory(int index);
+
+  std::string OutputPath(int index) const;
+
+ private:
+  std::unique_ptr<FileWriter> OpenOutputFile(int index);
+
+  CategorySlotSet* slots_;
+  std::string outputDirectory_;
+  std::unique_ptr<CategoryWriter> writers_[kCategoryCount + 1];
+};
+
+}  // namespace lmk
+
+#endif  // LMK_BUILDER_OVERLAY_WRITER_H_

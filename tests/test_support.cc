@@ -1,0 +1,180 @@
+#include "tests/test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/platform.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace lmk::test {
+
+namespace {
+
+std::string SystemTempDir() {
+#if defined(_WIN32)
+  char buffer[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof(buffer), buffer);
+  std::string dir(buffer, n);
+  while (!dir.empty() && IsPathSeparator(dir.back())) dir.pop_back();
+  return dir;
+#else
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? dir : "/tmp";
+#endif
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = SystemTempDir() + PathSeparator() + "lmk_test_" +
+                            std::to_string(ProcessId()) + "_" + std::to_string(random());
+    if (CreateDirectoryExclusive(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary directory");
+}
+
+TempDir::~TempDir() { RemoveDirectoryTree(path_); }
+
+std::string TempDir::operator/(const std::string& name) const { return path_ + PathSeparator() + name; }
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool FileExists(const std::string& path) { return KindOfPath(path) != PathKind::kMissing; }
+
+std::vector<std::string> ListNames(const std::string& dir) {
+  std::vector<DirectoryEntry> entries;
+  ListDirectory(dir, &entries);
+  std::vector<std::string> names;
+  for (const DirectoryEntry& e : entries) names.push_back(e.name);
+  return names;
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+// Quotes one argument by the rules of CommandLineToArgvW.
+std::string QuoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+    } else if (c == '"') {
+      out.append(backslashes * 2 + 1, '\\');
+      out += '"';
+      backslashes = 0;
+    } else {
+      out.append(backslashes, '\\');
+      out += c;
+      backslashes = 0;
+    }
+  }
+  out.append(backslashes * 2, '\\');
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir, const std::string& input) {
+  TempDir io;
+  std::string inPath = io / "stdin", outPath = io / "stdout";
+  WriteFileBytes(inPath, input);
+  SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+  HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &sa, OPEN_EXISTING, 0, nullptr);
+  HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  std::string commandLine = QuoteArgument(program);
+  for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
+  STARTUPINFOA si{};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out;
+  si.hStdError = out;
+  PROCESS_INFORMATION pi{};
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back('\0');
+  ProcessResult result;
+  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     workingDir.c_str(), &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    result.status = static_cast<int>(code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  CloseHandle(in);
+  CloseHandle(out);
+  result.output = ReadFileBytes(outPath);
+  return result;
+}
+
+#else
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir, const std::string& input) {
+  TempDir io;
+  std::string inPath = io / "stdin", outPath = io / "stdout";
+  WriteFileBytes(inPath, input);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(inPath.c_str(), O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
+        chdir(workingDir.c_str()) != 0) {
+      _exit(127);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ProcessResult result;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  result.output = ReadFileBytes(outPath);
+  return result;
+}
+
+#endif
+
+std::string LmkBuildPath() { return LMK_BUILD_PATH; }
+std::string LmkTextPath() { return LMK_TEXT_PATH; }
+std::string SourceDir() { return LMK_SOURCE_DIR; }
+
+}  // namespace lmk::test

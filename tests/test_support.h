@@ -1,0 +1,50 @@
+// Helpers shared by the tests: scratch directories, whole-file access and
+// running the programs as processes.
+#ifndef LMK_TESTS_TEST_SUPPORT_H_
+#define LMK_TESTS_TEST_SUPPORT_H_
+
+#include <string>
+#include <vector>
+
+namespace lmk::test {
+
+// A new empty directory under the system's temporary directory, removed with
+// its contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() joined with `name` by the platform separator.
+  std::string operator/(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+// Names in `dir`, sorted; "." and ".." left out.
+std::vector<std::string> ListNames(const std::string& dir);
+
+struct ProcessResult {
+  int status = -1;     // exit status as the platform reports it (0..255 on POSIX)
+  std::string output;  // everything the program wrote to standard output
+};
+
+// Runs `program` with `args` in `workingDir`, standard input fed from
+// `input`. Nothing passes through a shell.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir, const std::string& input = "");
+
+// The programs under test.
+std::string LmkBuildPath();
+std::string LmkTextPath();
+std::string SourceDir();
+
+}  // namespace lmk::test
+
+#endif  // LMK_TESTS_TEST_SUPPORT_H_
