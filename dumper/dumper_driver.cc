@@ -1,0 +1,94 @@
+#include "dumper/dumper_driver.h"
+
+#include <cstdio>
+
+#include "dumper/convert_overlay.h"
+#include "dumper/directory_scan.h"
+#include "dumper/text_name.h"
+
+namespace lmk {
+
+namespace {
+
+// Counts a conversion that did not end the program.
+void Count(int result, DumperRun* run) {
+  if (result == kConverted) ++run->filesConverted;
+  if (result == kOutputExists) ++run->filesFailed;
+}
+
+}  // namespace
+
+int ConvertIfOverlay(const DirectoryEntry& entry, const std::string& fullPath, DumperRun* run) {
+  (void)entry;  // the full path already names it
+  std::size_t extension = ExtensionStart(fullPath);
+  if (extension == std::string::npos) return 0;
+  // Messages, header and output name show the extension in small letters;
+  // the file is still opened under its real name, which a case-sensitive file
+  // system needs.
+  std::string shown = fullPath;
+  for (std::size_t i = extension; i < shown.size(); ++i) {
+    if (shown[i] >= 'A' && shown[i] <= 'Z') shown[i] = static_cast<char>(shown[i] - 'A' + 'a');
+  }
+  std::string_view lowered = std::string_view(shown).substr(extension);
+  if (lowered != ".lmq" && lowered != ".lmk") return 0;
+  std::string output;
+  if (!DeriveTextName(shown, &output)) return -1;
+  int result = ConvertOverlay(shown, output, fullPath);
+  if (IsFatalStatus(result)) {
+    run->ended = true;
+    run->endStatus = result;
+    return result;
+  }
+  Count(result, run);
+  return 0;
+}
+
+int RunLmkText(const std::vector<std::string>& args) {
+  std::fputs("LmkText version 1.1\n", stdout);
+  std::fputs("Usage:\n\tLmkText [filename.LMx] [output-file]\n", stdout);
+  if (args.size() >= 3) {
+    std::fflush(stdout);
+    return -1;
+  }
+
+  DumperRun run;
+  int result = 0;
+  if (args.empty()) {
+    ScanVisit visit = [&run](const DirectoryEntry& entry, const std::string& fullPath) {
+      return ConvertIfOverlay(entry, fullPath, &run);
+    };
+    result = ScanCurrentDirectory("*.lmk", visit);
+    if (result == 0) result = ScanCurrentDirectory("*.lmq", visit);
+  } else {
+    std::string output;
+    if (args.size() == 2) {
+      output = args[1];
+    } else if (!DeriveTextName(args[0], &output)) {
+      std::fputs("ERROR: not enough memory\n", stdout);
+      std::fflush(stdout);
+      return -1;
+    }
+    int converted = ConvertOverlay(args[0], output);
+    if (IsFatalStatus(converted)) {
+      run.ended = true;
+      run.endStatus = converted;
+    }
+    Count(converted, &run);
+  }
+  if (run.ended) {
+    std::fflush(stdout);
+    return run.endStatus;
+  }
+
+  if (run.filesFailed > 0 || run.filesConverted == 0) {
+    std::printf("Note: %ld files converted, %ld files failed\n", static_cast<long>(run.filesConverted),
+                static_cast<long>(run.filesFailed));
+    std::fflush(stdout);
+    // Any character, or the end of the input, ends the wait.
+    std::getchar();
+  }
+  std::fflush(stdout);
+  return result;
+}
+
+}  // namespace lmk

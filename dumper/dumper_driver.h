@@ -1,0 +1,37 @@
+// The LmkText program: one named overlay, one overlay to a named output, or
+// every overlay file of the current directory.
+#ifndef LMK_DUMPER_DUMPER_DRIVER_H_
+#define LMK_DUMPER_DUMPER_DRIVER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace lmk {
+
+// The state of one run.
+struct DumperRun {
+  std::int32_t filesConverted = 0;
+  std::int32_t filesFailed = 0;  // outputs that already existed
+  // Set when a conversion ended the program; `endStatus` is then its status.
+  bool ended = false;
+  int endStatus = 0;
+};
+
+// The visit of the batch mode for one listed entry. Overlay files (extension
+// ".lmk" or ".lmq" in any case; the extension is shown lowered) are converted
+// and counted; everything else is passed over. Returns 0 to go on, -1 when no
+// output name could be made, or the status of a conversion that ended the
+// program (then `run->ended` is set).
+int ConvertIfOverlay(const DirectoryEntry& entry, const std::string& fullPath, DumperRun* run);
+
+// The whole program for the arguments after the program's name. Returns the
+// exit status. Reads one character from standard input when it ends with the
+// note.
+int RunLmkText(const std::vector<std::string>& args);
+
+}  // namespace lmk
+
+#endif  // LMK_DUMPER_DUMPER_DRIVER_H_
