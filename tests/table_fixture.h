@@ -1,0 +1,33 @@
+// Record tables built from points through a real category file.
+#ifndef LMK_TESTS_TABLE_FIXTURE_H_
+#define LMK_TESTS_TABLE_FIXTURE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "builder/record_table.h"
+
+namespace lmk::test {
+
+struct FixturePoint {
+  std::int32_t x;
+  std::int32_t y;
+  std::string name = "";
+  std::string second = "";
+  std::string third = "";
+};
+
+// Writes the points as a category file (entries and trailer) and loads it
+// into a table with the category box, as the builder does.
+std::unique_ptr<RecordTable> MakeTable(const std::vector<FixturePoint>& points,
+                                       std::uint8_t recordType = 2);
+
+// Same, with a category box given instead of the one from the trailer.
+std::unique_ptr<RecordTable> MakeTableWithBox(const std::vector<FixturePoint>& points,
+                                              const BoundingBox& box, std::uint8_t recordType = 2);
+
+}  // namespace lmk::test
+
+#endif  // LMK_TESTS_TABLE_FIXTURE_H_
