@@ -1,0 +1,227 @@
+// LmkBuild run as a process in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/test_support.h"
+
+namespace lmk::test {
+namespace {
+
+const char kSep = PathSeparator();
+
+std::string Join(std::initializer_list<std::string> parts) {
+  std::string path;
+  for (const std::string& p : parts) path += (path.empty() ? "" : std::string(1, kSep)) + p;
+  return path;
+}
+
+class BuildProcess : public ::testing::Test {
+ protected:
+  ProcessResult Build(const std::vector<std::string>& args) {
+    return RunProcess(LmkBuildPath(), args, dir_.path());
+  }
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  void Write(const std::string& name, const std::string& bytes) { WriteFileBytes(Path(name), bytes); }
+  std::string Read(const std::string& name) const { return ReadFileBytes(Path(name)); }
+  // Names in the scratch directory that a build left behind it.
+  std::vector<std::string> WorkLeftovers(const std::string& sub = "") const {
+    std::vector<std::string> left;
+    for (const std::string& name : ListNames(sub.empty() ? dir_.path() : Path(sub))) {
+      if (name.find("LmkBuild-work") != std::string::npos) left.push_back(name);
+    }
+    return left;
+  }
+  std::string Banner() const { return LmkBuildPath() + " version 1.1\n"; }
+
+  TempDir dir_;
+};
+
+TEST_F(BuildProcess, UsageWithoutArguments) {
+  ProcessResult r = Build({});
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(Banner() + "ERROR: Usage: " + LmkBuildPath() + " inputfile [outputfile]\n", r.output);
+  EXPECT_TRUE(ListNames(dir_.path()).empty());
+}
+
+TEST_F(BuildProcess, OnePointGivesTheSmallestOverlayAndTheIcon) {
+  Write("pois.asc", "0.001 0.0005 A\n");
+  ProcessResult r = Build({"pois.asc"});
+  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_EQ(Banner() +
+                "INPUT:\n\t1) \"pois.asc\"  (ASC file)\n"
+                "OUTPUT:\n\t1) \"pois.lmk\"\n\t2) \"pois.bmp\"\n"
+                "1 locations successfully read\n"
+                "Creating file \"pois.bmp\"\n",
+            r.output);
+  const unsigned char expected[78] = {
+      0x01, 0x4e, 0, 0, 0, 0x66, 0, 0, 0, 0x34, 0, 0, 0, 0x62, 0, 0, 0, 0x30, 0, 0, 0,
+      0x01, 0x39, 0, 0, 0, 0x66, 0, 0, 0, 0x34, 0, 0, 0, 0x64, 0, 0, 0, 0x30, 0, 0, 0,
+      0x01, 0x24, 0, 0, 0, 0x66, 0, 0, 0, 0x34, 0, 0, 0, 0x64, 0, 0, 0, 0x32, 0, 0, 0,
+      0x02, 0x0f, 0, 0, 0, 0x64, 0, 0, 0, 0x32, 0, 0, 0, 0x41, 0x00};
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(expected), 78), Read("pois.lmk"));
+  std::string icon = Read("pois.bmp");
+  ASSERT_EQ(382u, icon.size());
+  EXPECT_EQ("BM", icon.substr(0, 2));
+  // The palette's three colours and the first pixel rows, bottom row first.
+  EXPECT_EQ(std::string("\x00\x00\x00\x00\x9c\x39\x29\x00\x7b\xde\xff\x00\xff\xff\xff\x00", 16),
+            icon.substr(54, 16));
+  EXPECT_EQ(std::string("\x11\x11\x11\x11\x11\x11\x11\x11\x11\x11\x11\x00", 12), icon.substr(118, 12));
+  EXPECT_EQ(std::string("\x13\x22\x22\x00\x02\x00\x20\x00\x22\x22\x31\x00", 12),
+            icon.substr(118 + 7 * 12, 12));
+  EXPECT_EQ(icon.substr(118, 12), icon.substr(382 - 12, 12));
+  EXPECT_TRUE(WorkLeftovers().empty());
+}
+
+TEST_F(BuildProcess, SecondStringMakesExtendedRecords) {
+  Write("pois.asc", "0.001 0.0005 \"A\" , \"B\"\n");
+  ASSERT_EQ(0, Build({"pois.asc"}).status);
+  std::string lmk = Read("pois.lmk");
+  ASSERT_EQ(81u, lmk.size());
+  EXPECT_EQ(std::string("\x03\x12\x00\x00\x00\x64\x00\x00\x00\x32\x00\x00\x00" "A\x00" "B\x00\x00", 18),
+            lmk.substr(63));
+  EXPECT_EQ(0x51, lmk[1]);
+  EXPECT_EQ(0x3c, lmk[22]);
+  EXPECT_EQ(0x27, lmk[43]);
+}
+
+TEST_F(BuildProcess, OutputNamesAndInputKind) {
+  CreateDirectoryExclusive(Path("data"));
+  CreateDirectoryExclusive(Path("my.dir"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;  // file to create
+    std::string overlay;
+    std::string icon;
+    std::string kind;
+  } cases[] = {
+      {{"pois.asc"}, "pois.asc", "pois.lmk", "pois.bmp", "(ASC file)"},
+      {{Join({"data", "pois.old.asc"})}, Join({"data", "pois.old.asc"}),
+       Join({"data", "pois.old.lmk"}), Join({"data", "pois.old.bmp"}), "(ASC file)"},
+      {{Join({"my.dir", "pois"})}, Join({"my.dir", "pois"}), Join({"my.dir", "pois.lmk"}),
+       Join({"my.dir", "pois.bmp"}), "(ASC file)"},
+      {{".asc"}, ".asc", ".asc.lmk", ".asc.bmp", "(ASC file)"},
+      {{"pois.asc", "new.lmk"}, "pois.asc", "new.lmk", "new.bmp", "(ASC file)"},
+      {{"pois.asc", "new", "extra"}, "pois.asc", "new.lmk", "new.bmp", "(ASC file)"},
+      {{"pois.txt"}, "pois.txt", "pois.lmk", "pois.bmp", "(ASC file)"},
+      {{"OLD.LMQ"}, "OLD.LMQ", "OLD.lmk", "OLD.bmp", "(LMQ file)"},
+      {{"xlmq"}, "xlmq", "xlmq.lmk", "xlmq.bmp", "(LMQ file)"},
+  };
+  for (const Case& c : cases) {
+    bool legacy = c.kind == "(LMQ file)";
+    // One point either way: text, or an LMQ type 11 record named "A".
+    Write(c.input, legacy ? std::string("\x0b\x0a\x64\0\0\0\x32\0\0\0A\0", 12) : "0.001 0.0005 A\n");
+    ProcessResult r = Build(c.args);
+    EXPECT_EQ(0, r.status) << c.args[0] << "\n" << r.output;
+    EXPECT_NE(std::string::npos,
+              r.output.find("INPUT:\n\t1) \"" + c.args[0] + "\"  " + c.kind + "\nOUTPUT:\n\t1) \"" +
+                            c.overlay + "\"\n\t2) \"" + c.icon + "\"\n"))
+        << r.output;
+    EXPECT_EQ(78u, Read(c.overlay).size()) << c.overlay;
+    EXPECT_EQ(382u, Read(c.icon).size()) << c.icon;
+    RemoveFile(Path(c.overlay));
+    RemoveFile(Path(c.icon));
+    RemoveFile(Path(c.input));
+  }
+  EXPECT_TRUE(WorkLeftovers().empty());
+  EXPECT_TRUE(WorkLeftovers("data").empty());
+  EXPECT_TRUE(WorkLeftovers("my.dir").empty());
+}
+
+TEST_F(BuildProcess, ExistingIconIsKept) {
+  Write("pois.asc", "1 1 A\n");
+  Write("pois.bmp", "mine");
+  ProcessResult r = Build({"pois.asc"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_NE(std::string::npos, r.output.find("File \"pois.bmp\" already exists, not overwritten\n"));
+  EXPECT_EQ("mine", Read("pois.bmp"));
+  EXPECT_TRUE(FileExists(Path("pois.lmk")));
+}
+
+TEST_F(BuildProcess, ExistingOverlayIsReplacedWhole) {
+  Write("pois.asc", "1 1 A\n");
+  Write("pois.lmk", "old overlay");
+  ASSERT_EQ(0, Build({"pois.asc"}).status);
+  EXPECT_EQ(78u, Read("pois.lmk").size());
+}
+
+TEST_F(BuildProcess, UserDirectoriesNamedLikeWorkFilesAreUntouched) {
+  for (const char* name : {"out", "intermediate"}) {
+    CreateDirectoryExclusive(Path(name));
+    Write(Join({name, "poi.9999"}), "user data");
+  }
+  Write("good.asc", "1 1 A\n");
+  Write("empty.asc", "; nothing\n");
+  EXPECT_EQ(0, Build({"good.asc"}).status);
+  EXPECT_EQ(1, Build({"empty.asc"}).status);
+  EXPECT_EQ(1, Build({"missing.asc"}).status);
+  for (const char* name : {"out", "intermediate"}) {
+    EXPECT_EQ("user data", Read(Join({name, "poi.9999"}))) << name;
+    EXPECT_EQ(std::vector<std::string>{"poi.9999"}, ListNames(Path(name))) << name;
+  }
+  EXPECT_TRUE(WorkLeftovers().empty());
+}
+
+TEST_F(BuildProcess, NoValidPointLeavesTheOldOverlay) {
+  Write("pois.asc", "; only a comment\n0 90 \"North pole\"\n");
+  Write("pois.lmk", "old overlay");
+  ProcessResult r = Build({"pois.asc"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+            r.output.find("Invalid coordinates on line 2: 0 90 \"North pole\n"
+                          "0 locations successfully read\n"
+                          "Creating file \"pois.bmp\"\n"
+                          "Error, no locations read: no overlay written\n"))
+      << r.output;
+  EXPECT_EQ("old overlay", Read("pois.lmk"));
+  EXPECT_TRUE(WorkLeftovers().empty());
+}
+
+TEST_F(BuildProcess, BadInputIsReportedAndNothingIsMade) {
+  CreateDirectoryExclusive(Path("adir"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"missing.asc"}, "Error, could not open input file missing.asc\n"},
+      {{"adir"}, "Error, could not open input file adir\n"},
+      {{"missing.lmq"}, "Error, could not open input file missing.lmq\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = Build(c.args);
+    EXPECT_EQ(1, r.status) << c.args[0];
+    ASSERT_GE(r.output.size(), c.message.size());
+    EXPECT_EQ(c.message, r.output.substr(r.output.size() - c.message.size())) << r.output;
+  }
+  EXPECT_EQ((std::vector<std::string>{"adir"}), ListNames(dir_.path()));
+}
+
+TEST_F(BuildProcess, OutputDirectoryThatDoesNotExist) {
+  Write("pois.asc", "1 1 A\n");
+  std::string output = Join({"nowhere", "pois"});
+  ProcessResult r = Build({"pois.asc", output});
+  EXPECT_EQ(1, r.status);
+  std::string expected = Banner() + "Error, could not create work directory " +
+                         Join({"nowhere", "LmkBuild-work-"});
+  EXPECT_EQ(expected, r.output.substr(0, expected.size())) << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find("INPUT:"));
+  EXPECT_EQ((std::vector<std::string>{"pois.asc"}), ListNames(dir_.path()));
+}
+
+TEST_F(BuildProcess, BadLinesAreReportedAsRead) {
+  Write("pois.asc", "1 1 A\n+1 1 B\r\n\n2 2 \"C\"\n1 -90 D\n" + std::string(1500, ' ') + "\nx\n3 3 E");
+  ProcessResult r = Build({"pois.asc"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_NE(std::string::npos,
+            r.output.find("Error parsing expression on line 2: +1 1 B\r\n\n"
+                          "Invalid coordinates on line 5: 1 -90 D\n"
+                          // The long line is read as two pieces, 6 and 7.
+                          "Error parsing expression on line 8: x\n\n"
+                          "3 locations successfully read\n"))
+      << r.output;
+}
+
+}  // namespace
+}  // namespace lmk::test
