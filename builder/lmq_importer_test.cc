@@ -1,0 +1,128 @@
+#include "builder/lmq_importer.h"
+
+#include <gtest/gtest.h>
+
+#include "formats/byte_order.h"
+#include "tests/test_support.h"
+
+namespace lmk {
+namespace {
+
+std::string Le32(std::int32_t v) {
+  unsigned char b[4];
+  WriteLe32(b, v);
+  return std::string(reinterpret_cast<char*>(b), 4);
+}
+
+std::string Record(int type, std::int32_t x, std::int32_t y, const std::string& name) {
+  std::string body = Le32(x) + Le32(y) + name + '\0';
+  return {static_cast<char>(type | (body.size() >> 8) << 4), static_cast<char>(body.size() & 0xFF)};
+}
+
+std::string Point(int type, std::int32_t x, std::int32_t y, const std::string& name) {
+  std::string body = Le32(x) + Le32(y) + name + '\0';
+  return Record(type, x, y, name) + body;
+}
+
+std::string Entry(std::int32_t x, std::int32_t y, const std::string& name) {
+  std::string strings = name + std::string("\0\0\0", 3);
+  return Le32(static_cast<std::int32_t>(8 + strings.size())) + Le32(x) + Le32(y) + strings;
+}
+
+struct Imported {
+  bool ok;
+  std::string output;
+  std::string category;
+};
+
+Imported Import(const std::string& bytes) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "in.lmq", bytes);
+  CategoryFileWriter category;
+  testing::internal::CaptureStdout();
+  bool ok = ImportLmqFile(dir / "in.lmq", dir / "poi.9999", &category);
+  std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(category.extended());
+  return {ok, output, test::ReadFileBytes(dir / "poi.9999")};
+}
+
+std::string Entries(const std::string& category) { return category.substr(0, category.size() - 20); }
+
+TEST(NormalizeNameCase, Words) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"ABCD", "Abcd"},
+      {"HOTEL DE L'EUROPE", "Hotel De L'europe"},
+      {"van der BERG", "Van Der Berg"},
+      {"ST-JEAN", "St-jean"},
+      {"\xC9" "COLE", "\xC9" "cole"},         // E acute stays a capital
+      {"\xE9" "COLE", "\xC9" "cole"},
+      {"\xD8" "STER", "\xD8" "ster"},         // O with stroke is never changed
+      {"\xF8" "STER", "\xF8" "ster"},
+      {"\xDE\xDF\xD0 \xFE\xFF\xF0", "\xDE\xDF\xD0 \xFE\xFF\xF0"},
+      {"ONE\tTWO", "One\ttwo"},
+      {"  LEADING", "  Leading"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.in;
+    NormalizeNameCase(name.data());
+    EXPECT_EQ(c.out, name) << c.in;
+  }
+}
+
+TEST(LmqImporter, PointRecordsOfBothUnits) {
+  Imported r = Import(Point(1, 51234, 523456, "ABCD") + Point(11, 51234, 523456, "ABCD"));
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ("", r.output);
+  EXPECT_EQ(Entry(512340, 5234560, "Abcd") + Entry(51234, 523456, "Abcd"), Entries(r.category));
+  EXPECT_EQ(15, ReadLe32(reinterpret_cast<const unsigned char*>(r.category.data())));
+  EXPECT_EQ(2, ReadLe32(reinterpret_cast<const unsigned char*>(r.category.data()) + r.category.size() - 20));
+}
+
+TEST(LmqImporter, RecordsWithoutPoints) {
+  std::string deleted = std::string("\x00\x05", 2) + "zzzzz";
+  std::string nameless = std::string("\x0b\x08", 2) + Le32(7) + Le32(8);
+  std::string shortBody = std::string("\x0b\x03", 2) + "abc";
+  std::string other = std::string("\x05\x02", 2) + "zz";
+  Imported r = Import(deleted + nameless + shortBody + other + Point(11, 1, 2, "B"));
+  EXPECT_EQ(Entry(7, 8, "") + Entry(1, 2, "B"), Entries(r.category));
+
+  Imported onlyDeleted = Import(deleted + deleted);
+  EXPECT_EQ(std::string(20, '\0'), onlyDeleted.category);
+}
+
+TEST(LmqImporter, LongRecordsKeepTheImportInStep) {
+  // A deleted record with a body of 256 + 0x2c = 300 bytes.
+  std::string big = std::string("\x10\x2c", 2) + std::string(300, 'q');
+  Imported r = Import(Point(11, 1, 1, "FIRST") + big + Point(11, 2, 2, "SECOND"));
+  EXPECT_EQ(Entry(1, 1, "First") + Entry(2, 2, "Second"), Entries(r.category));
+
+  // A point with a name of 300 bytes is read whole.
+  Imported longName = Import(Point(11, 3, 3, std::string(300, 'A')) + Point(11, 4, 4, "X"));
+  EXPECT_EQ(Entry(3, 3, "A" + std::string(299, 'a')) + Entry(4, 4, "X"), Entries(longName.category));
+}
+
+TEST(LmqImporter, CutRecordEndsTheImport) {
+  std::string cut = Point(11, 5, 5, "LAST");
+  Imported r = Import(Point(11, 1, 1, "A") + cut.substr(0, cut.size() - 2));
+  EXPECT_EQ(Entry(1, 1, "A"), Entries(r.category));
+}
+
+TEST(LmqImporter, CoordinatesThatCannotBeCarriedAreSkipped) {
+  std::string first = Point(1, 300000000, 1, "BIG");        // tenfold overflows 32 bits
+  std::string second = Point(11, 2147483646, 1, "EDGE");    // too close to the limit
+  std::string third = Point(11, -2147483647 - 1, 1, "LOW");
+  Imported r = Import(first + second + third + Point(1, -1800000, 900000, "OK"));
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ("Skipping point at offset 0: coordinates out of range\n"
+            "Skipping point at offset " + std::to_string(first.size()) + ": coordinates out of range\n"
+            "Skipping point at offset " + std::to_string(first.size() + second.size()) +
+                ": coordinates out of range\n",
+            r.output);
+  EXPECT_EQ(Entry(-18000000, 9000000, "Ok"), Entries(r.category));
+}
+
+}  // namespace
+}  // namespace lmk
