@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/prefetch.h"
+
 namespace lmk {
 
 namespace {
@@ -39,60 +41,60 @@ struct SortedPoint {
   std::int32_t entry;
 };
 
-void SplitPoints(AreaNode* node, const RecordTable& table, SortedPoint* points, std::size_t n,
-                 std::vector<SortedPoint>* scratch);
+// Divides `node`, whose points are `points[0, n)` in index order. `spare`
+// has room for n points; the points of each quarter are moved there, at the
+// same offsets, and the quarter is divided with the two areas swapped, so no
+// point is copied back.
+void SplitPoints(AreaNode* node, const RecordTable& table, SortedPoint* points, SortedPoint* spare,
+                 std::size_t n);
 
 // Places the points of one quarter (count > 0) under `half` at slot q.
 void PlaceQuarter(AreaNode* half, int q, const BoundingBox& box, const Division& division,
-                  const RecordTable& table, SortedPoint* points, std::size_t n,
-                  std::vector<SortedPoint>* scratch) {
+                  const RecordTable& table, SortedPoint* points, SortedPoint* spare, std::size_t n) {
   auto quarter = std::make_unique<AreaNode>(box, true);
   if (!division.Divides(static_cast<std::int32_t>(n))) {
-    auto list = std::make_unique<EntryList>();
-    list->items.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      list->items.push_back(points[i].entry);
-      list->total += table.entry(points[i].entry).size();
-    }
-    half->childLists[q] = std::move(list);
+    EntryList& list = half->childLists[q].emplace();
+    list.items.resize(n);
+    for (std::size_t i = 0; i < n; ++i) list.items[i] = points[i].entry;
+    for (std::size_t i = 0; i < n; ++i) list.total += table.entry(points[i].entry).size();
   } else {
     quarter->leaf = false;
-    SplitPoints(quarter.get(), table, points, n, scratch);
+    SplitPoints(quarter.get(), table, points, spare, n);
   }
   half->children[q] = std::move(quarter);
 }
 
-void SplitPoints(AreaNode* node, const RecordTable& table, SortedPoint* points, std::size_t n,
-                 std::vector<SortedPoint>* scratch) {
+void SplitPoints(AreaNode* node, const RecordTable& table, SortedPoint* points, SortedPoint* spare,
+                 std::size_t n) {
   Division division(*node->box);
-  SortedPoint* end = points + n;
-  SortedPoint* halfStart = points;
+  std::int64_t middle = std::min(division.south + division.h, division.north);
+  std::size_t halfStart = 0;
   for (int k = 0; k < 2; ++k) {
     // Points are in index order, so each half is a run of them.
     std::int64_t halfEast = std::min(division.HalfWest(k) + division.e, division.east);
-    SortedPoint* halfEnd = std::partition_point(
-        halfStart, end, [&](const SortedPoint& p) { return p.x < halfEast; });
-    auto half = std::make_unique<AreaNode>(division.Half(k), false);
-    std::size_t count = static_cast<std::size_t>(halfEnd - halfStart);
-    if (count > 0) {
+    std::size_t halfEnd = static_cast<std::size_t>(
+        std::partition_point(points + halfStart, points + n,
+                             [&](const SortedPoint& p) { return p.x < halfEast; }) -
+        points);
+    if (halfEnd > halfStart) {
       // Southern points first, each part keeping index order.
-      std::int64_t middle = std::min(division.south + division.h, division.north);
-      scratch->resize(std::max(scratch->size(), count));
-      SortedPoint* out = scratch->data();
-      for (SortedPoint* p = halfStart; p != halfEnd; ++p) {
-        if (p->y < middle) *out++ = *p;
+      std::size_t south = 0;
+      for (std::size_t i = halfStart; i < halfEnd; ++i) south += points[i].y < middle;
+      SortedPoint* southOut = spare + halfStart;
+      SortedPoint* northOut = spare + halfStart + south;
+      for (std::size_t i = halfStart; i < halfEnd; ++i) {
+        if (points[i].y < middle) *southOut++ = points[i];
+        else *northOut++ = points[i];
       }
-      std::size_t south = static_cast<std::size_t>(out - scratch->data());
-      for (SortedPoint* p = halfStart; p != halfEnd; ++p) {
-        if (p->y >= middle) *out++ = *p;
-      }
-      std::copy(scratch->data(), out, halfStart);
+      auto half = std::make_unique<AreaNode>(division.Half(k), false);
+      std::size_t count = halfEnd - halfStart;
       if (south > 0) {
-        PlaceQuarter(half.get(), 0, division.Quarter(k, 0), division, table, halfStart, south, scratch);
+        PlaceQuarter(half.get(), 0, division.Quarter(k, 0), division, table, spare + halfStart,
+                     points + halfStart, south);
       }
       if (count > south) {
-        PlaceQuarter(half.get(), 1, division.Quarter(k, 1), division, table, halfStart + south,
-                     count - south, scratch);
+        PlaceQuarter(half.get(), 1, division.Quarter(k, 1), division, table,
+                     spare + halfStart + south, points + halfStart + south, count - south);
       }
       node->children[k] = std::move(half);
     }
@@ -117,7 +119,7 @@ void SplitPoints(AreaNode* node, const RecordTable& table, SortedPoint* points, 
 }  // namespace
 
 void SetBox(AreaNode* node, const BoundingBox& box, bool leaf) {
-  node->box = std::make_unique<BoundingBox>(box);
+  node->box = box;
   node->leaf = leaf;
 }
 
@@ -127,11 +129,11 @@ void Split(AreaNode* node, const RecordTable& table) {
     auto half = std::make_unique<AreaNode>(division.Half(k), false);
     for (int q = 0; q < 2; ++q) {
       BoundingBox box = division.Quarter(k, q);
-      auto list = std::make_unique<EntryList>();
-      table.CollectInRect(box, list.get());
-      if (list->count() == 0) continue;
+      EntryList list;
+      table.CollectInRect(box, &list);
+      if (list.count() == 0) continue;
       auto quarter = std::make_unique<AreaNode>(box, true);
-      if (!division.Divides(list->count())) {
+      if (!division.Divides(list.count())) {
         half->childLists[q] = std::move(list);
       } else {
         quarter->leaf = false;
@@ -147,14 +149,17 @@ void Split(AreaNode* node, const RecordTable& table) {
 void SplitSorted(AreaNode* node, const RecordTable& table) {
   // The root's points: every point inside its box, in index order.
   const BoundingBox& box = *node->box;
+  const std::vector<std::int32_t>& index = table.index();
   std::vector<SortedPoint> points;
-  points.reserve(table.index().size());
-  for (std::int32_t e : table.index()) {
-    const PointEntry& entry = table.entry(e);
-    if (box.Contains(entry.x, entry.y)) points.push_back({entry.x, entry.y, e});
+  points.reserve(index.size());
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    if (i + kAhead < index.size()) Prefetch(&table.entry(index[i + kAhead]));
+    const PointEntry& entry = table.entry(index[i]);
+    if (box.Contains(entry.x, entry.y)) points.push_back({entry.x, entry.y, index[i]});
   }
-  std::vector<SortedPoint> scratch;
-  SplitPoints(node, table, points.data(), points.size(), &scratch);
+  std::vector<SortedPoint> spare(points.size());
+  SplitPoints(node, table, points.data(), spare.data(), points.size());
 }
 
 std::int64_t ComputeSize(AreaNode* node) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builder/record_table.h"
 #include "formats/bounding_box.h"
@@ -18,14 +19,14 @@ constexpr std::int32_t kMaxLeafPoints = 20;
 struct AreaNode {
   std::uint8_t type = 1;
   std::int64_t size = 0;  // wider than the file's field: checked before writing
-  std::unique_ptr<BoundingBox> box;
+  std::optional<BoundingBox> box;
   bool leaf = false;
   // childLists[i] holds the points of children[i] when that child is a leaf.
-  std::unique_ptr<EntryList> childLists[2];
+  std::optional<EntryList> childLists[2];
   std::unique_ptr<AreaNode> children[2];
 
   AreaNode() = default;
-  AreaNode(const BoundingBox& b, bool isLeaf) : box(std::make_unique<BoundingBox>(b)), leaf(isLeaf) {}
+  AreaNode(const BoundingBox& b, bool isLeaf) : box(b), leaf(isLeaf) {}
 };
 
 void SetBox(AreaNode* node, const BoundingBox& box, bool leaf);

@@ -1,6 +1,7 @@
 #include "builder/longitude_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace lmk {
@@ -38,6 +39,33 @@ class Fenwick {
 
  private:
   std::vector<std::int32_t> tree_;
+};
+
+// A set of positions with counts of the members below a position. A bit per
+// position and a Fenwick tree over blocks of 512 bits: both stay in cache
+// for tens of millions of positions, where a plain Fenwick tree would not.
+class MarkedPositions {
+ public:
+  explicit MarkedPositions(std::size_t n) : bits_(n / 64 + 1, 0), blocks_(n / kBlockBits + 1) {}
+
+  void Mark(std::size_t i) {
+    bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+    blocks_.Add(i / kBlockBits, 1);
+  }
+  // Members below i.
+  std::int64_t CountBelow(std::size_t i) const {
+    std::int64_t count = blocks_.Prefix(i / kBlockBits);
+    for (std::size_t w = (i / kBlockBits) * (kBlockBits / 64); w < i / 64; ++w) {
+      count += std::popcount(bits_[w]);
+    }
+    if (i % 64) count += std::popcount(bits_[i / 64] & ((std::uint64_t{1} << (i % 64)) - 1));
+    return count;
+  }
+
+ private:
+  static constexpr std::size_t kBlockBits = 512;
+  std::vector<std::uint64_t> bits_;
+  Fenwick blocks_;
 };
 
 // Sorts (key, entry) pairs by key, keeping entry order among equal keys.
@@ -89,7 +117,7 @@ std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32
   if (!anyTies) return index;
 
   // Marks the entry numbers of every smaller key, group by group.
-  Fenwick earlierSmaller(n);
+  MarkedPositions earlierSmaller(n);
   std::vector<std::int64_t> rank;      // insertion rank within the group, per member
   std::vector<std::int32_t> placed;    // small groups: members in their order
   for (std::size_t start = 0; start < n;) {
@@ -100,7 +128,7 @@ std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32
       rank.assign(m, 0);
       for (std::size_t j = 1; j < m; ++j) {
         std::size_t t = static_cast<std::size_t>(index[start + j]);
-        std::int64_t smaller = earlierSmaller.Prefix(t);
+        std::int64_t smaller = earlierSmaller.CountBelow(t);
         rank[j] = BisectionPosition(static_cast<std::int64_t>(t), smaller,
                                     static_cast<std::int64_t>(j)) - smaller;
       }
@@ -124,7 +152,7 @@ std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32
         }
       }
     }
-    for (std::size_t j = start; j < end; ++j) earlierSmaller.Add(static_cast<std::size_t>(index[j]), 1);
+    for (std::size_t j = start; j < end; ++j) earlierSmaller.Mark(static_cast<std::size_t>(index[j]));
     start = end;
   }
   return index;

@@ -2,6 +2,7 @@
 
 #include "formats/lmk_record.h"
 #include "platform/platform.h"
+#include "platform/prefetch.h"
 
 namespace lmk {
 
@@ -46,7 +47,12 @@ void WriteAreaHead(const AreaNode& node, FileWriter* out) {
 void WritePoints(const AreaNode& node, int slot, const RecordTable& table, FileWriter* out) {
   const EntryList& list = *node.childLists[slot];
   std::uint8_t type = table.recordType();
-  for (std::int32_t e : list.items) {
+  std::size_t n = list.items.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    // Points of a leaf lie anywhere in memory: ask for the next ones early.
+    if (i + 8 < n) Prefetch(&table.entry(list.items[i + 8]));
+    if (i + 4 < n) Prefetch(table.RecordStrings(list.items[i + 4]));
+    std::int32_t e = list.items[i];
     const PointEntry& point = table.entry(e);
     out->WriteByte(type);
     out->WriteLe32(point.size());

@@ -1,6 +1,7 @@
 #include "formats/poi_line.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace lmk {
@@ -41,9 +42,27 @@ struct WideValue {
 }  // namespace
 
 char* ReadDigits(char* p, bool fraction, double* value) {
+  // Up to 15 digits the value and the scale are exact in a double, so whole
+  // numbers give the same result as the digit-by-digit arithmetic.
+  static constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t whole = 0;
+  int digits = 0;
+  while (digits < 15 && *p >= '0' && *p <= '9') {
+    whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++digits;
+    ++p;
+  }
+  if (*p < '0' || *p > '9') {
+    double v = static_cast<double>(whole);
+    *value = fraction ? v / kPowersOfTen[digits] : v;
+    return p;
+  }
+
   WideValue accumulated;
+  accumulated.mantissa = static_cast<double>(whole);
   WideValue scale;
-  scale.mantissa = 1;
+  scale.mantissa = kPowersOfTen[digits];
   while (*p >= '0' && *p <= '9') {
     accumulated.TimesTenPlus(*p - '0');
     scale.TimesTenPlus(0);

@@ -134,6 +134,30 @@ TEST(ReadDigits, LongRunsKeepTheirValue) {
   EXPECT_NEAR(5e-301, value, 1e-310);
 }
 
+TEST(ReadDigits, MatchesDigitByDigitDoubleArithmetic) {
+  // Below 300 digits nothing leaves a double's exponent range, so the plain
+  // loop is the definition.
+  std::uint64_t state = 88172645463325252ull;
+  for (int round = 0; round < 20000; ++round) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    std::string digits;
+    std::size_t length = 1 + state % 40;
+    for (std::size_t i = 0; i < length; ++i) digits += static_cast<char>('0' + (state >> (i % 60)) % 10);
+    double v = 0, scale = 1;
+    for (char c : digits) {
+      v = v * 10 + (c - '0');
+      scale *= 10;
+    }
+    double whole = -1, fraction = -1;
+    ReadDigits(digits.data(), false, &whole);
+    ReadDigits(digits.data(), true, &fraction);
+    ASSERT_EQ(v, whole) << digits;
+    ASSERT_EQ(v / scale, fraction) << digits;
+  }
+}
+
 TEST(ReadDigits, ShortRunsMatchPlainDoubleArithmetic) {
   struct Case {
     const char* text;

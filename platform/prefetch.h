@@ -1,0 +1,24 @@
+// A hint to start loading memory that will be read soon; work that walks a
+// large array in an order of its own hides its cache misses this way.
+#ifndef LMK_PLATFORM_PREFETCH_H_
+#define LMK_PLATFORM_PREFETCH_H_
+
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <xmmintrin.h>
+#endif
+
+namespace lmk {
+
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#elif defined(_MSC_VER)
+  _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0);
+#else
+  (void)p;
+#endif
+}
+
+}  // namespace lmk
+
+#endif  // LMK_PLATFORM_PREFETCH_H_
