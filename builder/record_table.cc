@@ -1,5 +1,6 @@
 #include "builder/record_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -98,7 +99,7 @@ void RecordTable::BuildIndexByInsertion() {
   index_.assign(static_cast<std::size_t>(n), 0);
   for (std::int32_t i = 0; i < n; ++i) {
     std::int32_t p = FindInsertPosition(i, entries_[static_cast<std::size_t>(i)].x);
-    for (std::int32_t j = i; j > p; --j) index_[j] = index_[j - 1];
+    std::copy_backward(index_.begin() + p, index_.begin() + i, index_.begin() + i + 1);
     index_[p] = i;
   }
 }

@@ -1,0 +1,111 @@
+// Overlays made by the real program from generated inputs: every shape rule
+// holds, every point is there once, and the bytes equal those of the literal
+// procedures (insertion-built index, one rectangle query per quarter).
+#include <gtest/gtest.h>
+
+#include "builder/area_node.h"
+#include "builder/category_file.h"
+#include "builder/lmq_importer.h"
+#include "builder/overlay_writer.h"
+#include "builder/text_importer.h"
+#include "formats/byte_order.h"
+#include "formats/file_reader.h"
+#include "tests/lmk_checker.h"
+#include "tests/point_generators.h"
+#include "tests/test_support.h"
+
+namespace lmk::test {
+namespace {
+
+struct Workload {
+  const char* name;
+  std::vector<TestPoint> points;
+};
+
+std::vector<Workload> Workloads() {
+  return {
+      {"uniform", UniformWorldPoints(100000, 1, ExtraStrings::kNone)},
+      {"uniform_extended", UniformWorldPoints(5000, 2, ExtraStrings::kSome)},
+      {"clustered", ClusteredPoints(50000, 3, 40, 2000, ExtraStrings::kNone)},
+      {"one_longitude", OneLongitudePoints(20000, 4, 523456, ExtraStrings::kNone)},
+      {"duplicates", DuplicatePoints(50000, 5, 1000, ExtraStrings::kSome)},
+      {"one_place", OnePlacePoints(20000, -123456, 654321, ExtraStrings::kNone)},
+  };
+}
+
+// The overlay the literal procedures give for the category file at `path`.
+std::string LiteralOverlay(const std::string& path, std::uint8_t recordType, const TempDir& dir) {
+  FileReader file;
+  EXPECT_TRUE(file.Open(path));
+  std::int64_t length = file.Length();
+  unsigned char trailer[20];
+  file.Seek(static_cast<std::uint64_t>(length - 20));
+  file.Read(trailer, 20);
+  BoundingBox box{ReadLe32(trailer + 4) + 1, ReadLe32(trailer + 8) + 1, ReadLe32(trailer + 12) - 1,
+                  ReadLe32(trailer + 16) - 1};
+  RecordTable table(recordType, box, ReadLe32(trailer));
+  EXPECT_TRUE(table.Load(&file, path));
+  table.BuildIndexByInsertion();
+  AreaNode root;
+  SetBox(&root, box, false);
+  Split(&root, table);
+  FileWriter out;
+  EXPECT_TRUE(out.Open(dir / "literal.lmk"));
+  WriteArea(root, table, &out);
+  EXPECT_TRUE(out.Close());
+  return ReadFileBytes(dir / "literal.lmk");
+}
+
+TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure) {
+  for (const Workload& w : Workloads()) {
+    TempDir dir;
+    WriteFileBytes(dir / "in.asc", PoiText(w.points));
+    ProcessResult r = RunProcess(LmkBuildPath(), {"in.asc"}, dir.path());
+    ASSERT_EQ(0, r.status) << w.name << "\n" << r.output;
+    std::string overlay = ReadFileBytes(dir / "in.lmk");
+    EXPECT_EQ("", VerifyOverlay(overlay, w.points)) << w.name;
+
+    CategoryFileWriter category;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(ImportPoiText(dir / "in.asc", dir / "poi.9999", &category));
+    testing::internal::GetCapturedStdout();
+    std::uint8_t type = category.extended() ? 3 : 2;
+    EXPECT_EQ(NeedsExtendedRecords(w.points), type == 3) << w.name;
+    EXPECT_TRUE(overlay == LiteralOverlay(dir / "poi.9999", type, dir)) << w.name;
+  }
+}
+
+std::string Le32(std::int32_t v) {
+  unsigned char b[4];
+  WriteLe32(b, v);
+  return std::string(reinterpret_cast<char*>(b), 4);
+}
+
+TEST(BuildShape, LmqInputBecomesAnOverlayWithCasedNames) {
+  std::vector<TestPoint> points = ClusteredPoints(4000, 9, 12, 30000, ExtraStrings::kNone);
+  std::string lmq;
+  std::vector<TestPoint> expected;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    TestPoint p = points[i];
+    std::string name = "HOTEL " + p.name + " DE L'EUROPE";
+    bool coarse = i % 3 == 0;  // type 1 records hold 1e-4 degree
+    std::int32_t x = coarse ? p.x / 10 : p.x, y = coarse ? p.y / 10 : p.y;
+    std::string body = Le32(x) + Le32(y) + name + '\0';
+    lmq += static_cast<char>((coarse ? 1 : 11) | (body.size() >> 8) << 4);
+    lmq += static_cast<char>(body.size() & 0xFF);
+    lmq += body;
+    if (i % 500 == 0) lmq += std::string("\x10\x2c", 2) + std::string(300, 'd');  // 300-byte deleted record
+    NormalizeNameCase(name.data());
+    expected.push_back({coarse ? x * 10 : x, coarse ? y * 10 : y, name, "", ""});
+  }
+  TempDir dir;
+  WriteFileBytes(dir / "old.lmq", lmq);
+  ProcessResult r = RunProcess(LmkBuildPath(), {"old.lmq"}, dir.path());
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("(LMQ file)"));
+  EXPECT_EQ("", VerifyOverlay(ReadFileBytes(dir / "old.lmk"), expected));
+  EXPECT_NE(std::string::npos, ReadFileBytes(dir / "old.lmk").find("Hotel"));
+}
+
+}  // namespace
+}  // namespace lmk::test
