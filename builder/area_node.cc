@@ -158,8 +158,8 @@ void SplitSorted(AreaNode* node, const RecordTable& table) {
     const PointEntry& entry = table.entry(index[i]);
     if (box.Contains(entry.x, entry.y)) points.push_back({entry.x, entry.y, index[i]});
   }
-  std::vector<SortedPoint> spare(points.size());
-  SplitPoints(node, table, points.data(), spare.data(), points.size());
+  auto spare = std::make_unique_for_overwrite<SortedPoint[]>(points.size());
+  SplitPoints(node, table, points.data(), spare.get(), points.size());
 }
 
 std::int64_t ComputeSize(AreaNode* node) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace lmk {
 
@@ -69,9 +70,10 @@ class MarkedPositions {
 };
 
 // Sorts (key, entry) pairs by key, keeping entry order among equal keys.
-std::vector<std::uint64_t> SortByKey(const std::vector<std::int32_t>& keys) {
+std::unique_ptr<std::uint64_t[]> SortByKey(const std::vector<std::int32_t>& keys) {
   std::size_t n = keys.size();
-  std::vector<std::uint64_t> a(n), b(n);
+  auto a = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+  auto b = std::make_unique_for_overwrite<std::uint64_t[]>(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t biased = static_cast<std::uint32_t>(keys[i]) ^ 0x80000000u;
     a[i] = biased << 32 | i;
@@ -79,9 +81,9 @@ std::vector<std::uint64_t> SortByKey(const std::vector<std::int32_t>& keys) {
   // Three stable passes of 11 bits over the key half.
   for (int shift = 32; shift < 64; shift += 11) {
     std::size_t counts[2049] = {};
-    for (std::uint64_t v : a) ++counts[((v >> shift) & 2047) + 1];
+    for (std::size_t i = 0; i < n; ++i) ++counts[((a[i] >> shift) & 2047) + 1];
     for (int d = 0; d < 2048; ++d) counts[d + 1] += counts[d];
-    for (std::uint64_t v : a) b[counts[(v >> shift) & 2047]++] = v;
+    for (std::size_t i = 0; i < n; ++i) b[counts[(a[i] >> shift) & 2047]++] = a[i];
     a.swap(b);
   }
   return a;
@@ -106,7 +108,7 @@ std::int64_t BisectionPosition(std::int64_t n, std::int64_t smaller, std::int64_
 
 std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys) {
   std::size_t n = keys.size();
-  std::vector<std::uint64_t> sorted = SortByKey(keys);
+  std::unique_ptr<std::uint64_t[]> sorted = SortByKey(keys);
   std::vector<std::int32_t> index(n);
   for (std::size_t i = 0; i < n; ++i) index[i] = static_cast<std::int32_t>(sorted[i] & 0xFFFFFFFFu);
 

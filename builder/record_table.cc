@@ -17,12 +17,6 @@ RecordTable::RecordTable(std::uint8_t recordType, const BoundingBox& box, std::i
     : recordType_(recordType), box_(box), expected_(count < 0 ? 0 : count) {}
 
 bool RecordTable::Load(FileReader* file, const std::string& path) {
-  try {
-    index_.assign(static_cast<std::size_t>(expected_), 0);
-  } catch (const std::bad_alloc&) {
-    std::printf("ERROR: cannot create index for variable records, not enough memory\n");
-    return false;
-  }
   entries_.reserve(static_cast<std::size_t>(expected_));
   std::int64_t length = file->Length();
   if (length > 0) {
@@ -40,7 +34,12 @@ bool RecordTable::Load(FileReader* file, const std::string& path) {
     if (!ReadEntry(file, path, &entry)) return false;
     entries_.push_back(entry);
   }
-  BuildIndex();
+  try {
+    BuildIndex();
+  } catch (const std::bad_alloc&) {
+    std::printf("ERROR: cannot create index for variable records, not enough memory\n");
+    return false;
+  }
   return true;
 }
 
@@ -89,8 +88,9 @@ bool RecordTable::ReadEntry(FileReader* file, const std::string& path, PointEntr
 }
 
 void RecordTable::BuildIndex() {
-  std::vector<std::int32_t> keys(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) keys[i] = entries_[i].x;
+  std::vector<std::int32_t> keys;
+  keys.reserve(entries_.size());
+  for (const PointEntry& entry : entries_) keys.push_back(entry.x);
   index_ = OrderByLongitudeInsertion(keys);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/byte_buffer.h"
+
 namespace lmk {
 
 class FileReader {
@@ -46,7 +48,7 @@ class FileReader {
   bool Fill();
 
   std::FILE* file_ = nullptr;
-  std::vector<unsigned char> buffer_;
+  ByteBuffer buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::uint64_t fileOffset_ = 0;  // offset of the byte after buffer_[end_ - 1]

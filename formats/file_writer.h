@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/byte_buffer.h"
+
 namespace lmk {
 
 class FileWriter {
@@ -50,7 +52,7 @@ class FileWriter {
 
   std::FILE* file_ = nullptr;
   std::string path_;
-  std::vector<unsigned char> buffer_;
+  ByteBuffer buffer_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
   bool failed_ = false;
