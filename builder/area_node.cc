@@ -55,7 +55,11 @@ void PlaceQuarter(AreaNode* half, int q, const BoundingBox& box, const Division&
   if (!division.Divides(static_cast<std::int32_t>(n))) {
     EntryList& list = half->childLists[q].emplace();
     list.items.resize(n);
-    for (std::size_t i = 0; i < n; ++i) list.items[i] = points[i].entry;
+    // The entries lie anywhere in memory: ask for all of them before the sum.
+    for (std::size_t i = 0; i < n; ++i) {
+      list.items[i] = points[i].entry;
+      Prefetch(&table.entry(points[i].entry));
+    }
     for (std::size_t i = 0; i < n; ++i) list.total += table.entry(points[i].entry).size();
   } else {
     quarter->leaf = false;

@@ -47,12 +47,17 @@ void WriteAreaHead(const AreaNode& node, FileWriter* out) {
 void WritePoints(const AreaNode& node, int slot, const RecordTable& table, FileWriter* out) {
   const EntryList& list = *node.childLists[slot];
   std::uint8_t type = table.recordType();
+  const std::int32_t* items = list.items.data();
   std::size_t n = list.items.size();
+  // The points of a leaf lie anywhere in memory: ask for their entries, then
+  // for their strings, before writing them, so the misses overlap.
+  constexpr std::size_t kAhead = 32;
+  for (std::size_t i = 0; i < n && i < kAhead; ++i) Prefetch(&table.entry(items[i]));
+  for (std::size_t i = 0; i < n && i < kAhead / 2; ++i) Prefetch(table.RecordStrings(items[i]));
   for (std::size_t i = 0; i < n; ++i) {
-    // Points of a leaf lie anywhere in memory: ask for the next ones early.
-    if (i + 8 < n) Prefetch(&table.entry(list.items[i + 8]));
-    if (i + 4 < n) Prefetch(table.RecordStrings(list.items[i + 4]));
-    std::int32_t e = list.items[i];
+    if (i + kAhead < n) Prefetch(&table.entry(items[i + kAhead]));
+    if (i + kAhead / 2 < n) Prefetch(table.RecordStrings(items[i + kAhead / 2]));
+    std::int32_t e = items[i];
     const PointEntry& point = table.entry(e);
     out->WriteByte(type);
     out->WriteLe32(point.size());
