@@ -45,15 +45,16 @@ struct SortedPoint {
 // has room for n points; the points of each quarter are moved there, at the
 // same offsets, and the quarter is divided with the two areas swapped, so no
 // point is copied back.
-void SplitPoints(AreaNode* node, const RecordTable& table, SortedPoint* points, SortedPoint* spare,
-                 std::size_t n);
+void SplitPoints(AreaTree* tree, AreaNode* node, const RecordTable& table, SortedPoint* points,
+                 SortedPoint* spare, std::size_t n);
 
 // Places the points of one quarter (count > 0) under `half` at slot q.
-void PlaceQuarter(AreaNode* half, int q, const BoundingBox& box, const Division& division,
-                  const RecordTable& table, SortedPoint* points, SortedPoint* spare, std::size_t n) {
-  auto quarter = std::make_unique<AreaNode>(box, true);
+void PlaceQuarter(AreaTree* tree, AreaNode* half, int q, const BoundingBox& box,
+                  const Division& division, const RecordTable& table, SortedPoint* points,
+                  SortedPoint* spare, std::size_t n) {
+  AreaNode* quarter = tree->NewNode(box, true);
   if (!division.Divides(static_cast<std::int32_t>(n))) {
-    EntryList& list = half->childLists[q].emplace();
+    EntryList& list = *(half->childLists[q] = tree->NewList());
     list.items.resize(n);
     // The entries lie anywhere in memory: ask for all of them before the sum.
     for (std::size_t i = 0; i < n; ++i) {
@@ -63,13 +64,13 @@ void PlaceQuarter(AreaNode* half, int q, const BoundingBox& box, const Division&
     for (std::size_t i = 0; i < n; ++i) list.total += table.entry(points[i].entry).size();
   } else {
     quarter->leaf = false;
-    SplitPoints(quarter.get(), table, points, spare, n);
+    SplitPoints(tree, quarter, table, points, spare, n);
   }
-  half->children[q] = std::move(quarter);
+  half->children[q] = quarter;
 }
 
-void SplitPoints(AreaNode* node, const RecordTable& table, SortedPoint* points, SortedPoint* spare,
-                 std::size_t n) {
+void SplitPoints(AreaTree* tree, AreaNode* node, const RecordTable& table, SortedPoint* points,
+                 SortedPoint* spare, std::size_t n) {
   Division division(*node->box);
   std::int64_t middle = std::min(division.south + division.h, division.north);
   std::size_t halfStart = 0;
@@ -90,27 +91,27 @@ void SplitPoints(AreaNode* node, const RecordTable& table, SortedPoint* points, 
         if (points[i].y < middle) *southOut++ = points[i];
         else *northOut++ = points[i];
       }
-      auto half = std::make_unique<AreaNode>(division.Half(k), false);
+      AreaNode* half = tree->NewNode(division.Half(k), false);
       std::size_t count = halfEnd - halfStart;
       if (south > 0) {
-        PlaceQuarter(half.get(), 0, division.Quarter(k, 0), division, table, spare + halfStart,
+        PlaceQuarter(tree, half, 0, division.Quarter(k, 0), division, table, spare + halfStart,
                      points + halfStart, south);
       }
       if (count > south) {
-        PlaceQuarter(half.get(), 1, division.Quarter(k, 1), division, table,
+        PlaceQuarter(tree, half, 1, division.Quarter(k, 1), division, table,
                      spare + halfStart + south, points + halfStart + south, count - south);
       }
-      node->children[k] = std::move(half);
+      node->children[k] = half;
     }
     halfStart = halfEnd;
   }
   // Divided quarters below already know their sizes.
   std::int64_t size = 21;
-  for (auto& half : node->children) {
+  for (AreaNode* half : node->children) {
     if (!half) continue;
     half->size = 21;
     for (int q = 0; q < 2; ++q) {
-      AreaNode* quarter = half->children[q].get();
+      AreaNode* quarter = half->children[q];
       if (!quarter) continue;
       if (quarter->leaf) quarter->size = 21 + half->childLists[q]->total;
       half->size += quarter->size;
@@ -127,30 +128,32 @@ void SetBox(AreaNode* node, const BoundingBox& box, bool leaf) {
   node->leaf = leaf;
 }
 
-void Split(AreaNode* node, const RecordTable& table) {
+void Split(AreaTree* tree, AreaNode* node, const RecordTable& table) {
   Division division(*node->box);
   for (int k = 0; k < 2; ++k) {
-    auto half = std::make_unique<AreaNode>(division.Half(k), false);
+    AreaNode* half = tree->NewNode(division.Half(k), false);
     for (int q = 0; q < 2; ++q) {
       BoundingBox box = division.Quarter(k, q);
-      EntryList list;
-      table.CollectInRect(box, &list);
-      if (list.count() == 0) continue;
-      auto quarter = std::make_unique<AreaNode>(box, true);
-      if (!division.Divides(list.count())) {
-        half->childLists[q] = std::move(list);
+      EntryList* list = tree->NewList();
+      table.CollectInRect(box, list);
+      if (list->count() == 0) continue;
+      AreaNode* quarter = tree->NewNode(box, true);
+      if (!division.Divides(list->count())) {
+        half->childLists[q] = list;
       } else {
+        *list = EntryList();
         quarter->leaf = false;
-        Split(quarter.get(), table);
+        Split(tree, quarter, table);
       }
-      half->children[q] = std::move(quarter);
+      half->children[q] = quarter;
     }
-    if (half->children[0] || half->children[1]) node->children[k] = std::move(half);
+    // A half without points is not kept.
+    if (half->children[0] || half->children[1]) node->children[k] = half;
   }
   node->size = ComputeSize(node);
 }
 
-void SplitSorted(AreaNode* node, const RecordTable& table) {
+void SplitSorted(AreaTree* tree, AreaNode* node, const RecordTable& table) {
   // The root's points: every point inside its box, in index order.
   const BoundingBox& box = *node->box;
   const std::vector<std::int32_t>& index = table.index();
@@ -163,13 +166,13 @@ void SplitSorted(AreaNode* node, const RecordTable& table) {
     if (box.Contains(entry.x, entry.y)) points.push_back({entry.x, entry.y, index[i]});
   }
   auto spare = std::make_unique_for_overwrite<SortedPoint[]>(points.size());
-  SplitPoints(node, table, points.data(), spare.get(), points.size());
+  SplitPoints(tree, node, table, points.data(), spare.get(), points.size());
 }
 
 std::int64_t ComputeSize(AreaNode* node) {
   std::int64_t s = 21;
   for (int i = 0; i < 2; ++i) {
-    AreaNode* child = node->children[i].get();
+    AreaNode* child = node->children[i];
     if (!child) continue;
     if (child->leaf) {
       child->size = 21 + (node->childLists[i] ? node->childLists[i]->total : 0);
@@ -182,12 +185,20 @@ std::int64_t ComputeSize(AreaNode* node) {
   return s;
 }
 
+AreaNode* AreaTree::NewNode(const BoundingBox& box, bool leaf) {
+  AreaNode* node = &nodes_.emplace_back();
+  node->box = box;
+  node->leaf = leaf;
+  return node;
+}
+
 void Release(AreaNode* node) {
   node->box.reset();
   for (int i = 0; i < 2; ++i) {
-    node->childLists[i].reset();
-    if (node->children[i]) Release(node->children[i].get());
-    node->children[i].reset();
+    if (node->childLists[i]) *node->childLists[i] = EntryList();
+    node->childLists[i] = nullptr;
+    if (node->children[i]) Release(node->children[i]);
+    node->children[i] = nullptr;
   }
 }
 

@@ -26,28 +26,38 @@ std::string Serialize(const AreaNode& root, const RecordTable& table) {
 }
 
 std::string LiteralTree(const RecordTable& table) {
-  AreaNode root;
-  SetBox(&root, table.box(), false);
-  Split(&root, table);
-  return Serialize(root, table);
+  AreaTree tree;
+  SetBox(tree.root(), table.box(), false);
+  Split(&tree, tree.root(), table);
+  return Serialize(*tree.root(), table);
 }
 
 std::string SortedTree(const RecordTable& table) {
-  AreaNode root;
-  SetBox(&root, table.box(), false);
-  SplitSorted(&root, table);
-  return Serialize(root, table);
+  AreaTree tree;
+  SetBox(tree.root(), table.box(), false);
+  SplitSorted(&tree, tree.root(), table);
+  return Serialize(*tree.root(), table);
 }
+
+// The tree of the sorted split, with the root box of the table.
+struct Built {
+  AreaTree tree;
+  AreaNode& root;
+  Built(const RecordTable& table, void (*split)(AreaTree*, AreaNode*, const RecordTable&) = SplitSorted)
+      : root(*tree.root()) {
+    SetBox(&root, table.box(), false);
+    split(&tree, &root, table);
+  }
+};
 
 TEST(AreaTree, OnePoint) {
   auto table = MakeTable({{100, 50, "A"}});
   ASSERT_EQ((BoundingBox{102, 52, 98, 48}), table->box());
   for (auto split : {Split, SplitSorted}) {
-    AreaNode root;
-    SetBox(&root, table->box(), false);
-    split(&root, *table);
+    Built built(*table, split);
+    AreaNode& root = built.root;
     EXPECT_FALSE(root.children[0]);
-    AreaNode* half = root.children[1].get();
+    AreaNode* half = root.children[1];
     ASSERT_TRUE(half);
     EXPECT_EQ((BoundingBox{102, 52, 100, 48}), *half->box);
     EXPECT_FALSE(half->children[0]);
@@ -63,9 +73,8 @@ TEST(AreaTree, OnePoint) {
 TEST(AreaTree, TwentyFivePointsAtOnePlace) {
   std::vector<FixturePoint> points(25, FixturePoint{100, 50, "A"});
   auto table = MakeTable(points);
-  AreaNode root;
-  SetBox(&root, table->box(), false);
-  SplitSorted(&root, *table);
+  Built built(*table);
+  AreaNode& root = built.root;
   // Root, eastern half, its northern quarter (divided), that quarter's
   // western half, and its southern quarter holding all 25 points.
   std::vector<std::int64_t> sizes;
@@ -76,7 +85,7 @@ TEST(AreaTree, TwentyFivePointsAtOnePlace) {
     sizes.push_back(node->size);
     boxes.push_back(*node->box);
     if (depth == 4) break;
-    const AreaNode* next = node->children[slots[depth]].get();
+    const AreaNode* next = node->children[slots[depth]];
     EXPECT_FALSE(node->children[1 - slots[depth]]) << depth;
     node = next;
   }
@@ -99,9 +108,8 @@ TEST(AreaTree, HalvesAndQuartersOfOddAndEvenBoxes) {
     corners.push_back({8, 0, "d"});
   }
   auto table = MakeTableWithBox(corners, {9, 9, 0, 0});
-  AreaNode root;
-  SetBox(&root, table->box(), false);
-  SplitSorted(&root, *table);
+  Built built(*table);
+  AreaNode& root = built.root;
   ASSERT_TRUE(root.children[0] && root.children[1]);
   EXPECT_EQ((BoundingBox{5, 9, 0, 0}), *root.children[0]->box);
   EXPECT_EQ((BoundingBox{10, 9, 5, 0}), *root.children[1]->box);
@@ -110,10 +118,8 @@ TEST(AreaTree, HalvesAndQuartersOfOddAndEvenBoxes) {
   EXPECT_EQ(LiteralTree(*table), SortedTree(*table));
 
   auto even = MakeTableWithBox(corners, {10, 10, 0, 0});
-  AreaNode evenRoot;
-  SetBox(&evenRoot, even->box(), false);
-  SplitSorted(&evenRoot, *even);
-  EXPECT_EQ((BoundingBox{10, 10, 5, 0}), *evenRoot.children[1]->box);
+  Built evenBuilt(*even);
+  EXPECT_EQ((BoundingBox{10, 10, 5, 0}), *evenBuilt.root.children[1]->box);
 }
 
 TEST(AreaTree, TwentyPointsStayALeafAndTwentyOneDivide) {
@@ -121,10 +127,8 @@ TEST(AreaTree, TwentyPointsStayALeafAndTwentyOneDivide) {
     std::vector<FixturePoint> points;
     for (int i = 0; i < n; ++i) points.push_back({1000 + i, 1000 + i, "p"});
     auto table = MakeTableWithBox(points, {4000, 4000, 0, 0});
-    AreaNode root;
-    SetBox(&root, table->box(), false);
-    SplitSorted(&root, *table);
-    AreaNode* quarter = root.children[0]->children[0].get();
+    Built built(*table);
+    AreaNode* quarter = built.root.children[0]->children[0];
     ASSERT_TRUE(quarter);
     EXPECT_EQ(n == 20, quarter->leaf) << n;
   }
@@ -132,10 +136,8 @@ TEST(AreaTree, TwentyPointsStayALeafAndTwentyOneDivide) {
 
 TEST(AreaTree, PointsOutsideTheRootBoxAreLeftOut) {
   auto table = MakeTableWithBox({{5, 5, "in"}, {50, 5, "out"}}, {10, 10, 0, 0});
-  AreaNode root;
-  SetBox(&root, table->box(), false);
-  SplitSorted(&root, *table);
-  EXPECT_EQ(21 * 3 + 16, root.size);
+  Built built(*table);
+  EXPECT_EQ(21 * 3 + 16, built.root.size);
   EXPECT_EQ(LiteralTree(*table), SortedTree(*table));
 }
 

@@ -10,20 +10,21 @@ CategoryWriter::CategoryWriter(int categoryIndex, const RecordTable* table,
                                std::unique_ptr<FileWriter> file)
     : categoryIndex_(categoryIndex), table_(table), file_(std::move(file)) {}
 
-CategoryWriter::~CategoryWriter() { Release(&root_); }
+CategoryWriter::~CategoryWriter() { Release(tree_.root()); }
 
 void CategoryWriter::BuildTree(const BoundingBox& box) {
-  SetBox(&root_, box, false);
-  SplitSorted(&root_, *table_);
+  SetBox(tree_.root(), box, false);
+  SplitSorted(&tree_, tree_.root(), *table_);
 }
 
 bool CategoryWriter::Write() {
-  if (root_.size > kLmkMaxFileSize) {
+  const AreaNode& root = *tree_.root();
+  if (root.size > kLmkMaxFileSize) {
     std::printf("Error, overlay too large: %lld bytes exceed the format limit of 2147483647\n",
-                static_cast<long long>(root_.size));
+                static_cast<long long>(root.size));
     return false;
   }
-  WriteArea(root_, *table_, file_.get());
+  WriteArea(root, *table_, file_.get());
   return true;
 }
 
@@ -70,7 +71,7 @@ void WritePoints(const AreaNode& node, int slot, const RecordTable& table, FileW
 void WriteArea(const AreaNode& node, const RecordTable& table, FileWriter* out) {
   WriteAreaHead(node, out);
   for (int i = 0; i < 2; ++i) {
-    const AreaNode* child = node.children[i].get();
+    const AreaNode* child = node.children[i];
     if (!child) continue;
     if (child->leaf) {
       WriteAreaHead(*child, out);

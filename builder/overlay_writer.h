@@ -25,13 +25,13 @@ class CategoryWriter {
   bool Write();
   bool Close();
 
-  AreaNode* root() { return &root_; }
+  AreaNode* root() { return tree_.root(); }
 
  private:
   int categoryIndex_;
   const RecordTable* table_;
   std::unique_ptr<FileWriter> file_;
-  AreaNode root_;
+  AreaTree tree_;
 };
 
 // The pre-order walk, shared with anything that wants the bytes.

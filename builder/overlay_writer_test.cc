@@ -17,7 +17,7 @@ TEST(OverlayWriter, RefusesAnOverlayBeyondTheFormatLimit) {
   writer.BuildTree(table->box());
   // Sizes are carried wider than the file's field, so a huge leaf shows as
   // what it is instead of wrapping around.
-  AreaNode* half = writer.root()->children[1].get();
+  AreaNode* half = writer.root()->children[1];
   half->childLists[1]->total = 2147483648LL - 63;
   EXPECT_EQ(2147483648LL, ComputeSize(writer.root()));
   testing::internal::CaptureStdout();

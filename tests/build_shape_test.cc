@@ -46,12 +46,12 @@ std::string LiteralOverlay(const std::string& path, std::uint8_t recordType, con
   RecordTable table(recordType, box, ReadLe32(trailer));
   EXPECT_TRUE(table.Load(&file, path));
   table.BuildIndexByInsertion();
-  AreaNode root;
-  SetBox(&root, box, false);
-  Split(&root, table);
+  AreaTree tree;
+  SetBox(tree.root(), box, false);
+  Split(&tree, tree.root(), table);
   FileWriter out;
   EXPECT_TRUE(out.Open(dir / "literal.lmk"));
-  WriteArea(root, table, &out);
+  WriteArea(*tree.root(), table, &out);
   EXPECT_TRUE(out.Close());
   return ReadFileBytes(dir / "literal.lmk");
 }
