@@ -85,8 +85,10 @@ std::string Converting(const std::string& input, const std::string& output) {
   return "Converting " + input + " -> " + output + "\n";
 }
 
+#if !defined(_WIN32)
 // The directory as the program sees it from inside (links resolved).
 std::string RealPath(const TempDir& dir) { return std::filesystem::canonical(dir.path()).string(); }
+#endif
 
 struct Conversion {
   const char* what;

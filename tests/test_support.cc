@@ -113,7 +113,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &sa, OPEN_EXISTING, 0, nullptr);
   HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
   std::string commandLine = QuoteArgument(program);
-  for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
+  for (const std::string& a : args) {
+    commandLine += ' ';
+    commandLine += QuoteArgument(a);
+  }
   STARTUPINFOA si{};
   si.cb = sizeof(si);
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -135,7 +138,13 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   }
   CloseHandle(in);
   CloseHandle(out);
-  result.output = ReadFileBytes(outPath);
+  // Read as text, the way a Windows caller reads a console program: the
+  // program's text mode wrote every "\n" as "\r\n".
+  std::string raw = ReadFileBytes(outPath);
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    result.output += raw[i];
+  }
   return result;
 }
 
