@@ -29,7 +29,7 @@ class CategorySlot {
   void CloseWorkFile();
 
   int categoryIndex() const { return categoryIndex_; }
-  const RecordTable* table() const { return table_.get(); }
+  RecordTable* table() { return table_.get(); }
   std::string Path() const { return CategoryFileName(directory_, categoryIndex_); }
 
  private:

@@ -6,13 +6,14 @@
 
 namespace lmk {
 
-CategoryWriter::CategoryWriter(int categoryIndex, const RecordTable* table,
+CategoryWriter::CategoryWriter(int categoryIndex, RecordTable* table,
                                std::unique_ptr<FileWriter> file)
     : categoryIndex_(categoryIndex), table_(table), file_(std::move(file)) {}
 
 CategoryWriter::~CategoryWriter() { Release(tree_.root()); }
 
 void CategoryWriter::BuildTree(const BoundingBox& box) {
+  table_->ArrangeInIndexOrder();
   SetBox(tree_.root(), box, false);
   SplitSorted(&tree_, tree_.root(), *table_);
 }

@@ -17,7 +17,7 @@ namespace lmk {
 
 class CategoryWriter {
  public:
-  CategoryWriter(int categoryIndex, const RecordTable* table, std::unique_ptr<FileWriter> file);
+  CategoryWriter(int categoryIndex, RecordTable* table, std::unique_ptr<FileWriter> file);
   ~CategoryWriter();
 
   void BuildTree(const BoundingBox& box);
@@ -29,7 +29,7 @@ class CategoryWriter {
 
  private:
   int categoryIndex_;
-  const RecordTable* table_;
+  RecordTable* table_;
   std::unique_ptr<FileWriter> file_;
   AreaTree tree_;
 };

@@ -8,6 +8,7 @@
 #include "builder/longitude_index.h"
 #include "formats/byte_order.h"
 #include "formats/lmk_record.h"
+#include "platform/prefetch.h"
 
 namespace lmk {
 
@@ -92,6 +93,29 @@ void RecordTable::BuildIndex() {
   keys.reserve(entries_.size());
   for (const PointEntry& entry : entries_) keys.push_back(entry.x);
   index_ = OrderByLongitudeInsertion(keys);
+}
+
+void RecordTable::ArrangeInIndexOrder() {
+  std::size_t n = entries_.size();
+  std::vector<PointEntry> arranged;
+  arranged.reserve(n);
+  std::vector<char> strings;
+  strings.reserve(strings_.size());
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t p = 0; p < n; ++p) {
+    if (p + kAhead < n) Prefetch(&entries_[static_cast<std::size_t>(index_[p + kAhead])]);
+    if (p + kAhead / 2 < n) {
+      Prefetch(strings_.data() + entries_[static_cast<std::size_t>(index_[p + kAhead / 2])].stringOffset());
+    }
+    const PointEntry& entry = entries_[static_cast<std::size_t>(index_[p])];
+    const char* text = strings_.data() + entry.stringOffset();
+    std::uint64_t offset = strings.size();
+    strings.insert(strings.end(), text, text + (entry.size() - kLmkPointFixedSize));
+    arranged.push_back({entry.x, entry.y, offset << 16 | static_cast<std::uint64_t>(entry.size())});
+  }
+  entries_.swap(arranged);
+  strings_.swap(strings);
+  for (std::size_t p = 0; p < n; ++p) index_[p] = static_cast<std::int32_t>(p);
 }
 
 void RecordTable::BuildIndexByInsertion() {

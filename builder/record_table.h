@@ -58,6 +58,11 @@ class RecordTable {
   // Appends, in index order, every entry inside `rect` (half-open).
   void CollectInRect(const BoundingBox& rect, EntryList* list) const;
 
+  // Puts the entries and their strings in index order, so that work which
+  // follows the index reads memory in sequence; entry numbers become index
+  // positions. Nothing but the order of the entries changes.
+  void ArrangeInIndexOrder();
+
   // The index built literally: one bisection and one move of the tail per
   // entry, in file order. Quadratic; the reference for the fast build.
   void BuildIndexByInsertion();
