@@ -97,21 +97,21 @@ void RecordTable::BuildIndex() {
 
 void RecordTable::ArrangeInIndexOrder() {
   std::size_t n = entries_.size();
-  std::vector<PointEntry> arranged;
-  arranged.reserve(n);
-  std::vector<char> strings;
-  strings.reserve(strings_.size());
-  constexpr std::size_t kAhead = 16;
+  std::vector<PointEntry> arranged(n);
+  std::vector<char> strings(strings_.size());
+  char* out = strings.data();
+  constexpr std::size_t kAhead = 32;
   for (std::size_t p = 0; p < n; ++p) {
     if (p + kAhead < n) Prefetch(&entries_[static_cast<std::size_t>(index_[p + kAhead])]);
     if (p + kAhead / 2 < n) {
       Prefetch(strings_.data() + entries_[static_cast<std::size_t>(index_[p + kAhead / 2])].stringOffset());
     }
     const PointEntry& entry = entries_[static_cast<std::size_t>(index_[p])];
-    const char* text = strings_.data() + entry.stringOffset();
-    std::uint64_t offset = strings.size();
-    strings.insert(strings.end(), text, text + (entry.size() - kLmkPointFixedSize));
-    arranged.push_back({entry.x, entry.y, offset << 16 | static_cast<std::uint64_t>(entry.size())});
+    std::size_t length = static_cast<std::size_t>(entry.size() - kLmkPointFixedSize);
+    std::uint64_t offset = static_cast<std::uint64_t>(out - strings.data());
+    std::memcpy(out, strings_.data() + entry.stringOffset(), length);
+    out += length;
+    arranged[p] = {entry.x, entry.y, offset << 16 | static_cast<std::uint64_t>(entry.size())};
   }
   entries_.swap(arranged);
   strings_.swap(strings);
