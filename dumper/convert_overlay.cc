@@ -9,6 +9,7 @@
 #include "formats/byte_order.h"
 #include "formats/degree_text.h"
 #include "formats/file_reader.h"
+#include "formats/lmk_record.h"
 #include "formats/lmq_reader.h"
 #include "platform/platform.h"
 
@@ -16,10 +17,6 @@ namespace lmk {
 
 namespace {
 
-constexpr int kLmkDeleted = 0;
-constexpr int kLmkArea = 1;
-constexpr int kLmkPoint = 2;
-constexpr int kLmkExtendedPoint = 3;
 constexpr std::int64_t kLmkMaxBody = 4096;
 
 // Reader outcome besides the fatal record statuses: the output failed.
