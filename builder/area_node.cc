@@ -35,8 +35,9 @@ struct Division {
   bool Divides(std::int32_t points) const { return points > kMaxLeafPoints && e >= 2 && h >= 2; }
 };
 
+// A point of the node being divided. Its longitude is looked up by entry
+// number: only the bisection for the halves needs it.
 struct SortedPoint {
-  std::int32_t x;
   std::int32_t y;
   std::int32_t entry;
 };
@@ -79,7 +80,7 @@ void SplitPoints(AreaTree* tree, AreaNode* node, const RecordTable& table, Sorte
     std::int64_t halfEast = std::min(division.HalfWest(k) + division.e, division.east);
     std::size_t halfEnd = static_cast<std::size_t>(
         std::partition_point(points + halfStart, points + n,
-                             [&](const SortedPoint& p) { return p.x < halfEast; }) -
+                             [&](const SortedPoint& p) { return table.entry(p.entry).x < halfEast; }) -
         points);
     if (halfEnd > halfStart) {
       // Southern points first, each part keeping index order.
@@ -163,7 +164,7 @@ void SplitSorted(AreaTree* tree, AreaNode* node, const RecordTable& table) {
   for (std::size_t i = 0; i < index.size(); ++i) {
     if (i + kAhead < index.size()) Prefetch(&table.entry(index[i + kAhead]));
     const PointEntry& entry = table.entry(index[i]);
-    if (box.Contains(entry.x, entry.y)) points.push_back({entry.x, entry.y, index[i]});
+    if (box.Contains(entry.x, entry.y)) points.push_back({entry.y, index[i]});
   }
   auto spare = std::make_unique_for_overwrite<SortedPoint[]>(points.size());
   SplitPoints(tree, node, table, points.data(), spare.get(), points.size());
