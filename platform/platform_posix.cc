@@ -18,7 +18,17 @@ char PathSeparator() { return '/'; }
 bool IsPathSeparator(char c) { return c == '/'; }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-  return std::fopen(path.c_str(), mode);
+  if (mode[0] != 'r' || std::strchr(mode, '+')) return std::fopen(path.c_str(), mode);
+  // Opening a FIFO for reading waits for a writer; without O_NONBLOCK one
+  // that has none would hang the program here. Later reads block as usual,
+  // and a FIFO without a writer reads as empty.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  int flags = ::fcntl(fd, F_GETFL);
+  std::FILE* file = nullptr;
+  if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) file = ::fdopen(fd, mode);
+  if (!file) ::close(fd);
+  return file;
 }
 
 bool CreateDirectoryExclusive(const std::string& path) {

@@ -1,0 +1,175 @@
+#include "tests/child_process.h"
+
+#if !defined(_WIN32)
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+namespace lmk::test {
+
+StartGate::StartGate() {
+  if (pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+}
+
+StartGate::~StartGate() {
+  Open();
+  if (fds_[0] >= 0) close(fds_[0]);
+}
+
+void StartGate::Open() {
+  if (fds_[1] >= 0) close(fds_[1]);
+  fds_[1] = -1;
+}
+
+void StartGate::Pass() const {
+  if (fds_[1] >= 0) close(fds_[1]);
+  char c;
+  while (read(fds_[0], &c, 1) < 0 && errno == EINTR) {
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    Wait();
+  }
+  if (out_ >= 0) close(out_);
+}
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir, const ChildOptions& options) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return false;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    close(in[0]);
+    close(in[1]);
+    return false;
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    // dup2 clears close-on-exec on the copies it makes.
+    if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(out[1], 2) < 0 ||
+        chdir(workingDir.c_str()) != 0) {
+      _exit(127);
+    }
+    if (options.fileSizeLimit >= 0) {
+      // An ignored signal stays ignored across exec: a write past the limit
+      // then fails with EFBIG, as on a full disk, instead of killing the program.
+      signal(SIGXFSZ, SIG_IGN);
+      rlim_t limit = static_cast<rlim_t>(options.fileSizeLimit);
+      struct rlimit r{limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(127);
+    }
+    if (options.gate) options.gate->Pass();
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  if (pid < 0) {
+    close(in[1]);
+    close(out[0]);
+    return false;
+  }
+  pid_ = pid;
+  out_ = out[0];
+  fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
+  // The inputs of these tests are far below the pipe's capacity.
+  std::size_t done = 0;
+  while (done < options.input.size()) {
+    ssize_t n = write(in[1], options.input.data() + done, options.input.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(in[1]);
+  return true;
+}
+
+void ChildProcess::Poll() {
+  if (out_ < 0) return;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(out_, buffer, sizeof(buffer));
+    if (n > 0) {
+      output_.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n == 0) {
+        close(out_);
+        out_ = -1;
+      }
+      return;
+    }
+  }
+}
+
+void ChildProcess::Reaped(int status) {
+  reaped_ = true;
+  signaled_ = WIFSIGNALED(status);
+  signal_ = signaled_ ? WTERMSIG(status) : 0;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + signal_;
+}
+
+bool ChildProcess::Running() {
+  if (pid_ <= 0 || reaped_) return false;
+  int status;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    Reaped(status);
+    return false;
+  }
+  return true;
+}
+
+void ChildProcess::Kill(int signal) {
+  if (pid_ > 0 && !reaped_) kill(pid_, signal);
+}
+
+int ChildProcess::Wait(int timeoutSeconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (out_ >= 0) {
+    if (std::chrono::steady_clock::now() > deadline) Kill(SIGKILL);
+    struct pollfd p{out_, POLLIN, 0};
+    poll(&p, 1, 1000);
+    Poll();
+    if (out_ >= 0 && !Running() && reaped_) {
+      // Ended, but a grandchild may hold the pipe: take what is there.
+      Poll();
+      break;
+    }
+  }
+  if (pid_ > 0 && !reaped_) {
+    int status;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    Reaped(status);
+  }
+  return status_;
+}
+
+LimitedResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& workingDir, const ChildOptions& options) {
+  ChildProcess child;
+  LimitedResult result;
+  if (!child.Start(program, args, workingDir, options)) return result;
+  result.status = child.Wait(options.timeoutSeconds);
+  result.output = child.output();
+  return result;
+}
+
+}  // namespace lmk::test
+
+#endif  // !_WIN32
