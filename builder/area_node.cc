@@ -160,6 +160,7 @@ void SplitSorted(AreaTree* tree, AreaNode* node, const RecordTable& table) {
   const std::vector<std::int32_t>& index = table.index();
   std::vector<SortedPoint> points;
   points.reserve(index.size());
+  AdviseLargeBuffer(points.data(), index.size() * sizeof(SortedPoint));
   constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < index.size(); ++i) {
     if (i + kAhead < index.size()) Prefetch(&table.entry(index[i + kAhead]));
@@ -167,6 +168,7 @@ void SplitSorted(AreaTree* tree, AreaNode* node, const RecordTable& table) {
     if (box.Contains(entry.x, entry.y)) points.push_back({entry.y, index[i]});
   }
   auto spare = std::make_unique_for_overwrite<SortedPoint[]>(points.size());
+  AdviseLargeBuffer(spare.get(), points.size() * sizeof(SortedPoint));
   SplitPoints(tree, node, table, points.data(), spare.get(), points.size());
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/prefetch.h"
+
 namespace lmk {
 
 namespace {
@@ -74,6 +76,8 @@ std::unique_ptr<std::uint64_t[]> SortByKey(const std::vector<std::int32_t>& keys
   std::size_t n = keys.size();
   auto a = std::make_unique_for_overwrite<std::uint64_t[]>(n);
   auto b = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+  AdviseLargeBuffer(a.get(), n * sizeof(std::uint64_t));
+  AdviseLargeBuffer(b.get(), n * sizeof(std::uint64_t));
   for (std::size_t i = 0; i < n; ++i) {
     std::uint64_t biased = static_cast<std::uint32_t>(keys[i]) ^ 0x80000000u;
     a[i] = biased << 32 | i;

@@ -19,11 +19,15 @@ RecordTable::RecordTable(std::uint8_t recordType, const BoundingBox& box, std::i
 
 bool RecordTable::Load(FileReader* file, const std::string& path) {
   entries_.reserve(static_cast<std::size_t>(expected_));
+  AdviseLargeBuffer(entries_.data(), entries_.capacity() * sizeof(PointEntry));
   std::int64_t length = file->Length();
   if (length > 0) {
     // Room for every string byte the file can hold, so the store grows once.
     std::int64_t stringBytes = length - 20 - 12 * static_cast<std::int64_t>(expected_);
-    if (stringBytes > 0) strings_.reserve(static_cast<std::size_t>(stringBytes) + 3 * expected_);
+    if (stringBytes > 0) {
+      strings_.reserve(static_cast<std::size_t>(stringBytes) + 3 * static_cast<std::size_t>(expected_));
+      AdviseLargeBuffer(strings_.data(), strings_.capacity());
+    }
   }
   readPosition_ = 0;
   if (!file->Seek(0)) {
@@ -97,8 +101,14 @@ void RecordTable::BuildIndex() {
 
 void RecordTable::ArrangeInIndexOrder() {
   std::size_t n = entries_.size();
-  std::vector<PointEntry> arranged(n);
-  std::vector<char> strings(strings_.size());
+  std::vector<PointEntry> arranged;
+  arranged.reserve(n);
+  AdviseLargeBuffer(arranged.data(), n * sizeof(PointEntry));
+  arranged.resize(n);
+  std::vector<char> strings;
+  strings.reserve(strings_.size());
+  AdviseLargeBuffer(strings.data(), strings_.size());
+  strings.resize(strings_.size());
   char* out = strings.data();
   constexpr std::size_t kAhead = 32;
   for (std::size_t p = 0; p < n; ++p) {

@@ -7,6 +7,8 @@
 #include <xmmintrin.h>
 #endif
 
+#include <cstddef>
+
 namespace lmk {
 
 inline void Prefetch(const void* p) {
@@ -18,6 +20,11 @@ inline void Prefetch(const void* p) {
   (void)p;
 #endif
 }
+
+// A hint that `size` bytes at `p`, not yet touched, will be filled soon:
+// where the system offers large pages for such memory, it uses them, which
+// saves most of the cost of first touching hundreds of megabytes.
+void AdviseLargeBuffer(void* p, std::size_t size);
 
 }  // namespace lmk
 
