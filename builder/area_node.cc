@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/prefetch.h"
+#include "platform/memory_hints.h"
 
 namespace lmk {
 

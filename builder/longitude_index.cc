@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/prefetch.h"
+#include "platform/memory_hints.h"
 
 namespace lmk {
 

@@ -2,7 +2,7 @@
 
 #include "formats/lmk_record.h"
 #include "platform/platform.h"
-#include "platform/prefetch.h"
+#include "platform/memory_hints.h"
 
 namespace lmk {
 

@@ -8,7 +8,7 @@
 #include "builder/longitude_index.h"
 #include "formats/byte_order.h"
 #include "formats/lmk_record.h"
-#include "platform/prefetch.h"
+#include "platform/memory_hints.h"
 
 namespace lmk {
 

@@ -1,4 +1,4 @@
-#include "platform/prefetch.h"
+#include "platform/memory_hints.h"
 
 #include <cstdint>
 

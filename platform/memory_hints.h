@@ -1,7 +1,8 @@
-// A hint to start loading memory that will be read soon; work that walks a
+// Hints about memory use. Prefetch: start loading memory that will be read
+// soon; work that walks a
 // large array in an order of its own hides its cache misses this way.
-#ifndef LMK_PLATFORM_PREFETCH_H_
-#define LMK_PLATFORM_PREFETCH_H_
+#ifndef LMK_PLATFORM_MEMORY_HINTS_H_
+#define LMK_PLATFORM_MEMORY_HINTS_H_
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <xmmintrin.h>
@@ -28,4 +29,4 @@ void AdviseLargeBuffer(void* p, std::size_t size);
 
 }  // namespace lmk
 
-#endif  // LMK_PLATFORM_PREFETCH_H_
+#endif  // LMK_PLATFORM_MEMORY_HINTS_H_
