@@ -1,6 +1,4 @@
-// Hints about memory use. Prefetch: start loading memory that will be read
-// soon; work that walks a
-// large array in an order of its own hides its cache misses this way.
+// Hints about memory use, for work on arrays of millions of points.
 #ifndef LMK_PLATFORM_MEMORY_HINTS_H_
 #define LMK_PLATFORM_MEMORY_HINTS_H_
 
@@ -12,6 +10,8 @@
 
 namespace lmk {
 
+// Starts loading memory that will be read soon: work that walks a large
+// array in an order of its own hides its cache misses this way.
 inline void Prefetch(const void* p) {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(p);
