@@ -1,6 +1,12 @@
 // The Windows side of the platform layer. Names are narrow strings in the
 // ANSI code page throughout, the same bytes that argv and std::fopen use, so
 // a name from the command line reaches every call unchanged.
+
+// MSVC calls std::fopen unsafe; it is the call that takes the ANSI names.
+#ifndef _CRT_SECURE_NO_WARNINGS
+#define _CRT_SECURE_NO_WARNINGS
+#endif
+
 #include "platform/platform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN

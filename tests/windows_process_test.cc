@@ -3,6 +3,11 @@
 // listings, text-mode console output and 32-bit exit codes.
 #if defined(_WIN32)
 
+// MSVC calls std::fopen unsafe; these tests hold files open with it.
+#ifndef _CRT_SECURE_NO_WARNINGS
+#define _CRT_SECURE_NO_WARNINGS
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cctype>
