@@ -14,6 +14,7 @@
 #include "builder/text_importer.h"
 #include "builder/work_directory.h"
 #include "formats/lmk_record.h"
+#include "platform/memory_hints.h"
 #include "platform/platform.h"
 
 namespace lmk {
@@ -84,6 +85,7 @@ int Build(int argc, char** argv, WorkDirectory* work) {
 }  // namespace
 
 int RunLmkBuild(int argc, char** argv) {
+  KeepFreedMemory();
   WorkDirectory work;
   int status;
   try {

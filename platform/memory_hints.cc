@@ -5,6 +5,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace lmk {
 
@@ -19,6 +22,16 @@ void AdviseLargeBuffer(void* p, std::size_t size) {
 #else
   (void)p;
   (void)size;
+#endif
+}
+
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+  // Blocks up to the largest threshold the allocator accepts come from its
+  // heap, which is neither trimmed nor grown in small steps.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 64 << 20);
 #endif
 }
 

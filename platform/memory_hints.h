@@ -27,6 +27,11 @@ inline void Prefetch(const void* p) {
 // saves most of the cost of first touching hundreds of megabytes.
 void AdviseLargeBuffer(void* p, std::size_t size);
 
+// Asks the allocator to keep freed memory for reuse instead of handing it
+// back: a build frees and makes arrays of tens of megabytes one after the
+// other, and fresh memory costs a page fault per page.
+void KeepFreedMemory();
+
 }  // namespace lmk
 
 #endif  // LMK_PLATFORM_MEMORY_HINTS_H_
