@@ -1,5 +1,9 @@
 #include "builder/category_file.h"
 
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
 #include "formats/byte_order.h"
 
 namespace lmk {
@@ -16,17 +20,25 @@ void CategoryFileWriter::AppendPointEntry(std::int32_t x, std::int32_t y, std::s
   std::size_t size = 8 + name.size() + second.size() + third.size() + 3;
   if (second.size() + third.size() > 0) extended_ = true;
 
-  unsigned char head[12];
-  WriteLe32(head, static_cast<std::int32_t>(size));
-  WriteLe32(head + 4, x);
-  WriteLe32(head + 8, y);
-  file_.Write(head, sizeof(head));
-  file_.Write(name.data(), name.size());
-  file_.WriteByte(0);
-  file_.Write(second.data(), second.size());
-  file_.WriteByte(0);
-  file_.Write(third.data(), third.size());
-  file_.WriteByte(0);
+  // The entry is formed in one piece, on the stack for every entry an
+  // importer can make.
+  unsigned char local[12 + 4096 + 3];
+  std::vector<unsigned char> large;
+  unsigned char* entry = local;
+  if (size + 4 > sizeof(local)) {
+    large.resize(size + 4);
+    entry = large.data();
+  }
+  WriteLe32(entry, static_cast<std::int32_t>(size));
+  WriteLe32(entry + 4, x);
+  WriteLe32(entry + 8, y);
+  unsigned char* p = entry + 12;
+  for (std::string_view s : {name, second, third}) {
+    std::memcpy(p, s.data(), s.size());
+    p += s.size();
+    *p++ = 0;
+  }
+  file_.Write(entry, size + 4);
 
   // The first point gets a margin of one unit on every side; later points
   // only push an edge out to their own coordinate.
