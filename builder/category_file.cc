@@ -34,7 +34,7 @@ void CategoryFileWriter::AppendPointEntry(std::int32_t x, std::int32_t y, std::s
   WriteLe32(entry + 8, y);
   unsigned char* p = entry + 12;
   for (std::string_view s : {name, second, third}) {
-    std::memcpy(p, s.data(), s.size());
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
     p += s.size();
     *p++ = 0;
   }
