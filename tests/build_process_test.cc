@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include "tests/test_support.h"
 
 namespace lmk::test {
@@ -197,6 +202,19 @@ TEST_F(BuildProcess, BadInputIsReportedAndNothingIsMade) {
   }
   EXPECT_EQ((std::vector<std::string>{"adir"}), ListNames(dir_.path()));
 }
+
+#if !defined(_WIN32)
+TEST_F(BuildProcess, UnreadableInput) {
+  if (geteuid() == 0) GTEST_SKIP() << "every file is readable for root";
+  Write("secret.asc", "1 1 A\n");
+  ASSERT_EQ(0, chmod(Path("secret.asc").c_str(), 0));
+  ProcessResult r = Build({"secret.asc"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.output.find("Error, could not open input file secret.asc\n"));
+  EXPECT_FALSE(FileExists(Path("secret.lmk")));
+  EXPECT_TRUE(WorkLeftovers().empty());
+}
+#endif
 
 TEST_F(BuildProcess, OutputDirectoryThatDoesNotExist) {
   Write("pois.asc", "1 1 A\n");
