@@ -1,7 +1,6 @@
 #include "builder/longitude_index.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -54,18 +53,30 @@ class MarkedPositions {
   void Mark(std::size_t i) {
     bits_[i / 64] |= std::uint64_t{1} << (i % 64);
     blocks_.Add(i / kBlockBits, 1);
+    ++members_;
   }
   // Members below i.
   std::int64_t CountBelow(std::size_t i) const {
+    if (members_ == 0) return 0;
     std::int64_t count = blocks_.Prefix(i / kBlockBits);
     for (std::size_t w = (i / kBlockBits) * (kBlockBits / 64); w < i / 64; ++w) {
-      count += std::popcount(bits_[w]);
+      count += BitCount(bits_[w]);
     }
-    if (i % 64) count += std::popcount(bits_[i / 64] & ((std::uint64_t{1} << (i % 64)) - 1));
+    if (i % 64) count += BitCount(bits_[i / 64] & ((std::uint64_t{1} << (i % 64)) - 1));
     return count;
   }
 
  private:
+  // Inline: without a popcount instruction in the target, std::popcount is a
+  // library call.
+  static int BitCount(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((v * 0x0101010101010101u) >> 56);
+  }
+
+  std::int64_t members_ = 0;
   static constexpr std::size_t kBlockBits = 512;
   std::vector<std::uint64_t> bits_;
   Fenwick blocks_;
