@@ -25,12 +25,16 @@ StartGate::~StartGate() {
 }
 
 void StartGate::Open() {
-  if (fds_[1] >= 0) close(fds_[1]);
+  if (fds_[1] < 0) return;
+  // One byte for each child that waits. The end of the pipe would not do:
+  // children forked later hold copies of the write end until they exec.
+  char bytes[256] = {};
+  if (write(fds_[1], bytes, sizeof(bytes)) < 0) std::perror("gate");
+  close(fds_[1]);
   fds_[1] = -1;
 }
 
 void StartGate::Pass() const {
-  if (fds_[1] >= 0) close(fds_[1]);
   char c;
   while (read(fds_[0], &c, 1) < 0 && errno == EINTR) {
   }

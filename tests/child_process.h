@@ -21,7 +21,8 @@ struct ChildOptions {
   const class StartGate* gate = nullptr;  // the program starts when the gate opens
 };
 
-// Holds children back until Open(), so that several start at the same moment.
+// Holds children back until Open(), so that several start at the same
+// moment. At most 256 children may pass one gate.
 class StartGate {
  public:
   StartGate();
