@@ -1,0 +1,72 @@
+// The POI line parser on arbitrary bytes: only its four results, a point
+// always in range with its strings cut from the line itself, and the
+// canonical line of every point reads back as the same point.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "builder/text_importer.h"
+#include "formats/poi_line.h"
+#include "fuzz/fuzz_support.h"
+
+namespace lmk::fuzz {
+namespace {
+
+// A string output lies in the buffer, zero byte included, or is the empty
+// string the parser starts from.
+void CheckInBuffer(const char* s, const std::vector<char>& line, const char* what) {
+  const char* begin = line.data();
+  const char* end = begin + line.size();
+  if (s >= begin && s < end) {
+    FUZZ_CHECK(std::memchr(s, 0, static_cast<std::size_t>(end - s)) != nullptr, what);
+  } else {
+    FUZZ_CHECK(*s == '\0', std::string(what) + " points outside the line");
+  }
+}
+
+void Check(const std::uint8_t* data, std::size_t size) {
+  std::vector<char> line(data, data + size);
+  line.push_back('\0');
+  PoiLine point;
+  int result = ParsePoiLine(line.data(), &point);
+  FUZZ_CHECK(result == kPoiPoint || result == kPoiSyntaxError || result == kPoiIgnored ||
+                 result == kPoiOutOfRange,
+             std::to_string(result));
+  if (result != kPoiPoint) return;
+  // NaN fails these too.
+  FUZZ_CHECK(point.longitude > -180 && point.longitude < 180, std::to_string(point.longitude));
+  FUZZ_CHECK(point.latitude > -90 && point.latitude < 90, std::to_string(point.latitude));
+  CheckInBuffer(point.name, line, "name");
+  CheckInBuffer(point.second, line, "second");
+  CheckInBuffer(point.third, line, "third");
+  std::size_t nameLength = std::strlen(point.name);
+  FUZZ_CHECK(nameLength == 0 || !IsPoiSpace(point.name[nameLength - 1]), "name keeps trailing whitespace");
+
+  // The canonical line (as the dumper writes it) of the stored point. Strings
+  // with a double quote cannot be written in it, and a coordinate that rounds
+  // to the bound itself (179.999996 gives 180.00000) is no longer in range.
+  test::TestPoint stored{DegreesToUnits(point.longitude), DegreesToUnits(point.latitude), point.name,
+                         point.second, point.third};
+  for (const std::string* s : {&stored.name, &stored.second, &stored.third}) {
+    if (s->find('"') != std::string::npos) return;
+  }
+  if (stored.x <= -18000000 || stored.x >= 18000000 || stored.y <= -9000000 || stored.y >= 9000000) return;
+  std::string canonical = test::PoiTextLine(stored);
+  std::vector<char> again(canonical.begin(), canonical.end());
+  again.push_back('\0');
+  PoiLine back;
+  FUZZ_CHECK(ParsePoiLine(again.data(), &back) == kPoiPoint, canonical);
+  test::TestPoint reread{DegreesToUnits(back.longitude), DegreesToUnits(back.latitude), back.name,
+                         back.second, back.third};
+  FUZZ_CHECK(reread == stored, canonical + " reads back as " + test::Describe(reread) + " for " +
+                                   test::Describe(stored));
+}
+
+}  // namespace
+}  // namespace lmk::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lmk::fuzz::Check(data, size);
+  return 0;
+}
