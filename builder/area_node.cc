@@ -42,65 +42,83 @@ struct SortedPoint {
   std::int32_t entry;
 };
 
-// Divides `node`, whose points are `points[0, n)` in index order. `spare`
-// has room for n points; the points of each quarter are moved there, at the
-// same offsets, and the quarter is divided with the two areas swapped, so no
-// point is copied back.
-void SplitPoints(AreaTree* tree, AreaNode* node, const RecordTable& table, SortedPoint* points,
-                 SortedPoint* spare, std::size_t n);
+// The points of a node in index order, stored in `base[0, n)` forwards or,
+// when `reversed`, backwards.
+struct PointRun {
+  SortedPoint* base;
+  std::size_t n;
+  bool reversed;
 
-// Places the points of one quarter (count > 0) under `half` at slot q.
+  const SortedPoint& operator[](std::size_t i) const { return reversed ? base[n - 1 - i] : base[i]; }
+};
+
+// Divides `node`, whose points are `run`. `spare` has room for run.n points;
+// the points of each quarter are moved there, at the same offsets, and the
+// quarter is divided with the two areas swapped, so no point is copied back.
+// Southern points are written forwards and northern ones backwards, in one
+// pass over the half.
+void SplitPoints(AreaTree* tree, AreaNode* node, const RecordTable& table, const PointRun& run,
+                 SortedPoint* spare);
+
+// Places the points of one quarter (run.n > 0) under `half` at slot q.
 void PlaceQuarter(AreaTree* tree, AreaNode* half, int q, const BoundingBox& box,
-                  const Division& division, const RecordTable& table, SortedPoint* points,
-                  SortedPoint* spare, std::size_t n) {
+                  const Division& division, const RecordTable& table, const PointRun& run,
+                  SortedPoint* spare) {
   AreaNode* quarter = tree->NewNode(box, true);
+  std::size_t n = run.n;
   if (!division.Divides(static_cast<std::int32_t>(n))) {
     EntryList& list = *(half->childLists[q] = tree->NewList());
     list.items.resize(n);
     // The entries lie anywhere in memory: ask for all of them before the sum.
     for (std::size_t i = 0; i < n; ++i) {
-      list.items[i] = points[i].entry;
-      Prefetch(&table.entry(points[i].entry));
+      list.items[i] = run[i].entry;
+      Prefetch(&table.entry(list.items[i]));
     }
-    for (std::size_t i = 0; i < n; ++i) list.total += table.entry(points[i].entry).size();
+    for (std::size_t i = 0; i < n; ++i) list.total += table.entry(list.items[i]).size();
   } else {
     quarter->leaf = false;
-    SplitPoints(tree, quarter, table, points, spare, n);
+    SplitPoints(tree, quarter, table, run, spare);
   }
   half->children[q] = quarter;
 }
 
-void SplitPoints(AreaTree* tree, AreaNode* node, const RecordTable& table, SortedPoint* points,
-                 SortedPoint* spare, std::size_t n) {
+void SplitPoints(AreaTree* tree, AreaNode* node, const RecordTable& table, const PointRun& run,
+                 SortedPoint* spare) {
   Division division(*node->box);
   std::int64_t middle = std::min(division.south + division.h, division.north);
   std::size_t halfStart = 0;
   for (int k = 0; k < 2; ++k) {
     // Points are in index order, so each half is a run of them.
     std::int64_t halfEast = std::min(division.HalfWest(k) + division.e, division.east);
-    std::size_t halfEnd = static_cast<std::size_t>(
-        std::partition_point(points + halfStart, points + n,
-                             [&](const SortedPoint& p) { return table.entry(p.entry).x < halfEast; }) -
-        points);
+    std::size_t lo = halfStart, hi = run.n;
+    while (lo < hi) {
+      std::size_t mid = lo + (hi - lo) / 2;
+      if (table.entry(run[mid].entry).x < halfEast) lo = mid + 1;
+      else hi = mid;
+    }
+    std::size_t halfEnd = lo;
     if (halfEnd > halfStart) {
-      // Southern points first, each part keeping index order.
-      std::size_t south = 0;
-      for (std::size_t i = halfStart; i < halfEnd; ++i) south += points[i].y < middle;
-      SortedPoint* southOut = spare + halfStart;
-      SortedPoint* northOut = spare + halfStart + south;
-      for (std::size_t i = halfStart; i < halfEnd; ++i) {
-        if (points[i].y < middle) *southOut++ = points[i];
-        else *northOut++ = points[i];
-      }
-      AreaNode* half = tree->NewNode(division.Half(k), false);
       std::size_t count = halfEnd - halfStart;
+      // The half's place in both areas, and its points in index order.
+      std::size_t place = run.reversed ? run.n - halfEnd : halfStart;
+      const SortedPoint* in = run.reversed ? run.base + run.n - 1 - halfStart : run.base + halfStart;
+      std::ptrdiff_t step = run.reversed ? -1 : 1;
+      SortedPoint* southOut = spare + place;
+      SortedPoint* northOut = spare + place + count;
+      for (std::size_t i = 0; i < count; ++i, in += step) {
+        if (in->y < middle) *southOut++ = *in;
+        else *--northOut = *in;
+      }
+      std::size_t south = static_cast<std::size_t>(southOut - (spare + place));
+      AreaNode* half = tree->NewNode(division.Half(k), false);
+      SortedPoint* nextSpare = run.base + place;
       if (south > 0) {
-        PlaceQuarter(tree, half, 0, division.Quarter(k, 0), division, table, spare + halfStart,
-                     points + halfStart, south);
+        PlaceQuarter(tree, half, 0, division.Quarter(k, 0), division, table,
+                     {spare + place, south, false}, nextSpare);
       }
       if (count > south) {
         PlaceQuarter(tree, half, 1, division.Quarter(k, 1), division, table,
-                     spare + halfStart + south, points + halfStart + south, count - south);
+                     {spare + place + south, count - south, true}, nextSpare + south);
       }
       node->children[k] = half;
     }
@@ -169,7 +187,7 @@ void SplitSorted(AreaTree* tree, AreaNode* node, const RecordTable& table) {
   }
   auto spare = std::make_unique_for_overwrite<SortedPoint[]>(points.size());
   AdviseLargeBuffer(spare.get(), points.size() * sizeof(SortedPoint));
-  SplitPoints(tree, node, table, points.data(), spare.get(), points.size());
+  SplitPoints(tree, node, table, {points.data(), points.size(), false}, spare.get());
 }
 
 std::int64_t ComputeSize(AreaNode* node) {
