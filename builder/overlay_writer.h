@@ -26,6 +26,7 @@ class CategoryWriter {
   bool Close();
 
   AreaNode* root() { return tree_.root(); }
+  int categoryIndex() const { return categoryIndex_; }
 
  private:
   int categoryIndex_;
