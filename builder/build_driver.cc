@@ -64,7 +64,7 @@ int Build(int argc, char** argv, WorkDirectory* work) {
                          : ImportPoiText(input, categoryPath, &category);
   if (!imported) return 1;
 
-  if (WriteIconFile(icon) == IconResult::kWriteFailed) return 1;
+  if (WriteIconFile(icon, work->out() + "poi.bmp") == IconResult::kWriteFailed) return 1;
 
   std::uint8_t recordType = category.extended() ? kLmkExtendedPoint : kLmkPoint;
   std::string finished = CategoryFileName(work->out(), kImportCategory);

@@ -45,14 +45,14 @@ const unsigned char kIconBytes[kIconSize] = {
     0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x00,
 };
 
-IconResult WriteIconFile(const std::string& path) {
+IconResult WriteIconFile(const std::string& path, const std::string& workPath) {
   if (std::FILE* existing = OpenFile(path, "rb")) {
     std::fclose(existing);
     std::printf("File \"%s\" already exists, not overwritten\n", path.c_str());
     return IconResult::kKept;
   }
   std::printf("Creating file \"%s\"\n", path.c_str());
-  std::FILE* file = OpenFile(path, "wb");
+  std::FILE* file = OpenFile(workPath, "wb");
   if (!file) {
     std::printf("Error, could not create file %s\n", path.c_str());
     return IconResult::kNotCreated;
@@ -62,8 +62,15 @@ IconResult WriteIconFile(const std::string& path) {
   ok = std::fclose(file) == 0 && ok;
   if (!ok) {
     std::printf("Error, could not write file %s\n", path.c_str());
-    RemoveFile(path);
+    RemoveFile(workPath);
     return IconResult::kWriteFailed;
+  }
+  if (!MoveFileNoReplace(workPath, path)) {
+    RemoveFile(workPath);
+    // Another run may have made it meanwhile; that icon is as good.
+    if (KindOfPath(path) != PathKind::kMissing) return IconResult::kKept;
+    std::printf("Error, could not create file %s\n", path.c_str());
+    return IconResult::kNotCreated;
   }
   return IconResult::kWritten;
 }

@@ -229,6 +229,9 @@ int ConvertOverlay(const std::string& input, const std::string& output, const st
   in.Close();
   if (!written) {
     std::printf("Can't write to %s\n", output.c_str());
+    // The text was made by this run and is incomplete: left in place it would
+    // pass for a conversion and stop the next one ("Already exists").
+    RemoveFile(output);
     // A record fault found first keeps its own status.
     return status == 0 || status == kOutputFailed ? kStatusFileError : status;
   }

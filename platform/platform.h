@@ -32,6 +32,10 @@ bool RemoveDirectoryTree(const std::string& path);
 // Moves `from` over `to` in one step, replacing any file of that name.
 bool ReplaceFile(const std::string& from, const std::string& to);
 
+// Moves `from` to `to` unless something of that name exists; false then,
+// and `from` stays.
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
+
 bool RemoveFile(const std::string& path);
 
 enum class PathKind { kMissing, kFile, kDirectory, kOther };

@@ -195,8 +195,8 @@ TEST_F(Faults, FullDiskStopsTheBuildAndKeepsTheEarlierOverlay) {
 
 // A text output that runs out of room ends LmkText with "Can't write to" and
 // 255, wherever the write fails: in the header, among the point lines, or in
-// the summary at the close. What reached the file is a true beginning of the
-// whole text, and the overlay is untouched.
+// the summary at the close. The incomplete text is removed, so that a later
+// run converts again, and the overlay is untouched.
 TEST_F(Faults, FullDiskEndsTheDumpWithItsOwnMessage) {
   std::vector<TestPoint> points = UniformWorldPoints(2000, 21, ExtraStrings::kSome);
   Write("in.asc", PoiText(points));
@@ -214,11 +214,12 @@ TEST_F(Faults, FullDiskEndsTheDumpWithItsOwnMessage) {
     LimitedResult r = Text({"in.lmk", "out.asc"}, limit);
     EXPECT_EQ(255, r.status);
     EXPECT_EQ(kTextBanner + "Converting in.lmk -> out.asc\nCan't write to out.asc\n", r.output);
-    std::string partial = Read("out.asc");
-    EXPECT_LE(partial.size(), static_cast<std::size_t>(limit));
-    EXPECT_EQ(text.substr(0, partial.size()), partial);
+    EXPECT_FALSE(FileExists(Path("out.asc")));
     EXPECT_EQ(overlay, Read("in.lmk"));
   }
+  LimitedResult again = Text({"in.lmk", "out.asc"});
+  EXPECT_EQ(0, again.status);
+  EXPECT_EQ(text, Read("out.asc"));
 }
 
 // A directory, a FIFO without a writer and an empty file as the builder's
