@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,19 @@ struct ParseCase {
   const char* second;
   const char* third;
 };
+
+// Test names show the line, with its control bytes escaped.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  for (const char* p = c.line; *p; ++p) {
+    unsigned char b = static_cast<unsigned char>(*p);
+    if (b >= 32 && b < 127) {
+      *os << *p;
+    } else {
+      static const char kHex[] = "0123456789ABCDEF";
+      *os << "\\x" << kHex[b >> 4] << kHex[b & 15];
+    }
+  }
+}
 
 class ParsePoiLineTest : public ::testing::TestWithParam<ParseCase> {};
 
