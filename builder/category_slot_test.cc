@@ -10,11 +10,7 @@
 namespace lmk {
 namespace {
 
-std::string Le32(std::int32_t v) {
-  unsigned char b[4];
-  WriteLe32(b, v);
-  return std::string(reinterpret_cast<char*>(b), 4);
-}
+using test::Le32;
 
 class CategorySlots : public ::testing::Test {
  protected:

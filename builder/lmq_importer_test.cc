@@ -8,11 +8,7 @@
 namespace lmk {
 namespace {
 
-std::string Le32(std::int32_t v) {
-  unsigned char b[4];
-  WriteLe32(b, v);
-  return std::string(reinterpret_cast<char*>(b), 4);
-}
+using test::Le32;
 
 std::string Record(int type, std::int32_t x, std::int32_t y, const std::string& name) {
   std::string body = Le32(x) + Le32(y) + name + '\0';

@@ -12,11 +12,7 @@ using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
 
-std::string Le32(std::int32_t v) {
-  unsigned char b[4];
-  WriteLe32(b, v);
-  return std::string(reinterpret_cast<char*>(b), 4);
-}
+using test::Le32;
 
 std::string Entry(std::int32_t x, std::int32_t y, const std::string& a, const std::string& b = "",
                   const std::string& c = "") {

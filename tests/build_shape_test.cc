@@ -75,11 +75,6 @@ TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure
   }
 }
 
-std::string Le32(std::int32_t v) {
-  unsigned char b[4];
-  WriteLe32(b, v);
-  return std::string(reinterpret_cast<char*>(b), 4);
-}
 
 TEST(BuildShape, LmqInputBecomesAnOverlayWithCasedNames) {
   std::vector<TestPoint> points = ClusteredPoints(4000, 9, 12, 30000, ExtraStrings::kNone);

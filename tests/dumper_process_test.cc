@@ -33,12 +33,6 @@ int Status(int status) {
 #endif
 }
 
-std::string Le32(std::int32_t v) {
-  std::uint32_t u = static_cast<std::uint32_t>(v);
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
-  return s;
-}
 
 // A record head with any type and size, then `body` as given.
 std::string LmkRecord(int type, std::int32_t size, const std::string& body = "") {

@@ -68,12 +68,6 @@ std::vector<std::string> WorkDirectoriesIn(const std::string& dir) {
   return found;
 }
 
-std::string Le32(std::int32_t v) {
-  std::uint32_t u = static_cast<std::uint32_t>(v);
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
-  return s;
-}
 
 // An LMQ type 11 record (coordinates in 1e-5 degree).
 std::string LmqPoint(std::int32_t x, std::int32_t y, const std::string& name) {

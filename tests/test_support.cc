@@ -54,6 +54,13 @@ TempDir::~TempDir() { RemoveDirectoryTree(path_); }
 
 std::string TempDir::operator/(const std::string& name) const { return path_ + PathSeparator() + name; }
 
+std::string Le32(std::int32_t value) {
+  std::uint32_t u = static_cast<std::uint32_t>(value);
+  std::string bytes(4, '\0');
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

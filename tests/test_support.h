@@ -3,6 +3,7 @@
 #ifndef LMK_TESTS_TEST_SUPPORT_H_
 #define LMK_TESTS_TEST_SUPPORT_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The four little-endian bytes of a 32-bit value, as the binary files hold it.
+std::string Le32(std::int32_t value);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

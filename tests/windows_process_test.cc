@@ -41,12 +41,6 @@ std::string FullPath(const std::string& path) {
   return n > 0 && n < sizeof(buffer) ? std::string(buffer, n) : path;
 }
 
-std::string Le32(std::int32_t v) {
-  std::uint32_t u = static_cast<std::uint32_t>(v);
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[static_cast<std::size_t>(i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
-  return s;
-}
 
 std::string LmkPoint(std::int32_t x, std::int32_t y, const std::string& name) {
   return std::string(1, '\x02') + Le32(static_cast<std::int32_t>(14 + name.size())) + Le32(x) + Le32(y) + name +
