@@ -23,15 +23,12 @@ namespace {
 
 // The stages after the import. False after a fatal error, whose message has
 // been printed; `made` tells whether the category of the imports had points.
-bool LoadAndWrite(const WorkDirectory& work, std::uint8_t recordType,
-                  bool* made) {
+bool LoadAndWrite(const WorkDirectory& work, std::uint8_t recordType, bool* made) {
   CategorySlotSet slots(work.intermediate());
   if (!slots.LoadAll(recordType)) return false;
   *made = slots.slot(kImportCategory) != nullptr;
   OverlayWriter writer(&slots, work.out());
-  if (!writer.Open()) return false;
-  if (!writer.WriteAll()) return false;
-  return true;
+  return writer.Open() && writer.WriteAll();
 }
 
 int Build(int argc, char** argv, WorkDirectory* work) {
