@@ -14,6 +14,7 @@
 
 #include "builder/lmq_importer.h"
 #include "builder/text_importer.h"
+#include "dumper/convert_overlay.h"
 #include "formats/poi_line.h"
 
 namespace lmk::fuzz {
@@ -356,6 +357,23 @@ std::string ExpectedDumpOfPoints(const std::string& inputName,
   }
   return text + Summary(static_cast<std::uint32_t>(points.size()), 0,
                         static_cast<std::uint32_t>(21 * areas));
+}
+
+void CheckDumpOf(const std::uint8_t* data, std::size_t size, bool lmq) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  ScratchDir dir;
+  std::string input = dir / (lmq ? "in.lmq" : "in.lmk");
+  WriteFile(input, bytes);
+  int result = lmk::ConvertOverlay(input, dir / "out.asc");
+  int expectedResult = 0;
+  std::string expected = ExpectedDump(input, bytes, lmq, &expectedResult);
+  FUZZ_CHECK(result == expectedResult, std::to_string(result) + " expected " + std::to_string(expectedResult));
+  std::string text = ReadFile(dir / "out.asc");
+  std::size_t same = 0;
+  while (same < text.size() && same < expected.size() && text[same] == expected[same]) ++same;
+  FUZZ_CHECK(text == expected, "text differs from byte " + std::to_string(same) + ": \"" +
+                                   text.substr(same, 80) + "\" expected \"" + expected.substr(same, 80) + "\"");
+  FUZZ_CHECK(ReadFile(input) == bytes, "input changed");
 }
 
 }  // namespace lmk::fuzz

@@ -87,6 +87,10 @@ std::string ExpectedDumpOfPoints(const std::string& inputName,
                                  const std::vector<test::CheckedPoint>& points, int pointType,
                                  std::int64_t areas);
 
+// Converts `bytes` as an LMK (or, with `lmq`, an LMQ) overlay and checks the
+// result and the text against ExpectedDump, and that the input is unchanged.
+void CheckDumpOf(const std::uint8_t* data, std::size_t size, bool lmq);
+
 }  // namespace lmk::fuzz
 
 #endif  // LMK_FUZZ_FUZZ_SUPPORT_H_
