@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "formats/byte_order.h"
+#include "lib/byte_order.h"
 
 namespace lmk {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
