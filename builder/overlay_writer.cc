@@ -6,26 +6,26 @@
 
 namespace lmk {
 
+bool FitsTheFormat(std::int64_t size) {
+  if (size <= kLmkMaxFileSize) return true;
+  std::printf("Error, overlay too large: %lld bytes exceed the format limit of 2147483647\n",
+              static_cast<long long>(size));
+  return false;
+}
+
 CategoryWriter::CategoryWriter(int categoryIndex, RecordTable* table,
                                std::unique_ptr<FileWriter> file)
-    : categoryIndex_(categoryIndex), table_(table), file_(std::move(file)) {}
+    : categoryIndex_(categoryIndex), table_(table), file_(std::move(file)), tree_(*table) {}
 
-CategoryWriter::~CategoryWriter() { Release(tree_.root()); }
-
-void CategoryWriter::BuildTree(const BoundingBox& box) {
-  table_->ArrangeInIndexOrder();
-  SetBox(tree_.root(), box, false);
-  SplitSorted(&tree_, tree_.root(), *table_);
+bool CategoryWriter::BuildTree() {
+  // The sizes come from the positions alone: an overlay too large for the
+  // format is refused before the index is built or a byte is written.
+  return FitsTheFormat(tree_.Measure());
 }
 
 bool CategoryWriter::Write() {
-  const AreaNode& root = *tree_.root();
-  if (root.size > kLmkMaxFileSize) {
-    std::printf("Error, overlay too large: %lld bytes exceed the format limit of 2147483647\n",
-                static_cast<long long>(root.size));
-    return false;
-  }
-  WriteArea(root, *table_, file_.get());
+  if (!table_->BuildIndex()) return false;
+  tree_.Write(file_.get());
   return true;
 }
 
@@ -38,12 +38,9 @@ bool CategoryWriter::Close() {
 }
 
 void WriteAreaHead(const AreaNode& node, FileWriter* out) {
-  out->WriteByte(node.type);
-  out->WriteLe32(static_cast<std::int32_t>(node.size));
-  out->WriteLe32(node.box->east);
-  out->WriteLe32(node.box->north);
-  out->WriteLe32(node.box->west);
-  out->WriteLe32(node.box->south);
+  unsigned char head[kLmkAreaHeadSize];
+  EncodeAreaHead(head, static_cast<std::int32_t>(node.size), *node.box);
+  out->Write(head, sizeof(head));
 }
 
 void WritePoints(const AreaNode& node, int slot, const RecordTable& table, FileWriter* out) {
@@ -61,10 +58,9 @@ void WritePoints(const AreaNode& node, int slot, const RecordTable& table, FileW
     if (i + kAhead / 2 < n) Prefetch(table.RecordStrings(items[i + kAhead / 2]));
     std::int32_t e = items[i];
     const PointEntry& point = table.entry(e);
-    out->WriteByte(type);
-    out->WriteLe32(point.size());
-    out->WriteLe32(point.x);
-    out->WriteLe32(point.y);
+    unsigned char head[kLmkPointFixedSize];
+    EncodePointHead(head, type, point.size(), point.x, point.y);
+    out->Write(head, sizeof(head));
     out->Write(table.RecordStrings(e), static_cast<std::size_t>(point.size() - kLmkPointFixedSize));
   }
 }
@@ -124,9 +120,7 @@ bool OverlayWriter::WriteAll() {
 bool OverlayWriter::WriteCategory(int index) {
   CategoryWriter* writer = writers_[index].get();
   if (!writer) return true;
-  BoundingBox box = slots_->slot(index)->table()->box();
-  writer->BuildTree(box);
-  if (!writer->Write()) return false;
+  if (!writer->BuildTree() || !writer->Write()) return false;
   return writer->Close();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib/area_node.h"
+#include "lib/area_tree_writer.h"
 #include "builder/category_slot.h"
 #include "builder/category_table.h"
 #include "lib/record_table.h"
@@ -15,27 +16,31 @@
 
 namespace lmk {
 
+// Prints the message and returns false when an overlay of `size` bytes would
+// not fit the format: the size of an area is a signed 32-bit field.
+bool FitsTheFormat(std::int64_t size);
+
 class CategoryWriter {
  public:
   CategoryWriter(int categoryIndex, RecordTable* table, std::unique_ptr<FileWriter> file);
-  ~CategoryWriter();
 
-  void BuildTree(const BoundingBox& box);
+  // Lays out the tree over the table's box. False when the overlay would
+  // not fit the format, after the message; nothing has been written then.
+  bool BuildTree();
   // Writes the tree; false after a fatal error, whose message was printed.
   bool Write();
   bool Close();
 
-  AreaNode* root() { return tree_.root(); }
   int categoryIndex() const { return categoryIndex_; }
 
  private:
   int categoryIndex_;
   RecordTable* table_;
   std::unique_ptr<FileWriter> file_;
-  AreaTree tree_;
+  AreaTreeWriter tree_;
 };
 
-// The pre-order walk, shared with anything that wants the bytes.
+// The literal pre-order walk over a tree of AreaNodes.
 void WriteArea(const AreaNode& node, const RecordTable& table, FileWriter* out);
 void WriteAreaHead(const AreaNode& node, FileWriter* out);
 void WritePoints(const AreaNode& node, int slot, const RecordTable& table, FileWriter* out);

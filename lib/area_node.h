@@ -8,13 +8,11 @@
 #include <deque>
 #include <optional>
 
-#include "lib/record_table.h"
+#include "lib/area_division.h"
 #include "lib/bounding_box.h"
+#include "lib/record_table.h"
 
 namespace lmk {
-
-// A leaf quarter may hold this many points before it is divided.
-constexpr std::int32_t kMaxLeafPoints = 20;
 
 struct AreaNode {
   std::uint8_t type = 1;
@@ -49,11 +47,6 @@ void SetBox(AreaNode* node, const BoundingBox& box, bool leaf);
 
 // Divides `node` by rectangle queries on `table`, then stores its size.
 void Split(AreaTree* tree, AreaNode* node, const RecordTable& table);
-
-// Divides `node` like Split, from its points in index order: each point is
-// looked at once per level instead of once per query, and the tree comes
-// out the same.
-void SplitSorted(AreaTree* tree, AreaNode* node, const RecordTable& table);
 
 // Computes and stores the sizes of the node and of every node below it.
 std::int64_t ComputeSize(AreaNode* node);

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "builder/overlay_writer.h"
 #include "tests/table_fixture.h"
 #include "tests/test_support.h"
 
@@ -15,46 +12,21 @@ using test::FixturePoint;
 using test::MakeTable;
 using test::MakeTableWithBox;
 
-// The file bytes of a tree.
-std::string Serialize(const AreaNode& root, const RecordTable& table) {
-  test::TempDir dir;
-  FileWriter out;
-  EXPECT_TRUE(out.Open(dir / "tree"));
-  WriteArea(root, table, &out);
-  EXPECT_TRUE(out.Close());
-  return test::ReadFileBytes(dir / "tree");
-}
-
-std::string LiteralTree(const RecordTable& table) {
-  AreaTree tree;
-  SetBox(tree.root(), table.box(), false);
-  Split(&tree, tree.root(), table);
-  return Serialize(*tree.root(), table);
-}
-
-std::string SortedTree(const RecordTable& table) {
-  AreaTree tree;
-  SetBox(tree.root(), table.box(), false);
-  SplitSorted(&tree, tree.root(), table);
-  return Serialize(*tree.root(), table);
-}
-
-// The tree of the sorted split, with the root box of the table.
+// The literal tree, with the root box of the table.
 struct Built {
   AreaTree tree;
   AreaNode& root;
-  Built(const RecordTable& table, void (*split)(AreaTree*, AreaNode*, const RecordTable&) = SplitSorted)
-      : root(*tree.root()) {
+  explicit Built(const RecordTable& table) : root(*tree.root()) {
     SetBox(&root, table.box(), false);
-    split(&tree, &root, table);
+    Split(&tree, &root, table);
   }
 };
 
 TEST(AreaTree, OnePoint) {
   auto table = MakeTable({{100, 50, "A"}});
   ASSERT_EQ((BoundingBox{102, 52, 98, 48}), table->box());
-  for (auto split : {Split, SplitSorted}) {
-    Built built(*table, split);
+  {
+    Built built(*table);
     AreaNode& root = built.root;
     EXPECT_FALSE(root.children[0]);
     AreaNode* half = root.children[1];
@@ -95,7 +67,7 @@ TEST(AreaTree, TwentyFivePointsAtOnePlace) {
   EXPECT_EQ((BoundingBox{101, 52, 100, 50}), boxes[3]);
   EXPECT_EQ((BoundingBox{101, 51, 100, 50}), boxes[4]);
   EXPECT_TRUE(node->leaf);
-  EXPECT_EQ(LiteralTree(*table), SortedTree(*table));
+  EXPECT_EQ(test::LiteralTreeBytes(*table), test::FastTreeBytes(*table));
 }
 
 TEST(AreaTree, HalvesAndQuartersOfOddAndEvenBoxes) {
@@ -115,7 +87,7 @@ TEST(AreaTree, HalvesAndQuartersOfOddAndEvenBoxes) {
   EXPECT_EQ((BoundingBox{10, 9, 5, 0}), *root.children[1]->box);
   EXPECT_EQ((BoundingBox{9, 5, 5, 0}), *root.children[1]->children[0]->box);
   EXPECT_EQ((BoundingBox{9, 9, 5, 5}), *root.children[1]->children[1]->box);
-  EXPECT_EQ(LiteralTree(*table), SortedTree(*table));
+  EXPECT_EQ(test::LiteralTreeBytes(*table), test::FastTreeBytes(*table));
 
   auto even = MakeTableWithBox(corners, {10, 10, 0, 0});
   Built evenBuilt(*even);
@@ -138,47 +110,7 @@ TEST(AreaTree, PointsOutsideTheRootBoxAreLeftOut) {
   auto table = MakeTableWithBox({{5, 5, "in"}, {50, 5, "out"}}, {10, 10, 0, 0});
   Built built(*table);
   EXPECT_EQ(21 * 3 + 16, built.root.size);
-  EXPECT_EQ(LiteralTree(*table), SortedTree(*table));
-}
-
-TEST(AreaTree, SortedSplitMatchesQueriesOnGeneratedInputs) {
-  std::mt19937 random(99);
-  for (int round = 0; round < 60; ++round) {
-    std::size_t n = 1 + random() % 4000;
-    int shape = round % 5;
-    std::vector<FixturePoint> points;
-    std::int32_t cx = static_cast<std::int32_t>(random() % 1000000);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::int32_t x = 0, y = 0;
-      switch (shape) {
-        case 0:  // uniform world
-          x = static_cast<std::int32_t>(random() % 36000000) - 18000000;
-          y = static_cast<std::int32_t>(random() % 18000000) - 9000000;
-          break;
-        case 1:  // clustered
-          x = cx + static_cast<std::int32_t>(random() % 50) * (i % 7 == 0 ? 1000 : 1);
-          y = cx / 3 + static_cast<std::int32_t>(random() % 60);
-          break;
-        case 2:  // one longitude
-          x = cx;
-          y = static_cast<std::int32_t>(random() % 100000);
-          break;
-        case 3:  // few places, many duplicates
-          x = static_cast<std::int32_t>(random() % 4) * 3;
-          y = static_cast<std::int32_t>(random() % 3) * 5;
-          break;
-        default:  // a small grid with ties on both axes
-          x = static_cast<std::int32_t>(random() % 40);
-          y = static_cast<std::int32_t>(random() % 40);
-          break;
-      }
-      std::string name = "n";
-      name += std::to_string(i);  // operator+ on a literal trips a false -Wrestrict in GCC 12
-      points.push_back({x, y, name});
-    }
-    auto table = MakeTable(points);
-    ASSERT_EQ(LiteralTree(*table), SortedTree(*table)) << "round " << round;
-  }
+  EXPECT_EQ(test::LiteralTreeBytes(*table), test::FastTreeBytes(*table));
 }
 
 }  // namespace

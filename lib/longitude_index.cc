@@ -1,35 +1,56 @@
 #include "lib/longitude_index.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <memory>
 
 #include "lib/platform/memory_hints.h"
+#include "lib/worker_pool.h"
 
 namespace lmk {
 
 namespace {
 
-// Counts of marked positions, with prefix sums and a search for the k-th
-// unmarked position.
+// A sorted element: the key, biased so that unsigned order is signed order,
+// above the entry number. Distinct entries make every element distinct, so
+// the order of the elements is the order by key with entries ascending
+// among equal keys.
+using Element = std::uint64_t;
+
+Element MakeElement(std::int32_t key, std::size_t entry) {
+  return static_cast<Element>(static_cast<std::uint32_t>(key) ^ 0x80000000u) << 32 | entry;
+}
+std::uint32_t KeyOf(Element e) { return static_cast<std::uint32_t>(e >> 32); }
+std::uint32_t EntryOf(Element e) { return static_cast<std::uint32_t>(e); }
+
+// Counts with prefix sums and a search for the k-th free position.
 class Fenwick {
  public:
-  explicit Fenwick(std::size_t n) : tree_(n + 1, 0) {}
+  explicit Fenwick(std::size_t n = 0) { Reset(n); }
 
+  void Reset(std::size_t n) { tree_.assign(n + 1, 0); }
+  // Makes the tree hold counts[0, n), in linear time.
+  void Build(const std::uint32_t* counts, std::size_t n) {
+    tree_.assign(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+      tree_[i] += counts[i - 1];
+      std::size_t parent = i + (i & (~i + 1));
+      if (parent <= n) tree_[parent] += tree_[i];
+    }
+  }
   void Add(std::size_t i, std::int32_t delta) {
-    for (++i; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+    for (++i; i < tree_.size(); i += i & (~i + 1)) tree_[i] += static_cast<std::uint32_t>(delta);
   }
   // Sum over positions [0, i).
-  std::int64_t Prefix(std::size_t i) const {
-    std::int64_t sum = 0;
+  std::uint32_t Prefix(std::size_t i) const {
+    std::uint32_t sum = 0;
     for (; i > 0; i &= i - 1) sum += tree_[i];
     return sum;
   }
   // The position where the prefix sum first exceeds k (all values 0 or 1).
-  std::size_t FindKth(std::int64_t k) const {
+  std::size_t FindKth(std::uint32_t k) const {
     std::size_t pos = 0;
-    std::size_t step = 1;
-    while (step * 2 < tree_.size()) step *= 2;
+    std::size_t step = std::bit_floor(tree_.size());
     for (; step > 0; step /= 2) {
       if (pos + step < tree_.size() && tree_[pos + step] <= k) {
         pos += step;
@@ -40,139 +61,293 @@ class Fenwick {
   }
 
  private:
-  std::vector<std::int32_t> tree_;
+  std::vector<std::uint32_t> tree_;
 };
 
-// A set of positions with counts of the members below a position. A bit per
-// position and a Fenwick tree over blocks of 512 bits: both stay in cache
-// for tens of millions of positions, where a plain Fenwick tree would not.
-class MarkedPositions {
- public:
-  explicit MarkedPositions(std::size_t n) : bits_(n / 64 + 1, 0), blocks_(n / kBlockBits + 1) {}
+// [begin, end) of piece r of `pieces` equal pieces of [0, n).
+std::size_t PieceStart(std::size_t n, std::size_t pieces, std::size_t r) {
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(n) * r / pieces);
+}
 
-  void Mark(std::size_t i) {
-    bits_[i / 64] |= std::uint64_t{1} << (i % 64);
-    blocks_.Add(i / kBlockBits, 1);
-    ++members_;
-  }
-  // Members below i.
-  std::int64_t CountBelow(std::size_t i) const {
-    if (members_ == 0) return 0;
-    std::int64_t count = blocks_.Prefix(i / kBlockBits);
-    for (std::size_t w = (i / kBlockBits) * (kBlockBits / 64); w < i / 64; ++w) {
-      count += BitCount(bits_[w]);
+std::size_t PiecesFor(std::size_t n, const WorkerPool& pool) {
+  // Several pieces per thread even out uneven ones; tiny inputs take one.
+  std::size_t pieces = static_cast<std::size_t>(pool.threads()) * 4;
+  std::size_t most = n / 4096 + 1;
+  return std::min(pieces, most);
+}
+
+// Sorts the elements of all entries: first by the top bits of the key's
+// offset from the smallest key into buckets, each a run of the output, then
+// every bucket by the remaining bits.
+std::unique_ptr<Element[]> SortByKey(const KeyColumn& keys, WorkerPool& pool) {
+  std::size_t n = keys.count;
+  auto sorted = std::make_unique_for_overwrite<Element[]>(n);
+  AdviseLargeBuffer(sorted.get(), n * sizeof(Element));
+  std::size_t pieces = PiecesFor(n, pool);
+
+  std::vector<std::uint32_t> lows(pieces, 0xFFFFFFFFu), highs(pieces, 0);
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    std::uint32_t lo = 0xFFFFFFFFu, hi = 0;
+    for (std::size_t i = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); i < end; ++i) {
+      std::uint32_t k = KeyOf(MakeElement(keys[i], 0));
+      lo = std::min(lo, k);
+      hi = std::max(hi, k);
     }
-    if (i % 64) count += BitCount(bits_[i / 64] & ((std::uint64_t{1} << (i % 64)) - 1));
-    return count;
-  }
+    lows[r] = lo;
+    highs[r] = hi;
+  });
+  std::uint32_t low = *std::min_element(lows.begin(), lows.end());
+  std::uint32_t span = *std::max_element(highs.begin(), highs.end()) - low;
 
- private:
-  // Inline: without a popcount instruction in the target, std::popcount is a
-  // library call.
-  static int BitCount(std::uint64_t v) {
-    v = v - ((v >> 1) & 0x5555555555555555u);
-    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return static_cast<int>((v * 0x0101010101010101u) >> 56);
-  }
+  constexpr int kBucketBits = 11;
+  int width = std::bit_width(span);
+  int shift = width > kBucketBits ? width - kBucketBits : 0;
+  std::size_t buckets = static_cast<std::size_t>(span >> shift) + 1;
+  auto bucketOf = [&](std::uint32_t k) { return static_cast<std::size_t>((k - low) >> shift); };
 
-  std::int64_t members_ = 0;
-  static constexpr std::size_t kBlockBits = 512;
-  std::vector<std::uint64_t> bits_;
-  Fenwick blocks_;
-};
+  // Stable scatter: piece by piece, so entries ascend in every bucket.
+  std::vector<std::size_t> offsets(pieces * buckets, 0);
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    std::size_t* counts = offsets.data() + r * buckets;
+    for (std::size_t i = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); i < end; ++i) {
+      ++counts[bucketOf(KeyOf(MakeElement(keys[i], 0)))];
+    }
+  });
+  std::vector<std::size_t> bucketStart(buckets + 1, 0);
+  std::size_t position = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    bucketStart[b] = position;
+    for (std::size_t r = 0; r < pieces; ++r) {
+      std::size_t count = offsets[r * buckets + b];
+      offsets[r * buckets + b] = position;
+      position += count;
+    }
+  }
+  bucketStart[buckets] = n;
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    std::size_t* next = offsets.data() + r * buckets;
+    for (std::size_t i = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); i < end; ++i) {
+      Element e = MakeElement(keys[i], i);
+      sorted[next[bucketOf(KeyOf(e))]++] = e;
+    }
+  });
+  if (shift == 0) return sorted;  // one key per bucket
 
-// Sorts (key, entry) pairs by key, keeping entry order among equal keys.
-std::unique_ptr<std::uint64_t[]> SortByKey(const std::vector<std::int32_t>& keys) {
-  std::size_t n = keys.size();
-  auto a = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-  auto b = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-  AdviseLargeBuffer(a.get(), n * sizeof(std::uint64_t));
-  AdviseLargeBuffer(b.get(), n * sizeof(std::uint64_t));
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint64_t biased = static_cast<std::uint32_t>(keys[i]) ^ 0x80000000u;
-    a[i] = biased << 32 | i;
+  // Within a bucket: stable passes over the `shift` low bits of the offset.
+  std::vector<std::vector<Element>> scratch(static_cast<std::size_t>(pool.threads()));
+  pool.ForEach(buckets, [&](std::size_t b, int worker) {
+    Element* first = sorted.get() + bucketStart[b];
+    std::size_t m = bucketStart[b + 1] - bucketStart[b];
+    if (m < 2) return;
+    if (m <= 48) {
+      // The elements are distinct, so any sort is the stable one.
+      for (std::size_t i = 1; i < m; ++i) {
+        Element e = first[i];
+        std::size_t j = i;
+        for (; j > 0 && first[j - 1] > e; --j) first[j] = first[j - 1];
+        first[j] = e;
+      }
+      return;
+    }
+    std::vector<Element>& temp = scratch[static_cast<std::size_t>(worker)];
+    if (temp.size() < m) temp.resize(m);
+    Element* from = first;
+    Element* to = temp.data();
+    for (int done = 0; done < shift; done += kBucketBits) {
+      int bits = std::min(kBucketBits, shift - done);
+      std::uint32_t mask = (1u << bits) - 1;
+      std::size_t counts[(1 << kBucketBits) + 1] = {};
+      for (std::size_t i = 0; i < m; ++i) ++counts[(((KeyOf(from[i]) - low) >> done) & mask) + 1];
+      for (std::uint32_t d = 0; d < mask + 1; ++d) counts[d + 1] += counts[d];
+      for (std::size_t i = 0; i < m; ++i) to[counts[((KeyOf(from[i]) - low) >> done) & mask]++] = from[i];
+      std::swap(from, to);
+    }
+    if (from != first) std::copy(from, from + m, first);
+  });
+  return sorted;
+}
+
+// For every element at position p with an equal key before it, the number
+// of entries that come before its entry and have a smaller key. Among all
+// earlier positions, those with a smaller entry number are exactly those
+// (the members of its group before it count among them); they are counted
+// in two parts: entries in lower blocks of 2^16 entry numbers, by a sweep
+// over the positions with a count per block, and entries of its own block,
+// by a sweep over each block's positions with a count per entry.
+std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std::size_t n,
+                                                     WorkerPool& pool) {
+  constexpr int kBlockBits = 16;
+  std::size_t blocks = (n >> kBlockBits) + 1;
+  std::size_t pieces = PiecesFor(n, pool);
+  auto isTied = [&](std::size_t p) { return p > 0 && KeyOf(sorted[p]) == KeyOf(sorted[p - 1]); };
+
+  std::vector<std::uint32_t> blockCounts(pieces * blocks, 0);
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    std::uint32_t* counts = blockCounts.data() + r * blocks;
+    for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
+      ++counts[EntryOf(sorted[p]) >> kBlockBits];
+    }
+  });
+
+  // Lower blocks. The count starts as that minus the group members before
+  // the element; those are counted again below, as all earlier positions are.
+  auto earlier = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  AdviseLargeBuffer(earlier.get(), n * sizeof(std::uint32_t));
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    std::size_t begin = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1);
+    if (begin == end) return;
+    std::vector<std::uint32_t> before(blocks, 0);
+    for (std::size_t q = 0; q < r; ++q) {
+      for (std::size_t b = 0; b < blocks; ++b) before[b] += blockCounts[q * blocks + b];
+    }
+    Fenwick counts;
+    counts.Build(before.data(), blocks);
+    std::uint32_t key = KeyOf(sorted[begin]);
+    std::size_t groupStart = static_cast<std::size_t>(
+        std::lower_bound(sorted, sorted + begin, static_cast<Element>(key) << 32) - sorted);
+    for (std::size_t p = begin; p < end; ++p) {
+      if (!isTied(p)) groupStart = p;
+      std::size_t block = EntryOf(sorted[p]) >> kBlockBits;
+      if (p > groupStart) earlier[p] = counts.Prefix(block) - static_cast<std::uint32_t>(p - groupStart);
+      counts.Add(block, 1);
+    }
+  });
+
+  // Own block: the positions of every block in rising order.
+  std::vector<std::size_t> next(pieces * blocks);
+  std::vector<std::size_t> blockStart(blocks + 1);
+  std::size_t position = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    blockStart[b] = position;
+    for (std::size_t r = 0; r < pieces; ++r) {
+      next[r * blocks + b] = position;
+      position += blockCounts[r * blocks + b];
+    }
   }
-  // Three stable passes of 11 bits over the key half.
-  for (int shift = 32; shift < 64; shift += 11) {
-    std::size_t counts[2049] = {};
-    for (std::size_t i = 0; i < n; ++i) ++counts[((a[i] >> shift) & 2047) + 1];
-    for (int d = 0; d < 2048; ++d) counts[d + 1] += counts[d];
-    for (std::size_t i = 0; i < n; ++i) b[counts[(a[i] >> shift) & 2047]++] = a[i];
-    a.swap(b);
-  }
-  return a;
+  blockStart[blocks] = n;
+  std::vector<std::uint32_t>().swap(blockCounts);
+  auto positions = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  AdviseLargeBuffer(positions.get(), n * sizeof(std::uint32_t));
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    std::size_t* slot = next.data() + r * blocks;
+    for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
+      positions[slot[EntryOf(sorted[p]) >> kBlockBits]++] = static_cast<std::uint32_t>(p);
+    }
+  });
+  std::vector<Fenwick> withinBlock(static_cast<std::size_t>(pool.threads()));
+  pool.ForEach(blocks, [&](std::size_t b, int worker) {
+    Fenwick& counts = withinBlock[static_cast<std::size_t>(worker)];
+    counts.Reset(std::size_t{1} << kBlockBits);
+    constexpr std::uint32_t kLowMask = (1u << kBlockBits) - 1;
+    for (std::size_t k = blockStart[b]; k < blockStart[b + 1]; ++k) {
+      std::size_t p = positions[k];
+      std::uint32_t low = EntryOf(sorted[p]) & kLowMask;
+      if (isTied(p)) earlier[p] += counts.Prefix(low);
+      counts.Add(low, 1);
+    }
+  });
+  return earlier;
+}
+
+// Puts the members of every group of equal keys in their insertion order.
+void OrderTiedGroups(Element* sorted, std::size_t n, const std::uint32_t* smaller, WorkerPool& pool) {
+  std::size_t pieces = PiecesFor(n, pool);
+  struct Scratch {
+    std::vector<std::uint32_t> rank;
+    std::vector<Element> placed;
+    Fenwick free;
+  };
+  std::vector<Scratch> scratch(static_cast<std::size_t>(pool.threads()));
+  // Every group is ordered by the piece in which it starts.
+  pool.ForEach(pieces, [&](std::size_t r, int worker) {
+    Scratch& s = scratch[static_cast<std::size_t>(worker)];
+    std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1);
+    while (p < end && p > 0 && KeyOf(sorted[p]) == KeyOf(sorted[p - 1])) ++p;
+    while (p < end) {
+      std::size_t start = p++;
+      while (p < n && KeyOf(sorted[p]) == KeyOf(sorted[start])) ++p;
+      std::size_t m = p - start;
+      if (m == 1) continue;
+      // The j-th member goes to place rank[j] among the j placed before it.
+      s.rank.resize(m);
+      s.rank[0] = 0;
+      for (std::size_t j = 1; j < m; ++j) {
+        std::int64_t t = EntryOf(sorted[start + j]);
+        std::int64_t below = smaller[start + j];
+        s.rank[j] = static_cast<std::uint32_t>(BisectionPosition(t, below, static_cast<std::int64_t>(j)) - below);
+      }
+      Element* group = sorted + start;
+      if (m <= 64) {
+        s.placed.clear();
+        for (std::size_t j = 0; j < m; ++j) s.placed.insert(s.placed.begin() + s.rank[j], group[j]);
+        std::copy(s.placed.begin(), s.placed.end(), group);
+      } else {
+        // Backwards, each member takes the free slot of its rank: members
+        // that came later were put in around it.
+        s.placed.assign(group, group + m);
+        std::vector<std::uint32_t> ones(m, 1);
+        s.free.Build(ones.data(), m);
+        for (std::size_t j = m; j-- > 0;) {
+          std::size_t slot = s.free.FindKth(s.rank[j]);
+          s.free.Add(slot, -1);
+          group[slot] = s.placed[j];
+        }
+      }
+    }
+  });
 }
 
 }  // namespace
 
 std::int64_t BisectionPosition(std::int64_t n, std::int64_t smaller, std::int64_t equal) {
-  std::int64_t lo = 0, hi = n;
+  std::int64_t lo = 0, hi = n, top = smaller + equal;
   while (lo != hi) {
     std::int64_t mid = (lo + hi) / 2;
-    if (mid >= smaller + equal) {
-      hi = mid;
-    } else if (mid < smaller) {
-      lo = mid + 1;
-    } else {
-      return mid;
-    }
+    bool above = mid >= top;
+    bool below = mid < smaller;
+    if (!above && !below) return mid;
+    // Which side comes next is as good as random: no branch to mispredict.
+    hi = above ? mid : hi;
+    lo = below ? mid + 1 : lo;
   }
   return lo;
 }
 
-std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys) {
-  std::size_t n = keys.size();
-  std::unique_ptr<std::uint64_t[]> sorted = SortByKey(keys);
-  std::vector<std::int32_t> index(n);
-  for (std::size_t i = 0; i < n; ++i) index[i] = static_cast<std::int32_t>(sorted[i] & 0xFFFFFFFFu);
+std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys) {
+  WorkerPool& pool = Workers();
+  std::size_t n = keys.count;
+  std::vector<std::int32_t> index;
+  if (n == 0) return index;
+  std::unique_ptr<Element[]> sorted = SortByKey(keys, pool);
 
-  // Groups of equal keys, as runs of the sorted order; entries ascend in each.
-  auto keyAt = [&](std::size_t i) { return sorted[i] >> 32; };
-  bool anyTies = false;
-  for (std::size_t i = 1; i < n && !anyTies; ++i) anyTies = keyAt(i) == keyAt(i - 1);
-  if (!anyTies) return index;
-
-  // Marks the entry numbers of every smaller key, group by group.
-  MarkedPositions earlierSmaller(n);
-  std::vector<std::int64_t> rank;      // insertion rank within the group, per member
-  std::vector<std::int32_t> placed;    // small groups: members in their order
-  for (std::size_t start = 0; start < n;) {
-    std::size_t end = start + 1;
-    while (end < n && keyAt(end) == keyAt(start)) ++end;
-    std::size_t m = end - start;
-    if (m > 1) {
-      rank.assign(m, 0);
-      for (std::size_t j = 1; j < m; ++j) {
-        std::size_t t = static_cast<std::size_t>(index[start + j]);
-        std::int64_t smaller = earlierSmaller.CountBelow(t);
-        rank[j] = BisectionPosition(static_cast<std::int64_t>(t), smaller,
-                                    static_cast<std::int64_t>(j)) - smaller;
-      }
-      if (m <= 64) {
-        placed.clear();
-        for (std::size_t j = 0; j < m; ++j) {
-          placed.insert(placed.begin() + rank[j], index[start + j]);
-        }
-        for (std::size_t j = 0; j < m; ++j) index[start + j] = placed[j];
-      } else {
-        // Backwards, each member takes the free slot of its rank: members
-        // that came later were put in around it.
-        Fenwick taken(m);
-        std::vector<std::int32_t> members(index.begin() + static_cast<std::ptrdiff_t>(start),
-                                          index.begin() + static_cast<std::ptrdiff_t>(end));
-        for (std::size_t j = 0; j < m; ++j) taken.Add(j, 1);
-        for (std::size_t j = m; j-- > 0;) {
-          std::size_t slot = taken.FindKth(rank[j]);
-          taken.Add(slot, -1);
-          index[start + slot] = members[j];
-        }
+  std::size_t pieces = PiecesFor(n, pool);
+  std::vector<char> tied(pieces, 0);
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    std::size_t begin = std::max<std::size_t>(PieceStart(n, pieces, r), 1);
+    for (std::size_t p = begin, end = PieceStart(n, pieces, r + 1); p < end; ++p) {
+      if (KeyOf(sorted[p]) == KeyOf(sorted[p - 1])) {
+        tied[r] = 1;
+        return;
       }
     }
-    for (std::size_t j = start; j < end; ++j) earlierSmaller.Mark(static_cast<std::size_t>(index[j]));
-    start = end;
+  });
+  if (std::find(tied.begin(), tied.end(), 1) != tied.end()) {
+    std::unique_ptr<std::uint32_t[]> smaller = CountEarlierSmaller(sorted.get(), n, pool);
+    OrderTiedGroups(sorted.get(), n, smaller.get(), pool);
   }
+
+  index.resize(n);
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
+      index[p] = static_cast<std::int32_t>(EntryOf(sorted[p]));
+    }
+  });
   return index;
+}
+
+std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys) {
+  return OrderByLongitudeInsertion(
+      KeyColumn{reinterpret_cast<const unsigned char*>(keys.data()), sizeof(std::int32_t), keys.size()});
 }
 
 }  // namespace lmk

@@ -5,22 +5,39 @@
 // returns, and the tail moves up. Equal keys therefore land wherever the
 // bisection first meets one of them, and no general sort reproduces that
 // order. The bisection's path depends only on how many earlier entries have
-// a smaller key (L), how many have an equal key (E) and on the number of
-// earlier entries (n); this computes the same order in O(n log n) from those
-// three numbers.
+// a smaller key (s), how many have an equal key (j) and on the number of
+// earlier entries (t); this computes the same order from those three numbers
+// in a few passes over the entries, each split among the worker threads.
 #ifndef LMK_LIB_LONGITUDE_INDEX_H_
 #define LMK_LIB_LONGITUDE_INDEX_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace lmk {
+
+// The keys of `count` entries, `stride` bytes apart, so that a table's
+// entries are read where they lie.
+struct KeyColumn {
+  const unsigned char* first;
+  std::size_t stride;
+  std::size_t count;
+
+  std::int32_t operator[](std::size_t i) const {
+    std::int32_t v;
+    std::memcpy(&v, first + i * stride, sizeof(v));
+    return v;
+  }
+};
 
 // Where the three-way bisection over `n` sorted entries puts a new key when
 // `smaller` of them are below it and `equal` of them equal it.
 std::int64_t BisectionPosition(std::int64_t n, std::int64_t smaller, std::int64_t equal);
 
 // Entry numbers (positions in `keys`) in index order.
+std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys);
 std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys);
 
 }  // namespace lmk

@@ -1,6 +1,7 @@
 #include "lib/record_table.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -38,12 +39,6 @@ bool RecordTable::Load(FileReader* file, const std::string& path) {
     PointEntry entry;
     if (!ReadEntry(file, path, &entry)) return false;
     entries_.push_back(entry);
-  }
-  try {
-    BuildIndex();
-  } catch (const std::bad_alloc&) {
-    std::printf("ERROR: cannot create index for variable records, not enough memory\n");
-    return false;
   }
   return true;
 }
@@ -92,40 +87,16 @@ bool RecordTable::ReadEntry(FileReader* file, const std::string& path, PointEntr
   return true;
 }
 
-void RecordTable::BuildIndex() {
-  std::vector<std::int32_t> keys;
-  keys.reserve(entries_.size());
-  for (const PointEntry& entry : entries_) keys.push_back(entry.x);
-  index_ = OrderByLongitudeInsertion(keys);
-}
-
-void RecordTable::ArrangeInIndexOrder() {
-  std::size_t n = entries_.size();
-  std::vector<PointEntry> arranged;
-  arranged.reserve(n);
-  AdviseLargeBuffer(arranged.data(), n * sizeof(PointEntry));
-  arranged.resize(n);
-  std::vector<char> strings;
-  strings.reserve(strings_.size());
-  AdviseLargeBuffer(strings.data(), strings_.size());
-  strings.resize(strings_.size());
-  char* out = strings.data();
-  constexpr std::size_t kAhead = 32;
-  for (std::size_t p = 0; p < n; ++p) {
-    if (p + kAhead < n) Prefetch(&entries_[static_cast<std::size_t>(index_[p + kAhead])]);
-    if (p + kAhead / 2 < n) {
-      Prefetch(strings_.data() + entries_[static_cast<std::size_t>(index_[p + kAhead / 2])].stringOffset());
-    }
-    const PointEntry& entry = entries_[static_cast<std::size_t>(index_[p])];
-    std::size_t length = static_cast<std::size_t>(entry.size() - kLmkPointFixedSize);
-    std::uint64_t offset = static_cast<std::uint64_t>(out - strings.data());
-    std::memcpy(out, strings_.data() + entry.stringOffset(), length);
-    out += length;
-    arranged[p] = {entry.x, entry.y, offset << 16 | static_cast<std::uint64_t>(entry.size())};
+bool RecordTable::BuildIndex() {
+  try {
+    index_ = OrderByLongitudeInsertion(KeyColumn{reinterpret_cast<const unsigned char*>(entries_.data()) +
+                                                     offsetof(PointEntry, x),
+                                                 sizeof(PointEntry), entries_.size()});
+  } catch (const std::bad_alloc&) {
+    std::printf("ERROR: cannot create index for variable records, not enough memory\n");
+    return false;
   }
-  entries_.swap(arranged);
-  strings_.swap(strings);
-  for (std::size_t p = 0; p < n; ++p) index_[p] = static_cast<std::int32_t>(p);
+  return true;
 }
 
 void RecordTable::BuildIndexByInsertion() {

@@ -46,10 +46,13 @@ class RecordTable {
   // `recordType` must pass IsValidRecordType.
   RecordTable(std::uint8_t recordType, const BoundingBox& box, std::int32_t count);
 
-  // Reads all entries from the category file (positioned at its start) and
-  // builds the longitude index. False after a fatal error, whose message has
-  // been printed.
+  // Reads all entries from the category file (positioned at its start).
+  // False after a fatal error, whose message has been printed.
   bool Load(FileReader* file, const std::string& path);
+
+  // Builds the longitude index. False when there is no memory for it, after
+  // the message.
+  bool BuildIndex();
 
   // The bisection over the first n positions of the index.
   std::int32_t FindInsertPosition(std::int32_t n, std::int32_t key) const;
@@ -57,11 +60,6 @@ class RecordTable {
   std::int32_t LowerPosition(std::int32_t key) const;
   // Appends, in index order, every entry inside `rect` (half-open).
   void CollectInRect(const BoundingBox& rect, EntryList* list) const;
-
-  // Puts the entries and their strings in index order, so that work which
-  // follows the index reads memory in sequence; entry numbers become index
-  // positions. Nothing but the order of the entries changes.
-  void ArrangeInIndexOrder();
 
   // The index built literally: one bisection and one move of the tail per
   // entry, in file order. Quadratic; the reference for the fast build.
@@ -85,7 +83,6 @@ class RecordTable {
  private:
   // Reads the entry at the reader's position; false after a fatal error.
   bool ReadEntry(FileReader* file, const std::string& path, PointEntry* entry);
-  void BuildIndex();
 
   std::uint8_t recordType_;
   BoundingBox box_;

@@ -28,6 +28,14 @@ std::unique_ptr<RecordTable> MakeTable(const std::vector<FixturePoint>& points,
 std::unique_ptr<RecordTable> MakeTableWithBox(const std::vector<FixturePoint>& points,
                                               const BoundingBox& box, std::uint8_t recordType = 2);
 
+// The bytes of the literal procedures for a table: one rectangle query per
+// quarter, the tree written by its pre-order walk.
+std::string LiteralTreeBytes(const RecordTable& table);
+
+// The bytes of the partitioning tree writer for a table, and the size its
+// measuring gave.
+std::string FastTreeBytes(const RecordTable& table, std::int64_t* measured = nullptr);
+
 }  // namespace lmk::test
 
 #endif  // LMK_TESTS_TABLE_FIXTURE_H_

@@ -1,0 +1,71 @@
+// The area tree of a table and its records, built by partitioning the points
+// instead of by rectangle queries, with the work spread over the worker
+// threads. The tree is the one Split builds and the bytes are the ones its
+// pre-order walk writes.
+//
+// The top of the tree is laid out from counts alone: every point gets the
+// cell of a fixed grid of quarters a few levels down, and the counts per cell
+// decide which of those quarters are divided further. Each such quarter on
+// the last level of the grid is a task of its own: its subtree is built by
+// dividing its points, on whichever thread is free, and the bytes of the
+// tasks are written in tree order.
+#ifndef LMK_LIB_AREA_TREE_WRITER_H_
+#define LMK_LIB_AREA_TREE_WRITER_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "lib/bounding_box.h"
+#include "lib/file_writer.h"
+#include "lib/record_table.h"
+
+namespace lmk {
+
+class AreaTreeWriter {
+ public:
+  // The tree over the points of `table` that lie inside its box.
+  explicit AreaTreeWriter(const RecordTable& table);
+
+  // Works out the size of every area from the positions of the points; the
+  // order of the index plays no part in it. Returns the size of the root,
+  // the length of the file the tree becomes.
+  std::int64_t Measure();
+
+  // Writes the records in pre-order; the table's index must be built.
+  // Measure comes first.
+  void Write(FileWriter* out);
+
+ private:
+  // A node of the tree's top, laid out from the counts per cell: an area
+  // head, a leaf quarter of whole cells, or a task, a divided quarter of one
+  // cell whose subtree is built from its points.
+  struct FrameNode {
+    enum Kind { kArea, kLeaf, kTask };
+    Kind kind = kArea;
+    BoundingBox box;
+    std::uint32_t firstCell = 0;
+    std::uint32_t endCell = 0;
+    std::int64_t size = 0;
+    std::vector<int> children;
+  };
+
+  int AddFrameNode(int kind, const BoundingBox& box, std::uint32_t firstCell, std::uint32_t endCell);
+  int BuildFrame(const BoundingBox& box, int level, std::uint32_t firstCell);
+  std::int64_t FrameSize(int node);
+  void Preorder(int node, std::vector<int>* items) const;
+
+  const RecordTable& table_;
+  int depth_ = 1;
+  // Per cell of the grid: points, sum of their record sizes, and where its
+  // points start in the arrays divided by cell.
+  std::vector<std::uint32_t> cellCount_;
+  std::vector<std::int64_t> cellBytes_;
+  std::vector<std::size_t> cellStart_;
+  std::vector<FrameNode> frame_;
+  std::vector<int> tasks_;
+  std::vector<std::int64_t> taskSize_;
+};
+
+}  // namespace lmk
+
+#endif  // LMK_LIB_AREA_TREE_WRITER_H_

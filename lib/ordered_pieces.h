@@ -1,0 +1,27 @@
+// Output made in pieces on the worker threads and passed on in piece order:
+// a file written this way holds the same bytes whatever the number of
+// threads.
+#ifndef LMK_LIB_ORDERED_PIECES_H_
+#define LMK_LIB_ORDERED_PIECES_H_
+
+#include <cstddef>
+#include <functional>
+
+#include "lib/byte_builder.h"
+#include "lib/worker_pool.h"
+
+namespace lmk {
+
+// Calls make(i, worker, bytes) for every piece i in [0, count), on the
+// pool's threads, with `bytes` empty, and take(i, bytes) with what it made,
+// in the order 0, 1, 2 ..., one call at a time. A piece is begun only when
+// fewer than about two per thread lie made and not yet taken, so the memory
+// held stays bounded. An exception from `make` ends the loop and is thrown
+// here; pieces not yet taken are then never taken.
+void ForEachInOrder(WorkerPool& pool, std::size_t count,
+                    const std::function<void(std::size_t, int, ByteBuilder&)>& make,
+                    const std::function<void(std::size_t, const ByteBuilder&)>& take);
+
+}  // namespace lmk
+
+#endif  // LMK_LIB_ORDERED_PIECES_H_
