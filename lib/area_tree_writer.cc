@@ -15,7 +15,8 @@ namespace lmk {
 namespace {
 
 // A point while the tree is divided. `tag` is its record size while the tree
-// is measured and its index position while it is written.
+// is measured and its entry number while it is written (its index position
+// while a leaf of the tree's top gathers its points from several cells).
 struct TreePoint {
   std::int32_t x;
   std::int32_t y;
@@ -79,10 +80,14 @@ std::size_t PieceStart(std::size_t n, std::size_t pieces, std::size_t r) {
 // Divides the points given by pointAt(i), i in [0, n), by cell into `out`,
 // in their order within each cell; `start` receives where each cell begins
 // (one more entry for the end), and `bytes`, when given, the sum of the tags
-// per cell.
-template <class PointAt>
-void GroupByCell(WorkerPool& pool, std::size_t n, const Grid& grid, PointAt pointAt, TreePoint* out,
-                 std::vector<std::size_t>* start, std::vector<std::int64_t>* bytes) {
+// per cell. ahead(i) is called a little before pointAt(i), for reads that
+// can start early; retag(i, cell, &point) may change the tag of a point as
+// it is put in place.
+template <class PointAt, class Ahead, class Retag>
+void GroupByCell(WorkerPool& pool, std::size_t n, const Grid& grid, PointAt pointAt, Ahead ahead,
+                 Retag retag, TreePoint* out, std::vector<std::size_t>* start,
+                 std::vector<std::int64_t>* bytes) {
+  constexpr std::size_t kAhead = 32;
   std::size_t cells = grid.cells();
   std::size_t pieces = std::min<std::size_t>(static_cast<std::size_t>(pool.threads()) * 4, n / 4096 + 1);
   std::vector<std::size_t> offsets(pieces * cells, 0);
@@ -91,6 +96,7 @@ void GroupByCell(WorkerPool& pool, std::size_t n, const Grid& grid, PointAt poin
     std::size_t* counts = offsets.data() + r * cells;
     std::int64_t* sum = bytes ? sums.data() + r * cells : nullptr;
     for (std::size_t i = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); i < end; ++i) {
+      if (i + kAhead < end) ahead(i + kAhead);
       TreePoint p = pointAt(i);
       std::uint32_t cell = grid.CellOf(p.x, p.y);
       if (cell == kOutside) continue;
@@ -114,9 +120,12 @@ void GroupByCell(WorkerPool& pool, std::size_t n, const Grid& grid, PointAt poin
   pool.ForEach(pieces, [&](std::size_t r, int) {
     std::size_t* next = offsets.data() + r * cells;
     for (std::size_t i = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); i < end; ++i) {
+      if (i + kAhead < end) ahead(i + kAhead);
       TreePoint p = pointAt(i);
       std::uint32_t cell = grid.CellOf(p.x, p.y);
-      if (cell != kOutside) out[next[cell]++] = p;
+      if (cell == kOutside) continue;
+      retag(i, cell, &p);
+      out[next[cell]++] = p;
     }
   });
 }
@@ -130,6 +139,7 @@ void GroupByCell(WorkerPool& pool, std::size_t n, const Grid& grid, PointAt poin
 template <class Sink>
 std::int64_t Divide(const BoundingBox& box, TreePoint* run, std::size_t n, TreePoint* spare, Sink& sink) {
   AreaDivision division(box);
+  sink.Ahead(run, n);
   auto head = sink.BeginArea(box);
   std::size_t counts[4] = {0, 0, 0, 0};
   for (std::size_t i = 0; i < n; ++i) ++counts[division.QuarterOf(run[i].x, run[i].y)];
@@ -162,6 +172,7 @@ std::int64_t Divide(const BoundingBox& box, TreePoint* run, std::size_t n, TreeP
 
 // Sizes only; the tag of a point is its record size.
 struct MeasureSink {
+  void Ahead(const TreePoint*, std::size_t) {}
   int BeginArea(const BoundingBox&) { return 0; }
   void EndArea(int, std::int64_t) {}
   std::int64_t Leaf(const BoundingBox&, const TreePoint* run, std::size_t n) {
@@ -171,11 +182,18 @@ struct MeasureSink {
   }
 };
 
-// The records; the tag of a point is its index position. Heads are written
+// The records; the tag of a point is its entry number. Heads are written
 // with a size of 0 and get theirs when the area is complete.
 struct WriteSink {
   const RecordTable& table;
   ByteBuilder& out;
+
+  // The entries lie anywhere in memory. Once an area is small enough to end
+  // in leaves soon, its entries are asked for before they are needed.
+  void Ahead(const TreePoint* run, std::size_t n) {
+    if (n > 256) return;
+    for (std::size_t i = 0; i < n; ++i) Prefetch(&table.entry(static_cast<std::int32_t>(run[i].tag)));
+  }
 
   std::size_t BeginArea(const BoundingBox& box) {
     std::size_t offset = out.size();
@@ -188,16 +206,17 @@ struct WriteSink {
   }
   std::int64_t Leaf(const BoundingBox& box, const TreePoint* run, std::size_t n) {
     std::size_t head = BeginArea(box);
-    const std::vector<std::int32_t>& index = table.index();
-    // The entries lie anywhere in memory: ask for them, then for their
-    // strings, before writing, so that the misses overlap.
+    // Their strings too, before the first is written, so that the misses overlap.
     constexpr std::size_t kAhead = 16;
-    for (std::size_t i = 0; i < n && i < kAhead; ++i) Prefetch(&table.entry(index[run[i].tag]));
+    for (std::size_t i = 0; i < n && i < kAhead; ++i) Prefetch(table.RecordStrings(static_cast<std::int32_t>(run[i].tag)));
     std::int64_t size = kLmkAreaHeadSize;
     std::uint8_t type = table.recordType();
     for (std::size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) Prefetch(&table.entry(index[run[i + kAhead].tag]));
-      std::int32_t e = index[run[i].tag];
+      if (i + kAhead < n) {
+        Prefetch(table.RecordStrings(static_cast<std::int32_t>(run[i + kAhead].tag)));
+        Prefetch(&table.entry(static_cast<std::int32_t>(run[i + 2 * kAhead < n ? i + 2 * kAhead : n - 1].tag)));
+      }
+      std::int32_t e = static_cast<std::int32_t>(run[i].tag);
       const PointEntry& point = table.entry(e);
       std::size_t length = static_cast<std::size_t>(point.size());
       unsigned char* record = out.Reserve(length);
@@ -296,7 +315,8 @@ std::int64_t AreaTreeWriter::Measure() {
         const PointEntry& e = table_.entry(static_cast<std::int32_t>(i));
         return TreePoint{e.x, e.y, static_cast<std::uint32_t>(e.size())};
       },
-      points.get(), &cellStart_, &cellBytes_);
+      [](std::size_t) {}, [](std::size_t, std::uint32_t, TreePoint*) {}, points.get(), &cellStart_,
+      &cellBytes_);
 
   frame_.clear();
   tasks_.clear();
@@ -329,12 +349,21 @@ void AreaTreeWriter::Write(FileWriter* out) {
   std::size_t n = index.size();
   auto points = std::make_unique_for_overwrite<TreePoint[]>(n);
   AdviseLargeBuffer(points.get(), n * sizeof(TreePoint));
+  // Cells of leaves at the top keep index positions, to be merged by them.
+  std::vector<char> inTopLeaf(grid.cells(), 0);
+  for (const FrameNode& f : frame_) {
+    if (f.kind == FrameNode::kLeaf) std::fill(inTopLeaf.begin() + f.firstCell, inTopLeaf.begin() + f.endCell, 1);
+  }
   std::vector<std::size_t> start;
   GroupByCell(
       pool, n, grid,
       [&](std::size_t p) {
         const PointEntry& e = table_.entry(index[p]);
-        return TreePoint{e.x, e.y, static_cast<std::uint32_t>(p)};
+        return TreePoint{e.x, e.y, static_cast<std::uint32_t>(index[p])};
+      },
+      [&](std::size_t p) { Prefetch(&table_.entry(index[p])); },
+      [&](std::size_t p, std::uint32_t cell, TreePoint* point) {
+        if (inTopLeaf[cell]) point->tag = static_cast<std::uint32_t>(p);
       },
       points.get(), &start, nullptr);
 
@@ -363,7 +392,9 @@ void AreaTreeWriter::Write(FileWriter* out) {
             // Its cells each hold their points in index order; the leaf holds
             // them all in that order.
             TreePoint* run = points.get() + first;
-            std::sort(run, run + count, [](const TreePoint& a, const TreePoint& b) { return a.tag < b.tag; });
+            auto byTag = [](const TreePoint& a, const TreePoint& b) { return a.tag < b.tag; };
+            if (!std::is_sorted(run, run + count, byTag)) std::sort(run, run + count, byTag);
+            for (std::size_t i = 0; i < count; ++i) run[i].tag = static_cast<std::uint32_t>(index[run[i].tag]);
             sink.Leaf(f.box, run, count);
           } else {
             std::vector<TreePoint>& room = spare[static_cast<std::size_t>(worker)];

@@ -170,81 +170,93 @@ std::unique_ptr<Element[]> SortByKey(const KeyColumn& keys, WorkerPool& pool) {
 // For every element at position p with an equal key before it, the number
 // of entries that come before its entry and have a smaller key. Among all
 // earlier positions, those with a smaller entry number are exactly those
-// (the members of its group before it count among them); they are counted
-// in two parts: entries in lower blocks of 2^16 entry numbers, by a sweep
-// over the positions with a count per block, and entries of its own block,
-// by a sweep over each block's positions with a count per entry.
+// (the members of its group before it count among them). They are counted
+// in two parts, each by a sweep that stays in cache: entries in lower blocks
+// of 2^16 entry numbers, over the positions with a count per block, and
+// entries of its own block, over each block's positions, gathered in order,
+// with a count per entry.
 std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std::size_t n,
                                                      WorkerPool& pool) {
   constexpr int kBlockBits = 16;
+  constexpr std::uint32_t kLowMask = (1u << kBlockBits) - 1;
+  constexpr std::uint32_t kTied = 1u << kBlockBits;
   std::size_t blocks = (n >> kBlockBits) + 1;
   std::size_t pieces = PiecesFor(n, pool);
   auto isTied = [&](std::size_t p) { return p > 0 && KeyOf(sorted[p]) == KeyOf(sorted[p - 1]); };
+  auto blockOf = [&](std::size_t p) { return static_cast<std::size_t>(EntryOf(sorted[p]) >> kBlockBits); };
 
-  std::vector<std::uint32_t> blockCounts(pieces * blocks, 0);
+  // Per piece and block: the positions of that block in earlier pieces.
+  std::vector<std::uint32_t> before(pieces * blocks, 0);
   pool.ForEach(pieces, [&](std::size_t r, int) {
-    std::uint32_t* counts = blockCounts.data() + r * blocks;
+    if (r + 1 == pieces) return;
+    std::uint32_t* counts = before.data() + (r + 1) * blocks;
     for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
-      ++counts[EntryOf(sorted[p]) >> kBlockBits];
+      ++counts[blockOf(p)];
     }
   });
-
-  // Lower blocks. The count starts as that minus the group members before
-  // the element; those are counted again below, as all earlier positions are.
-  auto earlier = std::make_unique_for_overwrite<std::uint32_t[]>(n);
-  AdviseLargeBuffer(earlier.get(), n * sizeof(std::uint32_t));
-  pool.ForEach(pieces, [&](std::size_t r, int) {
-    std::size_t begin = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1);
-    if (begin == end) return;
-    std::vector<std::uint32_t> before(blocks, 0);
-    for (std::size_t q = 0; q < r; ++q) {
-      for (std::size_t b = 0; b < blocks; ++b) before[b] += blockCounts[q * blocks + b];
-    }
-    Fenwick counts;
-    counts.Build(before.data(), blocks);
-    std::uint32_t key = KeyOf(sorted[begin]);
-    std::size_t groupStart = static_cast<std::size_t>(
-        std::lower_bound(sorted, sorted + begin, static_cast<Element>(key) << 32) - sorted);
-    for (std::size_t p = begin; p < end; ++p) {
-      if (!isTied(p)) groupStart = p;
-      std::size_t block = EntryOf(sorted[p]) >> kBlockBits;
-      if (p > groupStart) earlier[p] = counts.Prefix(block) - static_cast<std::uint32_t>(p - groupStart);
-      counts.Add(block, 1);
-    }
-  });
-
-  // Own block: the positions of every block in rising order.
-  std::vector<std::size_t> next(pieces * blocks);
-  std::vector<std::size_t> blockStart(blocks + 1);
-  std::size_t position = 0;
+  std::vector<std::size_t> blockStart(blocks + 1, 0);
   for (std::size_t b = 0; b < blocks; ++b) {
-    blockStart[b] = position;
-    for (std::size_t r = 0; r < pieces; ++r) {
-      next[r * blocks + b] = position;
-      position += blockCounts[r * blocks + b];
+    std::uint32_t running = 0;
+    for (std::size_t r = 1; r < pieces; ++r) {
+      running += before[r * blocks + b];
+      before[r * blocks + b] = running;
     }
   }
-  blockStart[blocks] = n;
-  std::vector<std::uint32_t>().swap(blockCounts);
-  auto positions = std::make_unique_for_overwrite<std::uint32_t[]>(n);
-  AdviseLargeBuffer(positions.get(), n * sizeof(std::uint32_t));
-  pool.ForEach(pieces, [&](std::size_t r, int) {
-    std::size_t* slot = next.data() + r * blocks;
+  // The last piece's own counts give each block's size.
+  std::vector<std::uint32_t> lastCounts(blocks, 0);
+  for (std::size_t p = PieceStart(n, pieces, pieces - 1); p < n; ++p) ++lastCounts[blockOf(p)];
+  for (std::size_t b = 0; b < blocks; ++b) {
+    blockStart[b + 1] = blockStart[b] + before[(pieces - 1) * blocks + b] + lastCounts[b];
+  }
+
+  // Every block's elements in position order: the low bits of the entry
+  // number and whether the element is tied; a tied one gets its count in
+  // its own block in their place.
+  auto gathered = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  AdviseLargeBuffer(gathered.get(), n * sizeof(std::uint32_t));
+  auto eachSlot = [&](std::size_t r, auto visit) {
+    std::vector<std::size_t> next(blocks);
+    for (std::size_t b = 0; b < blocks; ++b) next[b] = blockStart[b] + before[r * blocks + b];
     for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
-      positions[slot[EntryOf(sorted[p]) >> kBlockBits]++] = static_cast<std::uint32_t>(p);
+      visit(p, next[blockOf(p)]++);
     }
+  };
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    eachSlot(r, [&](std::size_t p, std::size_t slot) {
+      gathered[slot] = (EntryOf(sorted[p]) & kLowMask) | (isTied(p) ? kTied : 0);
+    });
   });
   std::vector<Fenwick> withinBlock(static_cast<std::size_t>(pool.threads()));
   pool.ForEach(blocks, [&](std::size_t b, int worker) {
     Fenwick& counts = withinBlock[static_cast<std::size_t>(worker)];
     counts.Reset(std::size_t{1} << kBlockBits);
-    constexpr std::uint32_t kLowMask = (1u << kBlockBits) - 1;
     for (std::size_t k = blockStart[b]; k < blockStart[b + 1]; ++k) {
-      std::size_t p = positions[k];
-      std::uint32_t low = EntryOf(sorted[p]) & kLowMask;
-      if (isTied(p)) earlier[p] += counts.Prefix(low);
+      std::uint32_t v = gathered[k];
+      std::uint32_t low = v & kLowMask;
+      if (v & kTied) gathered[k] = counts.Prefix(low);
       counts.Add(low, 1);
     }
+  });
+
+  // Lower blocks, and the sum. The members of the element's group before it
+  // are among both counts' earlier entries and come off.
+  auto earlier = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  AdviseLargeBuffer(earlier.get(), n * sizeof(std::uint32_t));
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    std::size_t begin = PieceStart(n, pieces, r);
+    if (begin == PieceStart(n, pieces, r + 1)) return;
+    Fenwick counts;
+    counts.Build(before.data() + r * blocks, blocks);
+    std::size_t groupStart = static_cast<std::size_t>(
+        std::lower_bound(sorted, sorted + begin, static_cast<Element>(KeyOf(sorted[begin])) << 32) - sorted);
+    eachSlot(r, [&](std::size_t p, std::size_t slot) {
+      if (!isTied(p)) groupStart = p;
+      std::size_t block = blockOf(p);
+      if (p > groupStart) {
+        earlier[p] = counts.Prefix(block) + gathered[slot] - static_cast<std::uint32_t>(p - groupStart);
+      }
+      counts.Add(block, 1);
+    });
   });
   return earlier;
 }
