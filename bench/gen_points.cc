@@ -9,6 +9,8 @@
 //   gen_points WORKLOAD COUNT OUT.asc OUT.csv
 //   gen_points --tsv IN.tsv OUT.asc OUT.csv
 //
+// An output named "-" is not written (the largest sets need no CSV).
+//
 // WORKLOAD is one of uniform, clustered, ties, oneplace. The --tsv form turns
 // lines of "longitude<TAB>latitude<TAB>name" (real data, already free of
 // control bytes) into the same two files; points out of range are dropped.
@@ -60,25 +62,31 @@ struct Output {
   std::string path;
   std::string buffer;
   bool failed = false;
+  bool skipped = false;
 
   bool Open(const std::string& p) {
     path = p;
+    skipped = p == "-";
+    if (skipped) return true;
     file = std::fopen(p.c_str(), "wb");
     buffer.reserve(1 << 20);
     return file != nullptr;
   }
   void Flush() {
+    if (skipped) return;
     if (!buffer.empty() &&
         std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size())
       failed = true;
     buffer.clear();
   }
   void Put(const char* s, size_t n) {
+    if (skipped) return;
     buffer.append(s, n);
     if (buffer.size() >= (1 << 20)) Flush();
   }
   void Put(const std::string& s) { Put(s.data(), s.size()); }
   bool Close() {
+    if (skipped) return true;
     Flush();
     if (std::fclose(file) != 0) failed = true;
     file = nullptr;

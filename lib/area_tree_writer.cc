@@ -304,9 +304,9 @@ void AreaTreeWriter::Preorder(int node, std::vector<int>* items) const {
 
 std::int64_t AreaTreeWriter::Measure() {
   WorkerPool& pool = Workers();
+  std::size_t n = static_cast<std::size_t>(table_.count());
   depth_ = DepthFor(pool);
   Grid grid(table_.box(), depth_);
-  std::size_t n = static_cast<std::size_t>(table_.count());
   auto points = std::make_unique_for_overwrite<TreePoint[]>(n);
   AdviseLargeBuffer(points.get(), n * sizeof(TreePoint));
   GroupByCell(

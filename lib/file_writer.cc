@@ -28,6 +28,14 @@ void FileWriter::WriteLe32(std::int32_t v) {
 }
 
 void FileWriter::WriteSlow(const void* data, std::size_t n) {
+  // A block of a buffer's size or more goes to the stream as it is, after
+  // the bytes before it: copying it through the buffer gains nothing.
+  if (n >= buffer_.size()) {
+    Drain();
+    if (!file_ || std::fwrite(data, 1, n, file_) != n) failed_ = true;
+    written_ += n;
+    return;
+  }
   const unsigned char* p = static_cast<const unsigned char*>(data);
   while (n > 0) {
     if (used_ == buffer_.size()) Flush();
@@ -40,12 +48,15 @@ void FileWriter::WriteSlow(const void* data, std::size_t n) {
   }
 }
 
+void FileWriter::Drain() {
+  if (used_ == 0) return;
+  if (!file_ || std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
+  written_ += used_;
+  used_ = 0;
+}
+
 bool FileWriter::Flush() {
-  if (used_ > 0) {
-    if (!file_ || std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
-    written_ += used_;
-    used_ = 0;
-  }
+  Drain();
   if (file_ && std::fflush(file_) != 0) failed_ = true;
   return !failed_;
 }

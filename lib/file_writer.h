@@ -49,6 +49,8 @@ class FileWriter {
 
  private:
   void WriteSlow(const void* data, std::size_t n);
+  // Hands the buffered bytes to the stream.
+  void Drain();
 
   std::FILE* file_ = nullptr;
   std::string path_;

@@ -167,7 +167,7 @@ std::unique_ptr<Element[]> SortByKey(const KeyColumn& keys, WorkerPool& pool) {
   return sorted;
 }
 
-// For every element at position p with an equal key before it, the number
+// For every element at position p with two equal keys before it, the number
 // of entries that come before its entry and have a smaller key. Among all
 // earlier positions, those with a smaller entry number are exactly those
 // (the members of its group before it count among them). They are counted
@@ -182,7 +182,9 @@ std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std:
   constexpr std::uint32_t kTied = 1u << kBlockBits;
   std::size_t blocks = (n >> kBlockBits) + 1;
   std::size_t pieces = PiecesFor(n, pool);
+  // The first two members of a group need no count: they always go first.
   auto isTied = [&](std::size_t p) { return p > 0 && KeyOf(sorted[p]) == KeyOf(sorted[p - 1]); };
+  auto needsCount = [&](std::size_t p) { return p > 1 && isTied(p) && isTied(p - 1); };
   auto blockOf = [&](std::size_t p) { return static_cast<std::size_t>(EntryOf(sorted[p]) >> kBlockBits); };
 
   // Per piece and block: the positions of that block in earlier pieces.
@@ -223,7 +225,7 @@ std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std:
   };
   pool.ForEach(pieces, [&](std::size_t r, int) {
     eachSlot(r, [&](std::size_t p, std::size_t slot) {
-      gathered[slot] = (EntryOf(sorted[p]) & kLowMask) | (isTied(p) ? kTied : 0);
+      gathered[slot] = (EntryOf(sorted[p]) & kLowMask) | (needsCount(p) ? kTied : 0);
     });
   });
   std::vector<Fenwick> withinBlock(static_cast<std::size_t>(pool.threads()));
@@ -252,7 +254,7 @@ std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std:
     eachSlot(r, [&](std::size_t p, std::size_t slot) {
       if (!isTied(p)) groupStart = p;
       std::size_t block = blockOf(p);
-      if (p > groupStart) {
+      if (p >= groupStart + 2) {
         earlier[p] = counts.Prefix(block) + gathered[slot] - static_cast<std::uint32_t>(p - groupStart);
       }
       counts.Add(block, 1);
@@ -261,11 +263,42 @@ std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std:
   return earlier;
 }
 
+// BisectionPosition(t, s, j) - s for eight members at once, their steps
+// side by side so that none waits on its own last step. Every member has an
+// equal key before it (j >= 1), so each bisection ends on a position in
+// [s, s + j) and stays there.
+void RankEight(const std::uint32_t* t, const std::uint32_t* s, const std::uint32_t* j, std::uint32_t* rank) {
+  std::uint32_t lo[8], hi[8], top[8];
+  for (int l = 0; l < 8; ++l) {
+    lo[l] = 0;
+    hi[l] = t[l];
+    top[l] = s[l] + j[l];
+  }
+  // Masks instead of branches: which way a bisection goes next is as good
+  // as random, and the eight lanes fit one vector register.
+  for (;;) {
+    std::uint32_t open = 0;
+    for (int l = 0; l < 8; ++l) {
+      std::uint32_t mid = (lo[l] + hi[l]) >> 1;  // hi <= t < 2^31
+      std::uint32_t above = 0u - static_cast<std::uint32_t>(mid >= top[l]);
+      std::uint32_t below = 0u - static_cast<std::uint32_t>(mid < s[l]);
+      std::uint32_t found = ~(above | below);
+      lo[l] = (below & (mid + 1)) | (found & mid) | (above & lo[l]);
+      hi[l] = (below & hi[l]) | (~below & mid);
+      open |= lo[l] ^ hi[l];
+    }
+    if (open == 0) break;
+  }
+  for (int l = 0; l < 8; ++l) rank[l] = lo[l] - s[l];
+}
+
 // Puts the members of every group of equal keys in their insertion order.
-void OrderTiedGroups(Element* sorted, std::size_t n, const std::uint32_t* smaller, WorkerPool& pool) {
+// The j-th member of a group goes to place rank_j among the j placed before
+// it; the first two always go first. `smaller` holds, for every member from
+// the third on, the count of earlier smaller entries and gets its rank.
+void OrderTiedGroups(Element* sorted, std::size_t n, std::uint32_t* smaller, WorkerPool& pool) {
   std::size_t pieces = PiecesFor(n, pool);
   struct Scratch {
-    std::vector<std::uint32_t> rank;
     std::vector<Element> placed;
     Fenwick free;
   };
@@ -273,25 +306,42 @@ void OrderTiedGroups(Element* sorted, std::size_t n, const std::uint32_t* smalle
   // Every group is ordered by the piece in which it starts.
   pool.ForEach(pieces, [&](std::size_t r, int worker) {
     Scratch& s = scratch[static_cast<std::size_t>(worker)];
-    std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1);
-    while (p < end && p > 0 && KeyOf(sorted[p]) == KeyOf(sorted[p - 1])) ++p;
-    while (p < end) {
-      std::size_t start = p++;
-      while (p < n && KeyOf(sorted[p]) == KeyOf(sorted[start])) ++p;
-      std::size_t m = p - start;
-      if (m == 1) continue;
-      // The j-th member goes to place rank[j] among the j placed before it.
-      s.rank.resize(m);
-      s.rank[0] = 0;
-      for (std::size_t j = 1; j < m; ++j) {
-        std::int64_t t = EntryOf(sorted[start + j]);
-        std::int64_t below = smaller[start + j];
-        s.rank[j] = static_cast<std::uint32_t>(BisectionPosition(t, below, static_cast<std::int64_t>(j)) - below);
+    std::size_t first = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1);
+    while (first < end && first > 0 && KeyOf(sorted[first]) == KeyOf(sorted[first - 1])) ++first;
+    auto eachGroup = [&](auto visit) {
+      for (std::size_t p = first; p < end;) {
+        std::size_t start = p++;
+        while (p < n && KeyOf(sorted[p]) == KeyOf(sorted[start])) ++p;
+        if (p - start > 1) visit(start, p - start);
       }
+    };
+
+    std::uint32_t t[8], below[8], j[8], rank[8];
+    std::size_t at[8];
+    int lanes = 0;
+    auto flush = [&] {
+      for (int l = lanes; l < 8; ++l) t[l] = below[l] = 0, j[l] = 1;  // idle lanes end at once
+      RankEight(t, below, j, rank);
+      for (int l = 0; l < lanes; ++l) smaller[at[l]] = rank[l];
+      lanes = 0;
+    };
+    eachGroup([&](std::size_t start, std::size_t m) {
+      for (std::size_t k = 2; k < m; ++k) {
+        at[lanes] = start + k;
+        t[lanes] = EntryOf(sorted[start + k]);
+        below[lanes] = smaller[start + k];
+        j[lanes] = static_cast<std::uint32_t>(k);
+        if (++lanes == 8) flush();
+      }
+    });
+    if (lanes > 0) flush();
+
+    eachGroup([&](std::size_t start, std::size_t m) {
       Element* group = sorted + start;
+      auto rankOf = [&](std::size_t k) { return k < 2 ? 0 : smaller[start + k]; };
       if (m <= 64) {
         s.placed.clear();
-        for (std::size_t j = 0; j < m; ++j) s.placed.insert(s.placed.begin() + s.rank[j], group[j]);
+        for (std::size_t k = 0; k < m; ++k) s.placed.insert(s.placed.begin() + rankOf(k), group[k]);
         std::copy(s.placed.begin(), s.placed.end(), group);
       } else {
         // Backwards, each member takes the free slot of its rank: members
@@ -299,13 +349,13 @@ void OrderTiedGroups(Element* sorted, std::size_t n, const std::uint32_t* smalle
         s.placed.assign(group, group + m);
         std::vector<std::uint32_t> ones(m, 1);
         s.free.Build(ones.data(), m);
-        for (std::size_t j = m; j-- > 0;) {
-          std::size_t slot = s.free.FindKth(s.rank[j]);
+        for (std::size_t k = m; k-- > 0;) {
+          std::size_t slot = s.free.FindKth(rankOf(k));
           s.free.Add(slot, -1);
-          group[slot] = s.placed[j];
+          group[slot] = s.placed[k];
         }
       }
-    }
+    });
   });
 }
 
