@@ -229,14 +229,17 @@ TEST_F(BuildProcess, OutputDirectoryThatDoesNotExist) {
 }
 
 TEST_F(BuildProcess, BadLinesAreReportedAsRead) {
-  Write("pois.asc", "1 1 A\n+1 1 B\r\n\n2 2 \"C\"\n1 -90 D\n" + std::string(1500, ' ') + "\nx\n3 3 E");
+  std::string longBad = "+" + std::string(1499, 'z');
+  Write("pois.asc", "1 1 A\n+1 1 B\r\n\n2 2 \"C\"\n1 -90 D\n" + std::string(1500, ' ') + "\nx\n" + longBad +
+                        "\n3 3 E");
   ProcessResult r = Build({"pois.asc"});
   EXPECT_EQ(0, r.status);
   EXPECT_NE(std::string::npos,
             r.output.find("Error parsing expression on line 2: +1 1 B\r\n\n"
                           "Invalid coordinates on line 5: 1 -90 D\n"
-                          // The long line is read as two pieces, 6 and 7.
-                          "Error parsing expression on line 8: x\n\n"
+                          // Long lines are read whole: line 6 is blank, 8 one bad line.
+                          "Error parsing expression on line 7: x\n\n"
+                          "Error parsing expression on line 8: " + longBad + "\n\n"
                           "3 locations successfully read\n"))
       << r.output;
 }
