@@ -140,6 +140,17 @@ TEST(LmkTextConversion, LmkRecordsGiveLinesAndCounts) {
        "   0.00001 ,    0.00002 , \"ab\"\r\n", "", Summary(1, 0, 0)},
       {"line feeds in strings", LmkExtended(1, 2, "a\nb", "c", "\n"),
        "   0.00001 ,    0.00002 , \"a\r\nb\" , \"c\" , \"\r\n\"\r\n", "", Summary(1, 0, 0)},
+      // No escapes: a string with a double quote and no single quote reads
+      // back between single quotes; one with both kinds keeps double quotes.
+      {"quotes in strings",
+       LmkPoint(1, 2, "Magdeburg \"City\" Airport") + LmkPoint(1, 2, "it's") + LmkPoint(1, 2, "a\"b'c") +
+           LmkExtended(1, 2, "A\"", "B", "it's \"x\"") + LmkExtended(1, 2, "\"", "'", ""),
+       "   0.00001 ,    0.00002 , 'Magdeburg \"City\" Airport'\r\n"
+       "   0.00001 ,    0.00002 , \"it's\"\r\n"
+       "   0.00001 ,    0.00002 , \"a\"b'c\"\r\n"
+       "   0.00001 ,    0.00002 , 'A\"' , \"B\" , \"it's \"x\"\"\r\n"
+       "   0.00001 ,    0.00002 , '\"' , \"'\"\r\n",
+       "", Summary(5, 0, 0)},
       {"deleted record of size 5", LmkRecord(0, 5) + point, pointLine, "", Summary(1, 5, 0)},
       {"deleted records with small and negative sizes", LmkRecord(0, 3) + LmkRecord(0, -7) + point, pointLine, "",
        Summary(1, -4, 0)},
@@ -219,6 +230,8 @@ TEST(LmkTextConversion, LmqRecordsGiveLinesAndCounts) {
        "   1.00000 ,    0.00000 , \"\"\r\n   0.00000 ,    0.00000 , \"\"\r\n", "", Summary(2, 0, 0)},
       {"line feed in a name", LmqPoint(11, 1, 2, "a\nb"), "   0.00001 ,    0.00002 , \"a\r\nb\"\r\n", "",
        Summary(1, 0, 0)},
+      {"double quote in a name", LmqPoint(11, 1, 2, "\"Q\""), "   0.00001 ,    0.00002 , '\"Q\"'\r\n", "",
+       Summary(1, 0, 0)},
       // A cut record ends the reading without a message.
       {"cut inside a body", LmqPoint(11, 1, 2, "a") + LmqPoint(11, 3, 4, "b").substr(0, 8),
        "   0.00001 ,    0.00002 , \"a\"\r\n", "", Summary(1, 0, 0)},
@@ -267,6 +280,33 @@ TEST(LmkTextConversion, FilesThatCannotBeOpened) {
   ProcessResult noDir = RunProcess(LmkTextPath(), {"in.lmk", "no/out.asc"}, dir.path());
   EXPECT_EQ(noDir.status, Status(-1));
   EXPECT_EQ(noDir.output, kBanner + Converting("in.lmk", "no/out.asc") + "Can't write to no/out.asc\n");
+}
+
+TEST(LmkTextDriver, HelpAndVersion) {
+  TempDir dir;
+  for (const char* option : {"--help", "-h"}) {
+    ProcessResult help = RunProcess(LmkTextPath(), {option}, dir.path());
+    EXPECT_EQ(help.status, 0) << option;
+    EXPECT_EQ(help.output.find("Usage: LmkText [FILENAME.LMx] [OUTPUT-FILE]\n"), 0u) << help.output;
+    for (const char* part : {"\nOptions:\n", "  -h, --help ", "      --version ", "\nExit status", "  0  ", "  1  ",
+                             "  255  (-1) "}) {
+      EXPECT_NE(help.output.find(part), std::string::npos) << part;
+    }
+  }
+  ProcessResult version = RunProcess(LmkTextPath(), {"--version"}, dir.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "LmkText 1.1\n");
+  EXPECT_TRUE(ListNames(dir.path()).empty());
+
+  // Spelt as a path, or beside another argument, it is a file name.
+  const std::string dotted = std::string(".") + PathSeparator() + "--help";
+  ProcessResult file = RunProcess(LmkTextPath(), {dotted}, dir.path());
+  EXPECT_EQ(file.status, Status(-1));
+  EXPECT_EQ(file.output, kBanner + Converting(dotted, dotted + ".asc") + "Can't open " + dotted + "\n");
+  WriteFileBytes(dir / "--version", LmkPoint(1, 2, "p"));
+  ProcessResult two = RunProcess(LmkTextPath(), {"--version", "out.asc"}, dir.path());
+  EXPECT_EQ(two.status, 0);
+  EXPECT_EQ(two.output, kBanner + Converting("--version", "out.asc"));
 }
 
 TEST(LmkTextDriver, ThreeArgumentsEndAtOnce) {
