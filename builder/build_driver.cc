@@ -9,15 +9,15 @@
 #include "builder/category_file.h"
 #include "builder/category_slot.h"
 #include "builder/category_table.h"
-#include "builder/icon.h"
+#include "lib/icon.h"
 #include "builder/lmq_importer.h"
 #include "builder/overlay_writer.h"
 #include "builder/text_importer.h"
 #include "builder/work_directory.h"
-#include "formats/info_option.h"
-#include "formats/lmk_record.h"
-#include "platform/memory_hints.h"
-#include "platform/platform.h"
+#include "lib/info_option.h"
+#include "lib/lmk_record.h"
+#include "lib/platform/memory_hints.h"
+#include "lib/platform/platform.h"
 
 namespace lmk {
 

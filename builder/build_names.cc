@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 
 namespace lmk {
 

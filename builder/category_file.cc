@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "builder/record_table.h"
-#include "formats/byte_order.h"
+#include "lib/byte_order.h"
+#include "lib/record_table.h"
 
 namespace lmk {
 

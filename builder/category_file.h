@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "formats/bounding_box.h"
-#include "formats/file_writer.h"
+#include "lib/bounding_box.h"
+#include "lib/file_writer.h"
 
 namespace lmk {
 

@@ -1,8 +1,8 @@
 #include "builder/category_slot.h"
 
-#include "formats/byte_order.h"
+#include "lib/byte_order.h"
 #include "builder/category_file.h"
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 
 namespace lmk {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "builder/category_table.h"
-#include "builder/record_table.h"
-#include "formats/bounding_box.h"
-#include "formats/file_reader.h"
+#include "lib/record_table.h"
+#include "lib/bounding_box.h"
+#include "lib/file_reader.h"
 
 namespace lmk {
 

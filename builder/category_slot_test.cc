@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "builder/category_file.h"
-#include "formats/byte_order.h"
-#include "platform/platform.h"
+#include "lib/byte_order.h"
+#include "lib/platform/platform.h"
 #include "tests/test_support.h"
 
 namespace lmk {

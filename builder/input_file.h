@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "formats/file_reader.h"
+#include "lib/file_reader.h"
 
 namespace lmk {
 

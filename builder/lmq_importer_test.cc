@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/byte_order.h"
+#include "lib/byte_order.h"
 #include "tests/test_support.h"
 
 namespace lmk {

@@ -1,8 +1,8 @@
 #include "builder/overlay_writer.h"
 
-#include "formats/lmk_record.h"
-#include "platform/platform.h"
-#include "platform/memory_hints.h"
+#include "lib/lmk_record.h"
+#include "lib/platform/platform.h"
+#include "lib/platform/memory_hints.h"
 
 namespace lmk {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "builder/area_node.h"
+#include "lib/area_node.h"
 #include "builder/category_slot.h"
 #include "builder/category_table.h"
-#include "builder/record_table.h"
-#include "formats/file_writer.h"
+#include "lib/record_table.h"
+#include "lib/file_writer.h"
 
 namespace lmk {
 

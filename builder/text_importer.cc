@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "builder/input_file.h"
-#include "formats/file_reader.h"
-#include "formats/poi_line.h"
+#include "lib/file_reader.h"
+#include "lib/poi_line.h"
 
 namespace lmk {
 

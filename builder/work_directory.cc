@@ -3,7 +3,7 @@
 #include <chrono>
 #include <random>
 
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 
 namespace lmk {
 

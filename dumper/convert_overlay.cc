@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "dumper/text_output.h"
-#include "formats/byte_order.h"
-#include "formats/degree_text.h"
-#include "formats/file_reader.h"
-#include "formats/lmk_record.h"
-#include "formats/lmq_reader.h"
-#include "platform/platform.h"
+#include "lib/byte_order.h"
+#include "lib/degree_text.h"
+#include "lib/file_reader.h"
+#include "lib/lmk_record.h"
+#include "lib/lmq_reader.h"
+#include "lib/platform/platform.h"
 
 namespace lmk {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 
 namespace lmk {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 
 namespace lmk {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 
 namespace lmk {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/file_writer.h"
+#include "lib/file_writer.h"
 
 namespace lmk {
 

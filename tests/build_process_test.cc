@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>

@@ -3,13 +3,13 @@
 // procedures (insertion-built index, one rectangle query per quarter).
 #include <gtest/gtest.h>
 
-#include "builder/area_node.h"
+#include "lib/area_node.h"
 #include "builder/category_file.h"
 #include "builder/lmq_importer.h"
 #include "builder/overlay_writer.h"
 #include "builder/text_importer.h"
-#include "formats/byte_order.h"
-#include "formats/file_reader.h"
+#include "lib/byte_order.h"
+#include "lib/file_reader.h"
 #include "tests/lmk_checker.h"
 #include "tests/point_generators.h"
 #include "tests/test_support.h"

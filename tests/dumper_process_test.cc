@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 #include "tests/test_support.h"
 
 #if !defined(_WIN32)

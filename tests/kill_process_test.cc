@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 #include "tests/child_process.h"
 #include "tests/lmk_checker.h"
 #include "tests/point_generators.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "builder/category_file.h"
-#include "formats/file_reader.h"
+#include "lib/file_reader.h"
 #include "tests/test_support.h"
 
 namespace lmk::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/record_table.h"
+#include "lib/record_table.h"
 
 namespace lmk::test {
 

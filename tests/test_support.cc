@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "lib/platform/platform.h"
 #include "tests/test_support.h"
 
 #ifndef WIN32_LEAN_AND_MEAN

@@ -1,0 +1,61 @@
+// A buffered sequential byte reader that tells the end of a file apart from a
+// read error.
+#ifndef LMK_LIB_FILE_READER_H_
+#define LMK_LIB_FILE_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lib/byte_buffer.h"
+
+namespace lmk {
+
+class FileReader {
+ public:
+  explicit FileReader(std::size_t bufferSize = 1 << 20);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Opens `path` for binary reading.
+  bool Open(const std::string& path);
+  void Close();
+  bool isOpen() const { return file_ != nullptr; }
+
+  // Reads up to `n` bytes; fewer only at the end of the file or on an error.
+  std::size_t Read(void* data, std::size_t n);
+  // The next byte, or -1 at the end of the file or on an error.
+  int ReadByte() {
+    if (pos_ == end_ && !Fill()) return -1;
+    return buffer_[pos_++];
+  }
+  // Reads one whole line, of any length, into `line`: the bytes up to and
+  // including a line feed, or up to the end of the input. False when no byte
+  // could be read: at the end of the input or on an error.
+  bool ReadLine(std::string* line);
+
+  // Moves to `offset` from the start of the file.
+  bool Seek(std::uint64_t offset);
+  // Length of the file in bytes, or -1 when it cannot be measured.
+  std::int64_t Length();
+  std::uint64_t position() const { return fileOffset_ - (end_ - pos_); }
+  bool readError() const { return error_; }
+
+ private:
+  bool Fill();
+
+  std::FILE* file_ = nullptr;
+  ByteBuffer buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::uint64_t fileOffset_ = 0;  // offset of the byte after buffer_[end_ - 1]
+  bool error_ = false;
+  bool eof_ = false;
+};
+
+}  // namespace lmk
+
+#endif  // LMK_LIB_FILE_READER_H_

@@ -1,0 +1,63 @@
+// A buffered byte writer whose every failure is remembered, so that one check
+// at Close() tells whether the whole file reached the disk.
+#ifndef LMK_LIB_FILE_WRITER_H_
+#define LMK_LIB_FILE_WRITER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lib/byte_buffer.h"
+
+namespace lmk {
+
+class FileWriter {
+ public:
+  explicit FileWriter(std::size_t bufferSize = 1 << 20);
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  // Creates or empties `path` for binary writing.
+  bool Open(const std::string& path);
+  bool isOpen() const { return file_ != nullptr; }
+  const std::string& path() const { return path_; }
+
+  void Write(const void* data, std::size_t n) {
+    if (n <= buffer_.size() - used_) {
+      std::memcpy(buffer_.data() + used_, data, n);
+      used_ += n;
+    } else {
+      WriteSlow(data, n);
+    }
+  }
+  void WriteByte(unsigned char b) {
+    if (used_ == buffer_.size()) Flush();
+    buffer_[used_++] = b;
+  }
+  void WriteLe32(std::int32_t v);
+
+  // Hands the buffered bytes to the system.
+  bool Flush();
+  // Flushes and closes; false when any write, the flush or the close failed.
+  bool Close();
+  bool failed() const { return failed_; }
+  std::uint64_t bytesWritten() const { return written_ + used_; }
+
+ private:
+  void WriteSlow(const void* data, std::size_t n);
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  ByteBuffer buffer_;
+  std::size_t used_ = 0;
+  std::uint64_t written_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace lmk
+
+#endif  // LMK_LIB_FILE_WRITER_H_

@@ -1,0 +1,22 @@
+// The fixed 22 x 22 icon written beside every overlay.
+#ifndef LMK_LIB_ICON_H_
+#define LMK_LIB_ICON_H_
+
+#include <cstddef>
+#include <string>
+
+namespace lmk {
+
+constexpr std::size_t kIconSize = 382;
+extern const unsigned char kIconBytes[kIconSize];
+
+enum class IconResult { kWritten, kKept, kNotCreated, kWriteFailed };
+
+// Writes the icon to `path` unless a file of that name exists, with the
+// messages of the build. The icon is written whole at `workPath` first and
+// then moved to `path`, so that `path` never holds part of an icon.
+IconResult WriteIconFile(const std::string& path, const std::string& workPath);
+
+}  // namespace lmk
+
+#endif  // LMK_LIB_ICON_H_

@@ -1,0 +1,53 @@
+// Reads the records of an LMQ overlay file: a 2-byte head (type in the low
+// four bits of the first byte, a 12-bit body length) and the body.
+#ifndef LMK_LIB_LMQ_READER_H_
+#define LMK_LIB_LMQ_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lib/file_reader.h"
+
+namespace lmk {
+
+constexpr int kLmqDeleted = 0;
+constexpr int kLmqPoint4 = 1;    // coordinates in 1e-4 degree
+constexpr int kLmqPoint5 = 11;   // coordinates in 1e-5 degree
+constexpr int kLmqMaxBody = 4095;
+
+struct LmqRecord {
+  std::uint64_t offset = 0;  // offset of the record head in the file
+  int type = 0;
+  int bodyLength = 0;
+  // bodyLength bytes, followed by two zero bytes.
+  const unsigned char* body = nullptr;
+};
+
+// The fields of a point body (types 1 and 11). Coordinate bytes beyond the
+// body read as zero; the name ends at its zero byte or at the end of the body.
+struct LmqPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  const char* name = "";
+  std::size_t nameLength = 0;
+};
+
+class LmqReader {
+ public:
+  explicit LmqReader(FileReader* in) : in_(in) {}
+
+  // The next whole record; false when the data has ended (the file ends
+  // inside a head or a body, or right after the last record).
+  bool Next(LmqRecord* record);
+
+ private:
+  FileReader* in_;
+  std::uint64_t offset_ = 0;
+  unsigned char body_[kLmqMaxBody + 2 + 8] = {};
+};
+
+LmqPoint DecodeLmqPoint(const LmqRecord& record);
+
+}  // namespace lmk
+
+#endif  // LMK_LIB_LMQ_READER_H_

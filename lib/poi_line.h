@@ -1,0 +1,51 @@
+// The POI text line: longitude, latitude and up to three string fields.
+// The parser works in place: it cuts the strings out of the line buffer by
+// writing zero bytes into it.
+#ifndef LMK_LIB_POI_LINE_H_
+#define LMK_LIB_POI_LINE_H_
+
+namespace lmk {
+
+enum PoiLineResult {
+  kPoiPoint = 0,        // a valid point; every output is set
+  kPoiSyntaxError = -1,
+  kPoiIgnored = -2,     // empty, whitespace only, or a comment
+  kPoiOutOfRange = -4,  // well formed, but a coordinate is out of range
+};
+
+struct PoiLine {
+  double longitude = 0;
+  double latitude = 0;
+  const char* name = "";
+  const char* second = "";
+  const char* third = "";
+};
+
+// Every byte from 1 to 32 is whitespace; bytes of 128 and above never are.
+inline bool IsPoiSpace(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return b >= 1 && b <= 32;
+}
+
+// Reads a run of decimal digits from `p` as an integer, or as a fraction
+// (value divided by ten to the number of digits) when `fraction` is set.
+// Returns the position of the first byte that is not a digit.
+char* ReadDigits(char* p, bool fraction, double* value);
+
+// Reads one coordinate in decimal ("4.5") or sexagesimal ("4:30", "4'30''36",
+// "4:30:36", "4'30\"36") notation. Returns the position after it.
+char* ReadCoordinate(char* p, double* value);
+
+// Cuts one string field at `p` (quoted with either quote byte, or up to the
+// next comma) and returns the start of the next field. A field without its
+// closing quote or comma runs to the end of the text, less the carriage
+// returns and line feeds there.
+char* NextField(char* p, const char** field);
+
+// Parses one zero-terminated line in place; returns a PoiLineResult. After a
+// result other than kPoiPoint the outputs must not be used.
+int ParsePoiLine(char* line, PoiLine* point);
+
+}  // namespace lmk
+
+#endif  // LMK_LIB_POI_LINE_H_
