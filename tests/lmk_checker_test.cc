@@ -586,6 +586,8 @@ TEST(PointGenerators, PoiTextLinesHaveTheCanonicalForm) {
             "-179.99999 ,   -0.00001 , \"\" , \"\" , \"t\"\n");
   EXPECT_EQ(PoiTextLine({0, 0, "x", "y", "z"}),
             "   0.00000 ,    0.00000 , \"x\" , \"y\" , \"z\"\n");
+  EXPECT_EQ(PoiTextLine({0, 0, "a\"b", "it's", "\"'"}),
+            "   0.00000 ,    0.00000 , 'a\"b' , \"it's\" , \"\"'\"\n");
   EXPECT_EQ(PoiText({{1, 2, "a", "", ""}, {3, 4, "b", "", ""}}),
             "   0.00001 ,    0.00002 , \"a\"\n   0.00003 ,    0.00004 , \"b\"\n");
 }
