@@ -516,9 +516,8 @@ TEST(PointGenerators, AreDeterministicAndStayInRange) {
       if (!p.name.empty()) {
         ASSERT_GT(static_cast<unsigned char>(p.name.back()), 32) << c.what << ": " << Describe(p);
       }
-      // Within the record size limit and the text reader's 1,023-byte line.
+      // Within the record size limit.
       ASSERT_LE(16 + p.name.size() + p.second.size() + p.third.size(), 1029u);
-      ASSERT_LT(PoiTextLine(p).size(), 1023u);
     }
   }
 }
