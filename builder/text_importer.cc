@@ -2,10 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "builder/input_file.h"
+#include "lib/byte_builder.h"
 #include "lib/file_reader.h"
+#include "lib/ordered_pieces.h"
 #include "lib/poi_line.h"
+#include "lib/worker_pool.h"
 
 namespace lmk {
 
@@ -14,6 +18,117 @@ std::int32_t DegreesToUnits(double degrees) {
   units += degrees < 0 ? -0.5 : 0.5;
   return static_cast<std::int32_t>(units);
 }
+
+namespace {
+
+// Input is read in chunks of whole lines of about this size; they are parsed
+// on all threads and their results joined in input order.
+constexpr std::size_t kChunkBytes = 1 << 20;
+
+// What parsing a chunk gives, in the bytes of its piece: the number of its
+// lines, then its points and messages in line order.
+enum RecordKind : unsigned char { kPointRecord, kInvalidRecord, kSyntaxRecord, kTooLongRecord };
+
+void PutU32(ByteBuilder* out, std::uint32_t v) { out->Append(&v, sizeof(v)); }
+std::uint32_t TakeU32(const unsigned char** p) {
+  std::uint32_t v;
+  std::memcpy(&v, *p, sizeof(v));
+  *p += sizeof(v);
+  return v;
+}
+void PutText(ByteBuilder* out, std::string_view s) {
+  PutU32(out, static_cast<std::uint32_t>(s.size()));
+  out->Append(s.data(), s.size());
+}
+std::string_view TakeText(const unsigned char** p) {
+  std::uint32_t n = TakeU32(p);
+  std::string_view s(reinterpret_cast<const char*>(*p), n);
+  *p += n;
+  return s;
+}
+
+// Chunks of whole lines: the rest of the line the previous chunk ended in,
+// then the input up to the last line feed after about kChunkBytes more. At
+// the end of the input (or at a read error) the last chunk takes all that is
+// left, a last line without a line feed included.
+class LineChunks {
+ public:
+  explicit LineChunks(FileReader* input) : input_(input) {}
+
+  bool Next(ByteBuilder* chunk) {
+    if (ended_ && carry_.empty()) return false;
+    chunk->Append(carry_.data(), carry_.size());
+    carry_.clear();
+    while (!ended_) {
+      std::size_t before = chunk->size();
+      std::size_t got = input_->Read(chunk->Reserve(kChunkBytes), kChunkBytes);
+      chunk->Advance(got);
+      if (got < kChunkBytes) {
+        ended_ = true;
+        break;
+      }
+      const unsigned char* start = chunk->data() + before;
+      const unsigned char* last = start + got;
+      while (last > start && last[-1] != '\n') --last;
+      if (last > start) {
+        --last;
+        std::size_t keep = static_cast<std::size_t>(last + 1 - chunk->data());
+        carry_.assign(reinterpret_cast<const char*>(last + 1), chunk->size() - keep);
+        chunk->Truncate(keep);
+        break;
+      }
+      // A line longer than a chunk: read on.
+    }
+    chunk->Reserve(1);  // room for the zero byte behind the last line
+    return chunk->size() > 0;
+  }
+
+ private:
+  FileReader* input_;
+  std::string carry_;
+  bool ended_ = false;
+};
+
+// Parses the lines of a chunk, in place, into the records of its piece.
+void ParseChunk(ByteBuilder& chunk, ByteBuilder* out) {
+  PutU32(out, 0);  // the line count, once known
+  std::uint32_t lines = 0;
+  char* p = reinterpret_cast<char*>(chunk.at(0));
+  char* end = p + chunk.size();
+  while (p < end) {
+    char* feed = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    char* next = feed ? feed + 1 : end;
+    // The parser reads up to a zero byte and cuts the fields in place.
+    char kept = *next;
+    *next = '\0';
+    PoiLine point;
+    int result = ParsePoiLine(p, &point);
+    if (result == kPoiPoint && !EntryFits(point.name, point.second, point.third)) {
+      unsigned char kind = kTooLongRecord;
+      out->Append(&kind, 1);
+      PutU32(out, lines);
+    } else if (result == kPoiPoint) {
+      unsigned char kind = kPointRecord;
+      out->Append(&kind, 1);
+      std::int32_t xy[2] = {DegreesToUnits(point.longitude), DegreesToUnits(point.latitude)};
+      out->Append(xy, sizeof(xy));
+      PutText(out, point.name);
+      PutText(out, point.second);
+      PutText(out, point.third);
+    } else if (result == kPoiOutOfRange || result == kPoiSyntaxError) {
+      unsigned char kind = result == kPoiOutOfRange ? kInvalidRecord : kSyntaxRecord;
+      out->Append(&kind, 1);
+      PutU32(out, lines);
+      PutText(out, p);  // the line as the parser left it, to its first zero byte
+    }
+    *next = kept;
+    ++lines;
+    p = next;
+  }
+  std::memcpy(out->at(0), &lines, sizeof(lines));
+}
+
+}  // namespace
 
 bool ImportPoiText(const std::string& inputName, const std::string& categoryPath,
                    CategoryFileWriter* category) {
@@ -25,32 +140,41 @@ bool ImportPoiText(const std::string& inputName, const std::string& categoryPath
   }
 
   // Each line is read whole, whatever its length; the parser sees it up to
-  // its first zero byte, and so do the messages.
-  std::string text;
-  std::int32_t lineNumber = 0;
-  while (input.ReadLine(&text)) {
-    ++lineNumber;
-    char* line = text.data();
-    PoiLine point;
-    switch (ParsePoiLine(line, &point)) {
-      case kPoiPoint:
-        if (!EntryFits(point.name, point.second, point.third)) {
-          std::printf("Skipping line %d: point too long for an overlay record\n", lineNumber);
-          break;
+  // its first zero byte, and so do the messages. Line numbers count lines
+  // from the start of the input, across chunks.
+  LineChunks chunks(&input);
+  std::uint32_t linesBefore = 0;
+  ForEachReadInOrder(
+      Workers(), [&](std::size_t, ByteBuilder& chunk) { return chunks.Next(&chunk); },
+      [&](std::size_t, int, ByteBuilder& chunk, ByteBuilder& out) { ParseChunk(chunk, &out); },
+      [&](std::size_t, const ByteBuilder& piece) {
+        const unsigned char* p = piece.data();
+        const unsigned char* end = p + piece.size();
+        std::uint32_t lines = TakeU32(&p);
+        while (p < end) {
+          unsigned char kind = *p++;
+          if (kind == kPointRecord) {
+            std::int32_t xy[2];
+            std::memcpy(xy, p, sizeof(xy));
+            p += sizeof(xy);
+            std::string_view name = TakeText(&p);
+            std::string_view second = TakeText(&p);
+            std::string_view third = TakeText(&p);
+            category->AppendPointEntry(xy[0], xy[1], name, second, third);
+            continue;
+          }
+          int lineNumber = static_cast<int>(linesBefore + TakeU32(&p) + 1);
+          if (kind == kTooLongRecord) {
+            std::printf("Skipping line %d: point too long for an overlay record\n", lineNumber);
+            continue;
+          }
+          std::string_view text = TakeText(&p);
+          std::printf(kind == kInvalidRecord ? "Invalid coordinates on line %d: %.*s\n"
+                                             : "Error parsing expression on line %d: %.*s\n",
+                      lineNumber, static_cast<int>(text.size()), text.data());
         }
-        category->AppendPointEntry(DegreesToUnits(point.longitude), DegreesToUnits(point.latitude),
-                                   point.name, point.second, point.third);
-        break;
-      case kPoiOutOfRange:
-        std::printf("Invalid coordinates on line %d: %s\n", lineNumber, line);
-        break;
-      case kPoiSyntaxError:
-        std::printf("Error parsing expression on line %d: %s\n", lineNumber, line);
-        break;
-      default:
-        break;
-    }
-  }
+        linesBefore += lines;
+      });
   if (input.readError()) {
     std::printf("Error, could not read input file %s\n", inputName.c_str());
     category->WriteCategoryTrailer();

@@ -23,6 +23,7 @@ class ByteBuilder {
     size_ += n;
   }
   void Clear() { size_ = 0; }
+  void Truncate(std::size_t size) { size_ = size; }
 
   unsigned char* at(std::size_t offset) { return bytes_.get() + offset; }
   const unsigned char* data() const { return bytes_.get(); }

@@ -1,6 +1,6 @@
 // Output made in pieces on the worker threads and passed on in piece order:
-// a file written this way holds the same bytes whatever the number of
-// threads.
+// a file written this way, or a run of messages printed this way, is the
+// same whatever the number of threads.
 #ifndef LMK_LIB_ORDERED_PIECES_H_
 #define LMK_LIB_ORDERED_PIECES_H_
 
@@ -21,6 +21,15 @@ namespace lmk {
 void ForEachInOrder(WorkerPool& pool, std::size_t count,
                     const std::function<void(std::size_t, int, ByteBuilder&)>& make,
                     const std::function<void(std::size_t, const ByteBuilder&)>& take);
+
+// As ForEachInOrder, for input that is read in sequence and whose number of
+// pieces shows only at its end: read(i, input) fills the input of piece i,
+// for i = 0, 1, 2 ..., one call at a time and in order, until it returns
+// false; make(i, worker, input, bytes) then turns that input into the
+// piece's bytes, and take(i, bytes) receives them in order.
+void ForEachReadInOrder(WorkerPool& pool, const std::function<bool(std::size_t, ByteBuilder&)>& read,
+                        const std::function<void(std::size_t, int, ByteBuilder&, ByteBuilder&)>& make,
+                        const std::function<void(std::size_t, const ByteBuilder&)>& take);
 
 }  // namespace lmk
 
