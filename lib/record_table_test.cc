@@ -5,6 +5,7 @@
 #include <random>
 
 #include "lib/longitude_index.h"
+#include "lib/worker_pool.h"
 #include "tests/table_fixture.h"
 
 namespace lmk {
@@ -61,14 +62,22 @@ std::vector<std::int32_t> InsertionOrder(const std::vector<std::int32_t>& keys) 
 
 TEST(LongitudeIndex, FastBuildMatchesInsertionOnHeavyTies) {
   std::mt19937 random(12345);
+  WorkerPool one(1), five(5), eight(8);
   // Few distinct keys, many points; sizes across the small-group and
-  // large-group paths of the fast build.
+  // large-group paths of the fast build, and across its blocks of 2^16
+  // entries; split among different numbers of threads.
   for (int round = 0; round < 40; ++round) {
     std::size_t n = round < 30 ? 1 + random() % 3000 : 20000 + random() % 80000;
-    std::int32_t distinct = 1 + static_cast<std::int32_t>(random() % (round % 5 == 0 ? 3 : 200));
+    std::int32_t distinct = 1 + static_cast<std::int32_t>(random() % (round % 5 == 0 ? 3 : round % 2 ? 200 : 40000));
     std::vector<std::int32_t> keys(n);
     for (auto& k : keys) k = static_cast<std::int32_t>(random() % distinct) * 7 - 300;
-    ASSERT_EQ(InsertionOrder(keys), OrderByLongitudeInsertion(keys)) << "round " << round << " n " << n;
+    std::vector<std::int32_t> literal = InsertionOrder(keys);
+    for (WorkerPool* pool : {&one, &five, &eight}) {
+      UseWorkersForTesting(pool);
+      std::vector<std::int32_t> fast = OrderByLongitudeInsertion(keys);
+      UseWorkersForTesting(nullptr);
+      ASSERT_EQ(literal, fast) << "round " << round << " n " << n << " threads " << pool->threads();
+    }
   }
 }
 

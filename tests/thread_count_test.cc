@@ -1,0 +1,120 @@
+// Both programs on one thread and on several: every byte of every output
+// and every message, in its order and with its line number, is the same.
+// The inputs are large enough for the work to be split: the text in many
+// chunks, with bad lines where chunks meet and lines longer than a chunk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/lmk_checker.h"
+#include "tests/point_generators.h"
+#include "tests/test_support.h"
+
+namespace lmk::test {
+namespace {
+
+// Runs a program with LMK_THREADS set for it.
+ProcessResult RunWithThreads(const char* threads, const std::string& program,
+                             const std::vector<std::string>& args, const std::string& dir) {
+#if defined(_WIN32)
+  _putenv_s("LMK_THREADS", threads);
+#else
+  setenv("LMK_THREADS", threads, 1);
+#endif
+  ProcessResult r = RunProcess(program, args, dir);
+#if defined(_WIN32)
+  _putenv_s("LMK_THREADS", "");
+#else
+  unsetenv("LMK_THREADS");
+#endif
+  return r;
+}
+
+// POI text of some megabytes whose bad lines lie around every megabyte
+// boundary, so that wherever the input is cut some of them fall on a cut;
+// with the messages they give, in order.
+struct MixedText {
+  std::string text;
+  std::vector<TestPoint> points;
+  std::string messages;
+};
+
+MixedText MakeMixedText() {
+  MixedText m;
+  std::vector<TestPoint> points = UniformWorldPoints(110000, 41, ExtraStrings::kSome);
+  int line = 0;
+  std::size_t nextMark = 1 << 20;
+  auto add = [&](const std::string& l) {
+    m.text += l;
+    ++line;
+  };
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (m.text.size() + 200 >= nextMark) {
+      // Around the boundary: a syntax error (shown whole, line end included),
+      // coordinates out of range (shown up to the parser's first cut), a
+      // comment and an empty line (no message), a point too long for its
+      // record, and a line cut short by a zero byte.
+      add("x marks line " + std::to_string(line + 1) + "\r\n");
+      m.messages += "Error parsing expression on line " + std::to_string(line) + ": x marks line " +
+                    std::to_string(line) + "\r\n\n";
+      add("  4.5 , 95.25 , \"north of the pole\" , \"b\"\n");
+      m.messages += "Invalid coordinates on line " + std::to_string(line) + ":   4.5 , 95.25 , \"north of the pole\n";
+      add("; a comment\n");
+      add("\n");
+      add("1 2 \"" + std::string(1100, 'L') + "\"\n");
+      m.messages += "Skipping line " + std::to_string(line) + ": point too long for an overlay record\n";
+      add(std::string("y1 2 a\0b\n", 9));
+      m.messages += "Error parsing expression on line " + std::to_string(line) + ": y1 2 a\n";
+      nextMark += 1 << 20;
+    }
+    add(PoiTextLine(points[i]));
+    m.points.push_back(points[i]);
+    if (i == 50000) {
+      // A line longer than a megabyte, then a point right behind it.
+      add("z" + std::string(1500000, 'z') + "\n");
+      m.messages += "Error parsing expression on line " + std::to_string(line) + ": z" +
+                    std::string(1500000, 'z') + "\n\n";
+    }
+  }
+  // A last line without its line feed.
+  TestPoint last{123, 456, "last", "", ""};
+  std::string lastLine = PoiTextLine(last);
+  add(lastLine.substr(0, lastLine.size() - 1));
+  m.points.push_back(last);
+  return m;
+}
+
+TEST(ThreadCount, BuildGivesTheSameOverlayAndMessagesOnOneThreadAndOnMany) {
+  static const MixedText mixed = MakeMixedText();
+  ASSERT_GT(mixed.text.size(), std::size_t{6} << 20);
+  TempDir dir;
+  WriteFileBytes(dir / "in.asc", mixed.text);
+  std::string expected = LmkBuildPath() + " version 1.1\nINPUT:\n\t1) \"in.asc\"  (ASC file)\n"
+                         "OUTPUT:\n\t1) \"in.lmk\"\n\t2) \"in.bmp\"\n" +
+                         mixed.messages + std::to_string(mixed.points.size()) +
+                         " locations successfully read\nCreating file \"in.bmp\"\n";
+  std::string first;
+  for (const char* threads : {"1", "3", "8"}) {
+    SCOPED_TRACE(threads);
+    std::remove((dir / "in.lmk").c_str());
+    std::remove((dir / "in.bmp").c_str());
+    ProcessResult r = RunWithThreads(threads, LmkBuildPath(), {"in.asc"}, dir.path());
+    ASSERT_EQ(0, r.status) << r.output.substr(0, 2000);
+    EXPECT_TRUE(r.output == expected) << "output differs from byte "
+                                      << std::mismatch(r.output.begin(), r.output.end(), expected.begin(),
+                                                       expected.end()).first - r.output.begin();
+    std::string overlay = ReadFileBytes(dir / "in.lmk");
+    if (first.empty()) {
+      first = overlay;
+      EXPECT_EQ("", VerifyOverlay(overlay, mixed.points));
+    }
+    EXPECT_TRUE(overlay == first);
+  }
+}
+
+}  // namespace
+}  // namespace lmk::test
