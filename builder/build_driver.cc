@@ -14,6 +14,7 @@
 #include "builder/text_importer.h"
 #include "builder/work_directory.h"
 #include "lib/lmk_record.h"
+#include "lib/platform/interrupts.h"
 #include "lib/platform/memory_hints.h"
 #include "lib/platform/platform.h"
 
@@ -27,8 +28,11 @@ bool LoadAndWrite(const WorkDirectory& work, std::uint8_t recordType, bool* made
   CategorySlotSet slots(work.intermediate());
   if (!slots.LoadAll(recordType)) return false;
   *made = slots.slot(kImportCategory) != nullptr;
-  OverlayWriter writer(&slots, work.out());
-  return writer.Open() && writer.WriteAll();
+  {
+    OverlayWriter writer(&slots, work.out());
+    if (!writer.Open() || !writer.WriteAll()) return false;
+  }
+  return slots.CloseDescriptionLog();
 }
 
 int Build(int argc, char** argv, WorkDirectory* work) {
@@ -72,7 +76,8 @@ int Build(int argc, char** argv, WorkDirectory* work) {
     std::printf("Error, no locations read: no overlay written\n");
     return 1;
   }
-  if (!ReplaceFile(finished, overlay)) {
+  // Durably, in one step; the old overlay's permission bits carry over.
+  if (InstallFile(finished, overlay, InstallMode::kReplace) != InstallResult::kInstalled) {
     std::printf("Error, could not write file %s\n", overlay.c_str());
     return 1;
   }
@@ -82,6 +87,7 @@ int Build(int argc, char** argv, WorkDirectory* work) {
 }  // namespace
 
 int RunLmkBuild(int argc, char** argv) {
+  HandleInterrupts();
   KeepFreedMemory();
   WorkDirectory work;
   int status;
@@ -92,7 +98,8 @@ int RunLmkBuild(int argc, char** argv) {
     status = 1;
   }
   work.Remove();
-  std::fflush(stdout);
+  // Messages that never reached their reader are a failure too.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
   return status;
 }
 

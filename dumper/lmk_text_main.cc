@@ -1,11 +1,25 @@
 // LmkText: turns LMK and LMQ overlay files into POI text files.
+#include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "dumper/dumper_driver.h"
+#include "lib/platform/interrupts.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  lmk::HandleInterrupts();
+  int status;
+  try {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    status = lmk::RunLmkText(args);
+  } catch (const std::bad_alloc&) {
+    // The unfinished text has gone with the unwinding.
+    std::fputs("ERROR: not enough memory\n", stdout);
+    status = -1;
+  }
+  // Messages that never reached their reader are a failure too.
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) status = -1;
   // Negative statuses go to the platform as they are.
-  return lmk::RunLmkText(args);
+  return status;
 }
