@@ -15,8 +15,9 @@ bool CategorySlot::OpenWorkFile() {
   std::string path = Path();
   file_ = std::make_unique<FileReader>();
   if (!file_->Open(path)) {
-    // A category no importer wrote gets an empty file.
-    FileHandle created = CreateFileForWriting(path, CreateMode::kTruncate);
+    // A category no importer wrote gets an empty file; one that exists but
+    // did not open is never emptied.
+    FileHandle created = CreateFileForWriting(path, CreateMode::kExclusive);
     if (created != kNoFile && !CloseFile(created)) {
       std::printf("Error, could not write file %s\n", path.c_str());
       file_.reset();
