@@ -13,6 +13,7 @@
 #include "builder/overlay_writer.h"
 #include "builder/text_importer.h"
 #include "builder/work_directory.h"
+#include "lib/allocation_reserve.h"
 #include "lib/lmk_record.h"
 #include "lib/platform/interrupts.h"
 #include "lib/platform/memory_hints.h"
@@ -91,11 +92,17 @@ int RunLmkBuild(int argc, char** argv) {
   KeepFreedMemory();
   WorkDirectory work;
   int status;
-  try {
-    status = Build(argc, argv, &work);
-  } catch (const std::bad_alloc&) {
+  if (!ReserveMemoryForAllocationFailure()) {
+    // Too little even to throw: nothing has been made yet.
     std::printf("ERROR: not enough memory\n");
     status = 1;
+  } else {
+    try {
+      status = Build(argc, argv, &work);
+    } catch (const std::bad_alloc&) {
+      std::printf("ERROR: not enough memory\n");
+      status = 1;
+    }
   }
   work.Remove();
   // Messages that never reached their reader are a failure too.

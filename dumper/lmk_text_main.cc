@@ -5,18 +5,25 @@
 #include <vector>
 
 #include "dumper/dumper_driver.h"
+#include "lib/allocation_reserve.h"
 #include "lib/platform/interrupts.h"
 
 int main(int argc, char** argv) {
   lmk::HandleInterrupts();
-  int status;
-  try {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    status = lmk::RunLmkText(args);
-  } catch (const std::bad_alloc&) {
-    // The unfinished text has gone with the unwinding.
-    std::fputs("ERROR: not enough memory\n", stdout);
-    status = -1;
+  const char* const kNoMemory = "ERROR: not enough memory\n";
+  int status = -1;
+  if (!lmk::ReserveMemoryForAllocationFailure()) {
+    // Too little even to throw: nothing has been made yet.
+    std::fputs(kNoMemory, stdout);
+  } else {
+    try {
+      std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+      status = lmk::RunLmkText(args);
+    } catch (const std::bad_alloc&) {
+      // The unfinished text has gone with the unwinding.
+      std::fputs(kNoMemory, stdout);
+      status = -1;
+    }
   }
   // Messages that never reached their reader are a failure too.
   if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) status = -1;
