@@ -27,8 +27,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// <windows.h> maps this name to its own function; ours is lmk::ReplaceFile.
-#undef ReplaceFile
 
 namespace lmk::test {
 namespace {
@@ -178,11 +176,11 @@ TEST(WindowsPlatform, RemovingATreeTakesReadOnlyFilesAndLeavesLinkTargets) {
   EXPECT_EQ("keep", ReadFileBytes(target + "\\keep"));
 }
 
-TEST(WindowsPlatform, ReplaceFileIsOneMoveAndFailsOverAnOpenFile) {
+TEST(WindowsPlatform, InstallingIsOneMoveAndFailsOverAnOpenFile) {
   TempDir dir;
   WriteFileBytes(dir / "new", "new");
   WriteFileBytes(dir / "old", "old");
-  EXPECT_TRUE(ReplaceFile(dir / "new", dir / "old"));
+  EXPECT_EQ(InstallResult::kInstalled, InstallFile(dir / "new", dir / "old", InstallMode::kReplace));
   EXPECT_EQ("new", ReadFileBytes(dir / "old"));
   EXPECT_EQ(PathKind::kMissing, KindOfPath(dir / "new"));
 
@@ -191,10 +189,17 @@ TEST(WindowsPlatform, ReplaceFileIsOneMoveAndFailsOverAnOpenFile) {
   WriteFileBytes(dir / "next", "next");
   std::FILE* held = std::fopen((dir / "old").c_str(), "rb");
   ASSERT_NE(nullptr, held);
-  EXPECT_FALSE(ReplaceFile(dir / "next", dir / "old"));
+  EXPECT_EQ(InstallResult::kMoveFailed, InstallFile(dir / "next", dir / "old", InstallMode::kReplace));
   std::fclose(held);
   EXPECT_EQ("new", ReadFileBytes(dir / "old"));
   EXPECT_EQ("next", ReadFileBytes(dir / "next"));
+
+  // Without replacing: a taken name stays as it is.
+  EXPECT_EQ(InstallResult::kNameTaken, InstallFile(dir / "next", dir / "old", InstallMode::kNoReplace));
+  EXPECT_EQ("new", ReadFileBytes(dir / "old"));
+  EXPECT_EQ(InstallResult::kInstalled, InstallFile(dir / "next", dir / "free", InstallMode::kNoReplace));
+  EXPECT_EQ("next", ReadFileBytes(dir / "free"));
+  EXPECT_FALSE(NameTaken(dir / "next"));
 }
 
 // --- LmkBuild ------------------------------------------------------------
