@@ -15,7 +15,6 @@
 #include "builder/work_directory.h"
 #include "lib/allocation_reserve.h"
 #include "lib/lmk_record.h"
-#include "lib/platform/interrupts.h"
 #include "lib/platform/memory_hints.h"
 #include "lib/platform/platform.h"
 
@@ -88,7 +87,6 @@ int Build(int argc, char** argv, WorkDirectory* work) {
 }  // namespace
 
 int RunLmkBuild(int argc, char** argv) {
-  HandleInterrupts();
   KeepFreedMemory();
   WorkDirectory work;
   int status;
