@@ -197,10 +197,12 @@ TEST(Concurrency, TwoDumpsToOneNameMakeOneTextAndOneRefusal) {
     gate.Open();
     int made = 0, refused = 0;
     for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(0, children[i].Wait());
+      int status = children[i].Wait();
       if (children[i].output() == converting) {
+        EXPECT_EQ(0, status);
         ++made;
       } else {
+        EXPECT_EQ(1, status);
         EXPECT_EQ(converting + "\tAlready exists: out.asc\nNote: 0 files converted, 1 files failed\n",
                   children[i].output());
         ++refused;

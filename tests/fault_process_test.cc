@@ -327,7 +327,7 @@ TEST_F(Faults, OutputsThatCannotBeMade) {
             textBelow.output);
   MakeFifo("out.asc");
   LimitedResult textFifo = Text({"fifo.lmk", "out.asc"}, -1, "\n");
-  EXPECT_EQ(0, textFifo.status);
+  EXPECT_EQ(1, textFifo.status);
   EXPECT_EQ(kTextBanner + "Converting fifo.lmk -> out.asc\n\tAlready exists: out.asc\n"
                           "Note: 0 files converted, 1 files failed\n",
             textFifo.output);
@@ -367,7 +367,7 @@ TEST_F(Faults, AnythingAtTheTextNameCountsAsExisting) {
     SCOPED_TRACE(name);
     LimitedResult r = Text({"in.lmk", name}, options);
     ASSERT_NE(kChildSetupFailed, r.status) << r.output;
-    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(1, r.status);
     EXPECT_EQ(kTextBanner + "Converting in.lmk -> " + name + "\n\tAlready exists: " + name +
                   "\nNote: 0 files converted, 1 files failed\n",
               r.output);
