@@ -195,7 +195,8 @@ bool RemoveDirectoryTree(const std::string& path) {
 
 InstallResult InstallFile(const std::string& from, const std::string& to, InstallMode mode) {
   if (Faulted(FileCall::kOpen, from)) return InstallResult::kWriteFailed;
-  int fd = ::open(from.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  // Read-only is enough to sync, and works whatever mode the umask gave.
+  int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return InstallResult::kWriteFailed;
   bool ok = true;
   if (mode == InstallMode::kReplace) {
