@@ -343,6 +343,34 @@ TEST(WindowsText, BatchAtADriveRootGivesOneBackslashAfterTheDrive) {
 
 // Negative statuses as a Windows caller gets them: the 32-bit exit code of
 // the process, and %ERRORLEVEL% in cmd. The console text is in text mode.
+// The fault seam and the durable finish as Windows runs them: a read that
+// fails is not taken for the end of the input and leaves no text; a text is
+// flushed to the disk before it is moved to its name.
+TEST(WindowsText, ReadErrorsAndTheDurableFinish) {
+  TempDir dir, traces;
+  WriteFileBytes(dir / "in.lmk", LmkPoint(1, 2, "p"));
+  // The programs inherit these; this process has read its own already.
+  ASSERT_TRUE(SetEnvironmentVariableA("LMK_FAULT", "read:1"));
+  ProcessResult failed = RunProcess(LmkTextPath(), {"in.lmk", "out.asc"}, dir.path());
+  SetEnvironmentVariableA("LMK_FAULT", nullptr);
+  EXPECT_EQ(0xFFFFFFFFu, static_cast<DWORD>(failed.status));
+  EXPECT_EQ(kTextBanner + Converting("in.lmk", "out.asc") + "Can't read in.lmk\n", failed.output);
+  EXPECT_EQ(std::vector<std::string>{"in.lmk"}, ListNames(dir.path()));
+
+  const std::string trace = traces / "trace";
+  ASSERT_TRUE(SetEnvironmentVariableA("LMK_FAULT_TRACE", trace.c_str()));
+  ProcessResult made = RunProcess(LmkTextPath(), {"in.lmk", "out.asc"}, dir.path());
+  SetEnvironmentVariableA("LMK_FAULT_TRACE", nullptr);
+  EXPECT_EQ(0, made.status) << made.output;
+  EXPECT_EQ(PointText("in.lmk", "p"), ReadFileBytes(dir / "out.asc"));
+  EXPECT_EQ((std::vector<std::string>{"in.lmk", "out.asc"}), ListNames(dir.path()));
+  std::string calls = ReadFileBytes(trace);
+  std::size_t sync = calls.find("fsync "), move = calls.find("rename ");
+  ASSERT_NE(std::string::npos, sync) << calls;
+  ASSERT_NE(std::string::npos, move) << calls;
+  EXPECT_LT(sync, move) << calls;
+}
+
 TEST(WindowsText, ExitStatusesAsACallerSeesThem) {
   TempDir dir;
   WriteFileBytes(dir / "bad.lmk", LmkPoint(1, 2, "p") + std::string(1, '\x07') + Le32(10) + "abcde");
