@@ -263,7 +263,7 @@ TEST(FaultInjection, EverySingleFailingCallLeavesAWholeResultOrAnError) {
   std::cout << table.str() << jobs.size() << " runs with a fault\n";
   ::testing::Test::RecordProperty("calls", table.str());
 
-  // Every kind the issue names is met by at least one of the runs.
+  // Every kind of call but the metadata ones is met by at least one run.
   for (const char* kind : {"open", "read", "write", "seek", "close", "fsync", "rename", "mkdir", "unlink", "list"}) {
     EXPECT_GT(counts[0][kind] + counts[1][kind] + counts[2][kind], 0) << kind;
   }

@@ -386,9 +386,9 @@ TEST_F(Faults, AnythingAtTheTextNameCountsAsExisting) {
 // back stops the build, a work directory that cannot be removed is reported
 // and the run's status stays.
 TEST_F(Faults, ReadErrorsAndLeftWorkAreReported) {
-  auto fault = [](const std::string& spec) {
+  auto fault = [](const std::string& setting) {
     ChildOptions options;
-    options.environment = {"LMK_FAULT=" + spec};
+    options.environment = {"LMK_FAULT=" + setting};
     return options;
   };
   Write("in.lmk", EarlierOverlay());
@@ -396,9 +396,9 @@ TEST_F(Faults, ReadErrorsAndLeftWorkAreReported) {
   for (const TestPoint& p : UniformWorldPoints(100, 13)) lmq += LmqPoint(p.x, p.y, p.name);
   Write("in.lmq", lmq);
   for (const char* input : {"in.lmk", "in.lmq"}) {
-    for (const char* spec : {"read:1", "read:2+"}) {
-      SCOPED_TRACE(std::string(input) + " " + spec);
-      LimitedResult r = Text({input, "out.asc"}, fault(spec));
+    for (const char* setting : {"read:1", "read:2+"}) {
+      SCOPED_TRACE(std::string(input) + " " + setting);
+      LimitedResult r = Text({input, "out.asc"}, fault(setting));
       EXPECT_EQ(255, r.status);
       EXPECT_EQ(kTextBanner + "Converting " + input + " -> out.asc\nCan't read " + input + "\n", r.output);
       EXPECT_EQ((std::vector<std::string>{"in.lmk", "in.lmq"}), ListNames(Dir()));
@@ -408,10 +408,10 @@ TEST_F(Faults, ReadErrorsAndLeftWorkAreReported) {
   Fresh();
   Write("pois.asc", PoiText(UniformWorldPoints(300, 14)));
   Write("pois.lmk", EarlierOverlay());
-  for (const char* spec : {"seek:1", "read:3"}) {
-    SCOPED_TRACE(spec);
+  for (const char* setting : {"seek:1", "read:3"}) {
+    SCOPED_TRACE(setting);
     RemoveFile(Path("pois.bmp"));
-    LimitedResult r = Build({"pois.asc"}, fault(spec));
+    LimitedResult r = Build({"pois.asc"}, fault(setting));
     EXPECT_EQ(1, r.status);
     EXPECT_TRUE(MatchesWithWorkName(r.output, Heading("pois.asc", "pois", false) +
                                                   "300 locations successfully read\nCreating file \"pois.bmp\"\n"

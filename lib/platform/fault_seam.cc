@@ -29,12 +29,12 @@ struct Seam {
   std::atomic<long long> calls[kFileCallKinds] = {};
 
   Seam() {
-    if (const char* spec = std::getenv("LMK_FAULT")) Parse(spec);
+    if (const char* setting = std::getenv("LMK_FAULT")) Parse(setting);
     if (const char* path = std::getenv("LMK_FAULT_TRACE")) trace = std::fopen(path, "a");
   }
 
-  void Parse(const char* spec) {
-    std::string text = spec;
+  void Parse(const char* setting) {
+    std::string text = setting;
     std::size_t start = 0;
     while (start <= text.size() && faultCount < 16) {
       std::size_t end = text.find(',', start);
