@@ -19,8 +19,10 @@ namespace {
 
 constexpr std::int64_t kLmkMaxBody = 4096;
 
-// Reader outcome besides the fatal record statuses: the output failed.
+// Reader outcomes besides the fatal record statuses: the output failed, the
+// input could not be read (which is not its end).
 constexpr int kOutputFailed = 2;
+constexpr int kInputFailed = 3;
 
 const char kEndOfFileMessage[] = "Unexpected end-of-file: file not completely processed...\n";
 
@@ -89,13 +91,14 @@ void WritePointLine(TextOutput* out, std::int32_t x, std::int32_t y, bool tentho
 }
 
 // Reads LMK records until the file ends. Returns 0 when the summary is due,
-// kOutputFailed, or a fatal record status (its message printed).
+// kOutputFailed, kInputFailed, or a fatal record status (its message
+// printed).
 int DumpLmk(FileReader* in, TextOutput* out, Counts* counts) {
   unsigned char body[kLmkMaxBody + 2];
   for (;;) {
     if (out->failed()) return kOutputFailed;
     int type = in->ReadByte();
-    if (type < 0) return 0;
+    if (type < 0) return in->readError() ? kInputFailed : 0;
     // The record's size and the length of the body that follows its head.
     std::int64_t size, bodyLength;
     if (type == kLmkArea) {
@@ -105,6 +108,7 @@ int DumpLmk(FileReader* in, TextOutput* out, Counts* counts) {
     } else {
       unsigned char field[4];
       if (in->Read(field, 4) != 4) {
+        if (in->readError()) return kInputFailed;
         std::fputs(kEndOfFileMessage, stdout);
         return kStatusEndInSize;
       }
@@ -126,6 +130,7 @@ int DumpLmk(FileReader* in, TextOutput* out, Counts* counts) {
       }
       std::size_t length = static_cast<std::size_t>(bodyLength);
       if (in->Read(body, length) != length) {
+        if (in->readError()) return kInputFailed;
         std::fputs(kEndOfFileMessage, stdout);
         return 0;
       }
@@ -163,7 +168,7 @@ int DumpLmk(FileReader* in, TextOutput* out, Counts* counts) {
 }
 
 // Reads LMQ records until the data ends; a truncated record just ends it.
-// Returns 0 or kOutputFailed.
+// Returns 0, kOutputFailed or kInputFailed.
 int DumpLmq(FileReader* in, TextOutput* out, Counts* counts) {
   LmqReader reader(in);
   LmqRecord record;
@@ -182,7 +187,7 @@ int DumpLmq(FileReader* in, TextOutput* out, Counts* counts) {
       counts->bytesNotProcessed += static_cast<std::uint32_t>(record.bodyLength + 2);
     }
   }
-  return 0;
+  return in->readError() ? kInputFailed : 0;
 }
 
 bool NamesLmqFile(const std::string& name) {
@@ -201,9 +206,10 @@ int ConvertOverlay(const std::string& input, const std::string& output) {
 
 int ConvertOverlay(const std::string& input, const std::string& output, const std::string& openPath) {
   std::printf("Converting %s -> %s\n", input.c_str(), output.c_str());
-  // An existing output is never overwritten; this test comes before anything else.
-  if (std::FILE* existing = OpenFile(output, "rb")) {
-    std::fclose(existing);
+  // An existing output is never overwritten; this test comes before anything
+  // else. Anything of that name counts: a link, a dangling one too, or a
+  // file this user cannot read.
+  if (NameTaken(output)) {
     std::printf("\tAlready exists: %s\n", output.c_str());
     return kOutputExists;
   }
@@ -226,6 +232,12 @@ int ConvertOverlay(const std::string& input, const std::string& output, const st
   out.Raw("\r\n;\r\n; Longitude,    Latitude, \"Name\"\r\n"
           "; ========== ============ ==================================================\r\n\r\n");
   int status = lmq ? DumpLmq(&in, &out, &counts) : DumpLmk(&in, &out, &counts);
+  in.Close();
+  // The text written so far is removed with the temporary file as `out` goes.
+  if (status == kInputFailed) {
+    std::printf("Can't read %s\n", input.c_str());
+    return kStatusFileError;
+  }
   if (status == 0) {
     char summary[160];
     int n = std::snprintf(summary, sizeof(summary),
@@ -235,17 +247,32 @@ int ConvertOverlay(const std::string& input, const std::string& output, const st
                           static_cast<long>(static_cast<std::int32_t>(counts.bytesNotProcessed)));
     out.Raw(summary, static_cast<std::size_t>(n));
   }
-  bool written = out.Close() && status != kOutputFailed;
-  in.Close();
-  if (!written) {
+  // A record fault found first keeps its own status.
+  int writeFailure = status == 0 || status == kOutputFailed ? kStatusFileError : status;
+  if (!out.Close() || status == kOutputFailed) {
     std::printf("Can't write to %s\n", output.c_str());
-    // The text was made by this run and is incomplete: left in place it would
-    // pass for a conversion and stop the next one ("Already exists").
-    RemoveFile(output);
-    // A record fault found first keeps its own status.
-    return status == 0 || status == kOutputFailed ? kStatusFileError : status;
+    return writeFailure;
   }
-  return status;
+  // The text goes in place whole, also after a record fault, which leaves
+  // the lines read before it.
+  switch (out.Install(output)) {
+    case InstallResult::kInstalled:
+      return status;
+    case InstallResult::kNameTaken:
+      // Another run made the name meanwhile: its file stays, ours goes.
+      std::printf("\tAlready exists: %s\n", output.c_str());
+      return IsFatalStatus(status) ? status : kOutputExists;
+    case InstallResult::kNotDurable:
+      // In place but perhaps not after a power cut: this run's text goes,
+      // so that a later run converts again.
+      RemoveFile(output);
+      break;
+    case InstallResult::kWriteFailed:
+    case InstallResult::kMoveFailed:
+      break;
+  }
+  std::printf("Can't write to %s\n", output.c_str());
+  return writeFailure;
 }
 
 }  // namespace lmk

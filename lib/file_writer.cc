@@ -1,24 +1,23 @@
 #include "lib/file_writer.h"
 
 #include "lib/byte_order.h"
-#include "lib/platform/platform.h"
 
 namespace lmk {
 
 FileWriter::FileWriter(std::size_t bufferSize) : buffer_(bufferSize) {}
 
 FileWriter::~FileWriter() {
-  if (file_) std::fclose(file_);
+  if (file_ != kNoFile) CloseFile(file_);
 }
 
-bool FileWriter::Open(const std::string& path) {
-  if (file_) Close();
+bool FileWriter::Open(const std::string& path, CreateMode mode) {
+  if (file_ != kNoFile) Close();
   path_ = path;
   used_ = 0;
   written_ = 0;
   failed_ = false;
-  file_ = OpenFile(path, "wb");
-  return file_ != nullptr;
+  file_ = CreateFileForWriting(path, mode);
+  return file_ != kNoFile;
 }
 
 void FileWriter::WriteLe32(std::int32_t v) {
@@ -28,11 +27,11 @@ void FileWriter::WriteLe32(std::int32_t v) {
 }
 
 void FileWriter::WriteSlow(const void* data, std::size_t n) {
-  // A block of a buffer's size or more goes to the stream as it is, after
-  // the bytes before it: copying it through the buffer gains nothing.
+  // A block of a buffer's size or more goes to the file as it is, after the
+  // bytes before it: copying it through the buffer gains nothing.
   if (n >= buffer_.size()) {
-    Drain();
-    if (!file_ || std::fwrite(data, 1, n, file_) != n) failed_ = true;
+    Flush();
+    if (file_ == kNoFile || failed_ || !WriteToFile(file_, data, n)) failed_ = true;
     written_ += n;
     return;
   }
@@ -48,24 +47,21 @@ void FileWriter::WriteSlow(const void* data, std::size_t n) {
   }
 }
 
-void FileWriter::Drain() {
-  if (used_ == 0) return;
-  if (!file_ || std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
-  written_ += used_;
-  used_ = 0;
-}
-
 bool FileWriter::Flush() {
-  Drain();
-  if (file_ && std::fflush(file_) != 0) failed_ = true;
+  if (used_ > 0) {
+    // After one failure nothing more is written: the file is lost anyway.
+    if (file_ == kNoFile || failed_ || !WriteToFile(file_, buffer_.data(), used_)) failed_ = true;
+    written_ += used_;
+    used_ = 0;
+  }
   return !failed_;
 }
 
 bool FileWriter::Close() {
-  if (!file_) return false;
+  if (file_ == kNoFile) return false;
   Flush();
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
+  if (!CloseFile(file_)) failed_ = true;
+  file_ = kNoFile;
   return !failed_;
 }
 
