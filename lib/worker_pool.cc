@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "lib/platform/interrupts.h"
 #include "lib/platform/processors.h"
 
 namespace lmk {
@@ -20,6 +21,8 @@ WorkerPool::WorkerPool(int threads) {
   if (threads < 1) threads = 1;
   if (threads > kMaxThreads) threads = kMaxThreads;
   workers_.reserve(static_cast<std::size_t>(threads - 1));
+  // The threads start with interrupts held, as their creator holds them now.
+  InterruptsHeld held;
   for (int w = 1; w < threads; ++w) workers_.emplace_back([this, w] { WorkerLoop(w); });
 }
 
@@ -51,6 +54,7 @@ void WorkerPool::RunIterations(int worker) {
 }
 
 void WorkerPool::WorkerLoop(int worker) {
+  KeepInterruptsFromThisThread();
   insideLoop = true;
   std::size_t seen = 0;
   for (;;) {

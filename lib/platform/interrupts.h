@@ -26,6 +26,12 @@ class InterruptsHeld {
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 };
 
+// Called first on every thread the program starts: interrupts then reach
+// only the thread that registers what they remove (POSIX signals go to any
+// thread that does not block them). Nothing to do on Windows, whose console
+// handler runs on a thread of its own.
+void KeepInterruptsFromThisThread();
+
 // What an interrupt removes: one directory tree and one file, each replacing
 // the one registered before; an empty path registers nothing. When the tree
 // cannot be removed, `failureLine` goes to standard output.

@@ -55,6 +55,8 @@ void HandleInterrupts() {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
+void KeepInterruptsFromThisThread() {}
+
 InterruptsHeld::InterruptsHeld() { EnterCriticalSection(&TheRegistry().lock); }
 
 InterruptsHeld::~InterruptsHeld() { LeaveCriticalSection(&TheRegistry().lock); }
