@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "lib/platform/memory_hints.h"
 #include "lib/worker_pool.h"
@@ -47,19 +49,6 @@ class Fenwick {
     for (; i > 0; i &= i - 1) sum += tree_[i];
     return sum;
   }
-  // The position where the prefix sum first exceeds k (all values 0 or 1).
-  std::size_t FindKth(std::uint32_t k) const {
-    std::size_t pos = 0;
-    std::size_t step = std::bit_floor(tree_.size());
-    for (; step > 0; step /= 2) {
-      if (pos + step < tree_.size() && tree_[pos + step] <= k) {
-        pos += step;
-        k -= tree_[pos];
-      }
-    }
-    return pos;
-  }
-
  private:
   std::vector<std::uint32_t> tree_;
 };
@@ -292,15 +281,114 @@ void RankEight(const std::uint32_t* t, const std::uint32_t* s, const std::uint32
   for (int l = 0; l < 8; ++l) rank[l] = lo[l] - s[l];
 }
 
+// A member of a group on its way to its place: the members are taken last
+// first, each to the free slot of its rank among those still free, since
+// the members after it were put in around it.
+struct Placing {
+  std::uint32_t member;  // its number within the group
+  std::uint32_t rank;    // among the free slots of the range it is in
+};
+
+// Moves the members of from[0, size) to `to`: those of the left half of
+// their range to to[0, size / 2), the others behind them with their ranks
+// among the right half's free slots, both in their order. Which way a
+// member goes is as good as random: each is written to both sides, and
+// only the side it belongs to moves on (to a spare place once it is full).
+void SplitHalves(const Placing* from, Placing* to, std::size_t size) {
+  std::size_t half = size / 2;
+  Placing* left = to;
+  Placing* leftEnd = to + half;
+  Placing* right = to + half;
+  Placing* rightEnd = to + size;
+  Placing spare;
+  std::uint32_t leftFree = static_cast<std::uint32_t>(half);
+  for (std::size_t i = 0; i < size; ++i) {
+    Placing p = from[i];
+    bool goesLeft = p.rank < leftFree;
+    *(left < leftEnd ? left : &spare) = p;
+    *(right < rightEnd ? right : &spare) = {p.member, p.rank - leftFree};
+    left += goesLeft;
+    right += !goesLeft;
+    leftFree -= goesLeft;
+  }
+}
+
+// Places the `size` members of from[0, size), last first, in the slots
+// [0, size): place[slot] gets the member. A range is halved: the members
+// whose slot lies in the left half are those whose rank is below the free
+// slots left there when their turn comes; each half is then placed alone,
+// in one pass over its members. `spare` has room for `size` of them.
+void PlaceByHalves(Placing* from, Placing* spare, std::size_t size, std::uint32_t* place) {
+  if (size <= 4) {
+    std::uint32_t free[4] = {0, 1, 2, 3};
+    for (std::size_t i = 0; i < size; ++i) {
+      std::uint32_t r = from[i].rank;
+      place[free[r]] = from[i].member;
+      for (std::size_t j = r; j + 1 < size - i; ++j) free[j] = free[j + 1];
+    }
+    return;
+  }
+  std::size_t half = size / 2;
+  SplitHalves(from, spare, size);
+  PlaceByHalves(spare, from, half, place);
+  PlaceByHalves(spare + half, from + half, size - half, place + half);
+}
+
+// One large group: its ranges are halved level by level, each level's
+// ranges split on all threads, until there are enough ranges for every
+// thread to place some alone.
+void PlaceLargeGroup(Element* sorted, std::size_t n, std::size_t start, const std::uint32_t* smaller,
+                     WorkerPool& pool) {
+  std::size_t m = 1;
+  while (start + m < n && KeyOf(sorted[start + m]) == KeyOf(sorted[start])) ++m;
+  std::vector<Element> members(sorted + start, sorted + start + m);
+  std::vector<Placing> from(m), to(m);
+  std::vector<std::uint32_t> place(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    std::size_t member = m - 1 - k;
+    from[k] = {static_cast<std::uint32_t>(member), member < 2 ? 0 : smaller[start + member]};
+  }
+  // Ranges of a level: [begin, end) of the slots, and of their members.
+  std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, m}};
+  std::size_t enough = static_cast<std::size_t>(pool.threads()) * 8;
+  while (ranges.size() < enough && ranges.front().second - ranges.front().first > 4096) {
+    pool.ForEach(ranges.size(), [&](std::size_t r, int) {
+      auto [begin, end] = ranges[r];
+      SplitHalves(from.data() + begin, to.data() + begin, end - begin);
+    });
+    std::vector<std::pair<std::size_t, std::size_t>> halves;
+    for (auto [begin, end] : ranges) {
+      std::size_t middle = begin + (end - begin) / 2;
+      halves.push_back({begin, middle});
+      halves.push_back({middle, end});
+    }
+    ranges.swap(halves);
+    from.swap(to);
+  }
+  pool.ForEach(ranges.size(), [&](std::size_t r, int) {
+    auto [begin, end] = ranges[r];
+    PlaceByHalves(from.data() + begin, to.data() + begin, end - begin, place.data() + begin);
+  });
+  Element* group = sorted + start;
+  pool.ForEach(ranges.size(), [&](std::size_t r, int) {
+    for (std::size_t slot = ranges[r].first; slot < ranges[r].second; ++slot) group[slot] = members[place[slot]];
+  });
+}
+
 // Puts the members of every group of equal keys in their insertion order.
 // The j-th member of a group goes to place rank_j among the j placed before
 // it; the first two always go first. `smaller` holds, for every member from
 // the third on, the count of earlier smaller entries and gets its rank.
 void OrderTiedGroups(Element* sorted, std::size_t n, std::uint32_t* smaller, WorkerPool& pool) {
   std::size_t pieces = PiecesFor(n, pool);
+  // Groups larger than this are placed afterwards, each on all threads.
+  constexpr std::size_t kLargeGroup = 1 << 16;
+  std::vector<std::size_t> large;
+  std::mutex largeMutex;
   struct Scratch {
     std::vector<Element> placed;
-    Fenwick free;
+    std::vector<Placing> placing;
+    std::vector<std::uint32_t> place;
   };
   std::vector<Scratch> scratch(static_cast<std::size_t>(pool.threads()));
   // Every group is ordered by the piece in which it starts.
@@ -343,20 +431,23 @@ void OrderTiedGroups(Element* sorted, std::size_t n, std::uint32_t* smaller, Wor
         s.placed.clear();
         for (std::size_t k = 0; k < m; ++k) s.placed.insert(s.placed.begin() + rankOf(k), group[k]);
         std::copy(s.placed.begin(), s.placed.end(), group);
-      } else {
-        // Backwards, each member takes the free slot of its rank: members
-        // that came later were put in around it.
+      } else if (m <= kLargeGroup) {
         s.placed.assign(group, group + m);
-        std::vector<std::uint32_t> ones(m, 1);
-        s.free.Build(ones.data(), m);
-        for (std::size_t k = m; k-- > 0;) {
-          std::size_t slot = s.free.FindKth(rankOf(k));
-          s.free.Add(slot, -1);
-          group[slot] = s.placed[k];
+        s.placing.resize(2 * m);
+        s.place.resize(m);
+        for (std::size_t k = 0; k < m; ++k) {
+          s.placing[k] = {static_cast<std::uint32_t>(m - 1 - k), rankOf(m - 1 - k)};
         }
+        PlaceByHalves(s.placing.data(), s.placing.data() + m, m, s.place.data());
+        for (std::size_t slot = 0; slot < m; ++slot) group[slot] = s.placed[s.place[slot]];
+      } else {
+        std::lock_guard<std::mutex> lock(largeMutex);
+        large.push_back(start);
       }
     });
   });
+  std::sort(large.begin(), large.end());
+  for (std::size_t start : large) PlaceLargeGroup(sorted, n, start, smaller, pool);
 }
 
 }  // namespace
