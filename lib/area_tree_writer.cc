@@ -206,10 +206,16 @@ struct WriteSink {
   }
   std::int64_t Leaf(const BoundingBox& box, const TreePoint* run, std::size_t n) {
     std::size_t head = BeginArea(box);
+    std::int64_t size = kLmkAreaHeadSize + Points(run, n);
+    EndArea(head, size);
+    return size;
+  }
+  // The point records alone; returns their bytes.
+  std::int64_t Points(const TreePoint* run, std::size_t n) {
     // Their strings too, before the first is written, so that the misses overlap.
     constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < n && i < kAhead; ++i) Prefetch(table.RecordStrings(static_cast<std::int32_t>(run[i].tag)));
-    std::int64_t size = kLmkAreaHeadSize;
+    std::int64_t size = 0;
     std::uint8_t type = table.recordType();
     for (std::size_t i = 0; i < n; ++i) {
       if (i + kAhead < n) {
@@ -225,7 +231,6 @@ struct WriteSink {
       out.Advance(length);
       size += point.size();
     }
-    EndArea(head, size);
     return size;
   }
 };
@@ -367,40 +372,65 @@ void AreaTreeWriter::Write(FileWriter* out) {
       },
       points.get(), &start, nullptr);
 
-  // Pieces of the pre-order: each ends with a task, or with the last record.
+  // Its cells each hold their points in index order; a leaf of the top holds
+  // them all in that order, by entry.
+  for (const FrameNode& f : frame_) {
+    if (f.kind != FrameNode::kLeaf) continue;
+    TreePoint* run = points.get() + start[f.firstCell];
+    TreePoint* end = points.get() + start[f.endCell];
+    auto byTag = [](const TreePoint& a, const TreePoint& b) { return a.tag < b.tag; };
+    if (!std::is_sorted(run, end, byTag)) std::sort(run, end, byTag);
+    for (TreePoint* p = run; p < end; ++p) p->tag = static_cast<std::uint32_t>(index[p->tag]);
+  }
+
+  // The pre-order in jobs: an area head, a task, or a stretch of a leaf's
+  // points (its head with the first). Pieces end behind a task and behind
+  // every stretch, so that no piece holds more than a task or a stretch.
+  constexpr std::size_t kStretch = 1 << 15;
+  struct Job {
+    int node;
+    std::size_t from, to;  // of a leaf's points
+  };
   std::vector<int> items;
   Preorder(0, &items);
+  std::vector<Job> jobs;
   std::vector<std::size_t> pieceEnd;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (frame_[static_cast<std::size_t>(items[i])].kind == FrameNode::kTask || i + 1 == items.size()) {
-      pieceEnd.push_back(i + 1);
+  for (int node : items) {
+    const FrameNode& f = frame_[static_cast<std::size_t>(node)];
+    std::size_t count = start[f.endCell] - start[f.firstCell];
+    if (f.kind == FrameNode::kLeaf && count > kStretch) {
+      for (std::size_t from = 0; from < count; from += kStretch) {
+        jobs.push_back({node, from, std::min(count, from + kStretch)});
+        pieceEnd.push_back(jobs.size());
+      }
+      continue;
     }
+    jobs.push_back({node, 0, count});
+    if (f.kind == FrameNode::kTask) pieceEnd.push_back(jobs.size());
   }
+  if (pieceEnd.empty() || pieceEnd.back() != jobs.size()) pieceEnd.push_back(jobs.size());
+
   std::vector<std::vector<TreePoint>> spare(static_cast<std::size_t>(pool.threads()));
   ForEachInOrder(
       pool, pieceEnd.size(),
       [&](std::size_t piece, int worker, ByteBuilder& bytes) {
         WriteSink sink{table_, bytes};
         for (std::size_t i = piece == 0 ? 0 : pieceEnd[piece - 1]; i < pieceEnd[piece]; ++i) {
-          const FrameNode& f = frame_[static_cast<std::size_t>(items[i])];
-          std::size_t first = start[f.firstCell];
-          std::size_t count = start[f.endCell] - first;
-          if (f.kind == FrameNode::kArea) {
-            EncodeAreaHead(bytes.Reserve(kLmkAreaHeadSize), static_cast<std::int32_t>(f.size), f.box);
-            bytes.Advance(kLmkAreaHeadSize);
-          } else if (f.kind == FrameNode::kLeaf) {
-            // Its cells each hold their points in index order; the leaf holds
-            // them all in that order.
-            TreePoint* run = points.get() + first;
-            auto byTag = [](const TreePoint& a, const TreePoint& b) { return a.tag < b.tag; };
-            if (!std::is_sorted(run, run + count, byTag)) std::sort(run, run + count, byTag);
-            for (std::size_t i = 0; i < count; ++i) run[i].tag = static_cast<std::uint32_t>(index[run[i].tag]);
-            sink.Leaf(f.box, run, count);
-          } else {
+          const Job& job = jobs[i];
+          const FrameNode& f = frame_[static_cast<std::size_t>(job.node)];
+          TreePoint* run = points.get() + start[f.firstCell];
+          if (f.kind == FrameNode::kTask) {
+            std::size_t count = job.to;
             std::vector<TreePoint>& room = spare[static_cast<std::size_t>(worker)];
             if (room.size() < count) room.resize(count);
-            Divide(f.box, points.get() + first, count, room.data(), sink);
+            Divide(f.box, run, count, room.data(), sink);
+            continue;
           }
+          if (job.from == 0) {
+            EncodeAreaHead(bytes.Reserve(kLmkAreaHeadSize), static_cast<std::int32_t>(f.size), f.box);
+            bytes.Advance(kLmkAreaHeadSize);
+          }
+          if (f.kind == FrameNode::kLeaf) sink.Points(run + job.from, job.to - job.from);
         }
       },
       [&](std::size_t, const ByteBuilder& bytes) { out->Write(bytes.data(), bytes.size()); });

@@ -38,9 +38,13 @@ std::vector<FixturePoint> Generated(std::mt19937& random, int shape, std::size_t
         x = static_cast<std::int32_t>(random() % 40);
         y = static_cast<std::int32_t>(random() % 40);
         break;
-      default:  // dense blobs and empty regions: tasks, leaves and gaps at the top
+      case 5:  // dense blobs and empty regions: tasks, leaves and gaps at the top
         x = (static_cast<std::int32_t>(random() % 5) * 4000000) + static_cast<std::int32_t>(random() % 3000);
         y = (static_cast<std::int32_t>(random() % 3) * 3000000) + static_cast<std::int32_t>(random() % 3000);
+        break;
+      default:  // one place: a single leaf at the top, written in several stretches
+        x = cx;
+        y = cx / 2;
         break;
     }
     std::string name = "n";
@@ -55,9 +59,9 @@ std::vector<FixturePoint> Generated(std::mt19937& random, int shape, std::size_t
 TEST(AreaTreeWriter, MatchesTheLiteralTreeOnGeneratedInputs) {
   WorkerPool one(1), three(3), eight(8);
   std::mt19937 random(99);
-  for (int round = 0; round < 48; ++round) {
-    std::size_t n = round % 8 == 7 ? 30000 + random() % 30000 : 1 + random() % 4000;
-    auto table = test::MakeTable(Generated(random, round % 6, n), round % 3 == 0 ? 3 : 2);
+  for (int round = 0; round < 56; ++round) {
+    std::size_t n = round % 8 == 7 ? 40000 + random() % 30000 : 1 + random() % 4000;
+    auto table = test::MakeTable(Generated(random, round % 7, n), round % 3 == 0 ? 3 : 2);
     std::string literal = test::LiteralTreeBytes(*table);
     for (WorkerPool* pool : {&one, &three, &eight}) {
       UseWorkersForTesting(pool);
