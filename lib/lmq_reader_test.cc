@@ -1,4 +1,4 @@
-#include "lib/lmq_reader.h"
+#include "lmk/lmq_reader.h"
 
 #include <gtest/gtest.h>
 
