@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/file_reader.h"
 #include "tests/test_support.h"
 
 namespace lmk {

@@ -1,7 +1,12 @@
 // A box of four coordinates, always in the order east, north, west, south.
 // Where it bounds points it is half-open: west <= x < east, south <= y < north.
-#ifndef LMK_LIB_BOUNDING_BOX_H_
-#define LMK_LIB_BOUNDING_BOX_H_
+// Coordinates are in units of 1e-5 degree.
+//
+//   lmk::BoundingBox box{/*east*/ 600000, /*north*/ 5300000, /*west*/ 400000,
+//                        /*south*/ 5100000};
+//   box.Contains(500000, 5200000);   // true
+#ifndef LMK_BOUNDING_BOX_H_
+#define LMK_BOUNDING_BOX_H_
 
 #include <cstdint>
 
@@ -16,9 +21,14 @@ struct BoundingBox {
   bool Contains(std::int32_t x, std::int32_t y) const {
     return west <= x && x < east && south <= y && y < north;
   }
+  // True when the two half-open boxes share a point; an empty box meets none.
+  bool Meets(const BoundingBox& other) const {
+    return west < other.east && other.west < east && south < other.north && other.south < north &&
+           west < east && south < north && other.west < other.east && other.south < other.north;
+  }
   bool operator==(const BoundingBox&) const = default;
 };
 
 }  // namespace lmk
 
-#endif  // LMK_LIB_BOUNDING_BOX_H_
+#endif  // LMK_BOUNDING_BOX_H_
