@@ -25,7 +25,7 @@ std::int32_t DegreesToUnits(double degrees) {
 // record table reads them the same way.
 struct OverlayBuilder::Points {
   std::vector<unsigned char> entries;
-  ImportBox box;
+  ImportBounds box;
   bool extended = false;
 };
 
