@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i + 1 < points.size() && boxes.size() < 4; i += 2) {
     const Point& a = points[i];
     const Point& b = points[i + 1];
-    boxes.push_back({std::max(a.x, b.x), std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y)});
+    boxes.push_back(
+        {std::max(a.x, b.x), std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y)});
   }
   if (size >= 16) {
     lmk::BoundingBox b;
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const lmk::BoundingBox& box : boxes) {
     std::vector<Point> expected;
     for (const Point& p : points) {
-      if (p.x >= box.west && p.x < box.east && p.y >= box.south && p.y < box.north) expected.push_back(p);
+      if (p.x >= box.west && p.x < box.east && p.y >= box.south && p.y < box.north)
+        expected.push_back(p);
     }
     lmk::MemorySource source(bytes);
     lmk::BoxQuery query(&source, box);

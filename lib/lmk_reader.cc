@@ -15,10 +15,14 @@ constexpr std::int64_t kLenientMaxBody = 4096;
 
 std::int64_t MinimumSize(std::uint8_t type) {
   switch (type) {
-    case kLmkDeleted: return kLmkHeadSize;
-    case kLmkArea: return kLmkAreaHeadSize;
-    case kLmkPoint: return 14;
-    default: return 16;
+    case kLmkDeleted:
+      return kLmkHeadSize;
+    case kLmkArea:
+      return kLmkAreaHeadSize;
+    case kLmkPoint:
+      return 14;
+    default:
+      return 16;
   }
 }
 
@@ -69,7 +73,8 @@ bool LmkReader::Fail(ErrorKind kind, std::int64_t offset, std::string reason) {
 // A read came back short: a failure of the source, or the end of the data,
 // which is a fault of kind `endKind`.
 bool LmkReader::FailRead(std::int64_t offset, ErrorKind endKind, const char* what) {
-  if (source_->readError()) return Fail(ErrorKind::kRead, offset, std::string("cannot read ") + what);
+  if (source_->readError())
+    return Fail(ErrorKind::kRead, offset, std::string("cannot read ") + what);
   return Fail(endKind, offset, std::string("the data ends inside ") + what);
 }
 
@@ -133,7 +138,8 @@ bool LmkReader::NextLenient(LmkRecord* record) {
       return FailRead(at, ErrorKind::kEndInRecord, "an area's head");
     }
     record->size = ReadLe32(head + 1);
-    record->box = {ReadLe32(head + 5), ReadLe32(head + 9), ReadLe32(head + 13), ReadLe32(head + 17)};
+    record->box = {ReadLe32(head + 5), ReadLe32(head + 9), ReadLe32(head + 13),
+                   ReadLe32(head + 17)};
     position_ = at + kLmkAreaHeadSize;
     if (record->size >= kLmkAreaHeadSize) areas_.push_back({at, at + record->size});
     lastWasArea_ = true;
@@ -181,8 +187,9 @@ bool LmkReader::NextStrict(LmkRecord* record) {
   const std::int64_t room = limit - at;
   if (room < kLmkHeadSize) {
     if (areas_.empty()) {
-      return Fail(ErrorKind::kEndInSize, at,
-                  "the file ends " + Num(room) + " bytes after the last record, inside a record head");
+      return Fail(
+          ErrorKind::kEndInSize, at,
+          "the file ends " + Num(room) + " bytes after the last record, inside a record head");
     }
     const OpenArea& area = areas_.back();
     return Fail(ErrorKind::kAreaSizeMismatch, area.offset,
@@ -211,14 +218,15 @@ bool LmkReader::NextStrict(LmkRecord* record) {
   if (size > room) {
     return Fail(ErrorKind::kBeyondParent, at,
                 "record of " + Num(size) + " bytes reaches past the end of " +
-                    (areas_.empty() ? std::string("the file") :
-                                      "its area at offset " + Num(areas_.back().offset)) +
+                    (areas_.empty() ? std::string("the file")
+                                    : "its area at offset " + Num(areas_.back().offset)) +
                     " at offset " + Num(limit));
   }
   switch (record->type) {
     case kLmkArea:
       if (Take(head + 5, 16) != 16) return FailRead(at, ErrorKind::kEndInRecord, "an area's head");
-      record->box = {ReadLe32(head + 5), ReadLe32(head + 9), ReadLe32(head + 13), ReadLe32(head + 17)};
+      record->box = {ReadLe32(head + 5), ReadLe32(head + 9), ReadLe32(head + 13),
+                     ReadLe32(head + 17)};
       areas_.push_back({at, at + size});
       position_ = at + kLmkAreaHeadSize;
       lastWasArea_ = true;
