@@ -5,8 +5,17 @@
 #include <vector>
 
 #include "lib/byte_order.h"
+#include "lib/record_table.h"
 
 namespace lmk {
+
+std::size_t EntrySize(std::string_view name, std::string_view second, std::string_view third) {
+  return 8 + name.size() + second.size() + third.size() + 3;
+}
+
+bool EntryFits(std::string_view name, std::string_view second, std::string_view third) {
+  return EntrySize(name, second, third) <= static_cast<std::size_t>(kMaxEntrySize);
+}
 
 bool CategoryFileWriter::Create(const std::string& path) {
   count_ = 0;
@@ -17,7 +26,7 @@ bool CategoryFileWriter::Create(const std::string& path) {
 
 void CategoryFileWriter::AppendPointEntry(std::int32_t x, std::int32_t y, std::string_view name,
                                           std::string_view second, std::string_view third) {
-  std::size_t size = 8 + name.size() + second.size() + third.size() + 3;
+  std::size_t size = EntrySize(name, second, third);
   if (second.size() + third.size() > 0) extended_ = true;
 
   // The entry is formed in one piece, on the stack for every entry an

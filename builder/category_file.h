@@ -15,6 +15,13 @@ namespace lmk {
 
 constexpr int kCategoryTrailerSize = 20;
 
+// The size field of the entry for these strings: the coordinates and each
+// string with its zero byte.
+std::size_t EntrySize(std::string_view name, std::string_view second, std::string_view third);
+
+// True when the record table can read the entry for these strings back.
+bool EntryFits(std::string_view name, std::string_view second, std::string_view third);
+
 // The import state of a run: the open category file, the point count, the
 // box and the extended-points flag.
 class CategoryFileWriter {

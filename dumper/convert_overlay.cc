@@ -58,6 +58,14 @@ class BodyStrings {
 // A further string is worth a field unless it is empty or a single blank.
 bool Qualifies(std::string_view s) { return !s.empty() && s != " "; }
 
+// The quote a string is written in. The text has no escapes, so a string
+// holding a double quote reads back only between single quotes; one holding
+// both kinds cannot be quoted and keeps the double quotes.
+char QuoteFor(std::string_view s) {
+  if (s.find('"') == std::string_view::npos || s.find('\'') != std::string_view::npos) return '"';
+  return '\'';
+}
+
 // One point line: "%10.5f , %10.5f , \"%s\"" with one " , \"%s\"" more for
 // each further string, then the line end.
 void WritePointLine(TextOutput* out, std::int32_t x, std::int32_t y, bool tenthousandths,
@@ -68,14 +76,15 @@ void WritePointLine(TextOutput* out, std::int32_t x, std::int32_t y, bool tentho
   std::memcpy(numbers + n, " , ", 3);
   n += 3;
   n += format(y, numbers + n);
-  std::memcpy(numbers + n, " , \"", 4);
-  n += 4;
   out->Raw(numbers, n);
   for (int i = 0; i < count; ++i) {
-    if (i > 0) out->Raw("\" , \"", 5);
+    char quote = QuoteFor(strings[i]);
+    const char open[4] = {' ', ',', ' ', quote};
+    out->Raw(open, 4);
     out->Text(strings[i]);
+    out->Raw(&quote, 1);
   }
-  out->Raw("\"\r\n", 3);
+  out->Raw("\r\n", 2);
 }
 
 // Reads LMK records until the file ends. Returns 0 when the summary is due,
