@@ -20,6 +20,17 @@ install(TARGETS ${LMK_INSTALLED_LIBRARY} EXPORT LmkTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/lmk
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+# `--strip` (and CPack) strips programs and shared libraries; the static
+# library loses its debugging sections the way Debian's own packages do.
+if(NOT LMK_SHARED AND CMAKE_STRIP)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
+        --remove-section=.note --enable-deterministic-archives
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:lmk>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT dev)
+endif()
 
 # find_package(Lmk 1.1) gives the target Lmk::lmk.
 install(EXPORT LmkTargets NAMESPACE Lmk:: DESTINATION ${LMK_CMAKE_DIR} COMPONENT dev)
