@@ -11,15 +11,20 @@
 #       package gets its own copyright file and changelog.
 #
 # A further Debian package, e.g. the GDAL plugin, adds itself from its own
-# folder with a component of its own and one call; a destination relative to
-# the prefix keeps `cmake --install --prefix` and the packages working:
+# folder with a component of its own and one call:
 #
 #   install(TARGETS ogr_LMK LIBRARY
 #           DESTINATION ${CMAKE_INSTALL_LIBDIR}/gdalplugins COMPONENT gdal)
 #   lmk_deb_package(NAME gdal-plugin-lmk COMPONENTS gdal
 #                   SUMMARY "GDAL/OGR driver for LMK overlay files"
-#                   DESCRIPTION "..." SECTION science
-#                   DEPENDS "lmk-tools (= ${LMK_DEB_VERSION})")
+#                   DESCRIPTION "..." SECTION science)
+#
+# Destinations stay relative to the prefix (CMAKE_INSTALL_LIBDIR, not
+# CMAKE_INSTALL_FULL_LIBDIR): `cmake --install --prefix` then moves them, and
+# CI's install check refuses files outside the prefix. The packages are made
+# from a build configured with -DCMAKE_INSTALL_PREFIX=/usr, whose LIBDIR is
+# Debian's multiarch directory (lib/x86_64-linux-gnu: GDAL's plugin folder is
+# below it). dpkg-shlibdeps adds the run-time dependencies (libgdal, libc).
 #
 # A further program joins the lmk-tools package with
 # lmk_install_program(LmkInfo "...").
