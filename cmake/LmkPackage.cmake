@@ -127,6 +127,14 @@ foreach(package IN LISTS LMK_PACKAGES)
   endif()
 endforeach()
 
+if(LMK_SHARED)
+  # A shared library in the package needs the shlibs file and the ldconfig
+  # trigger.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  file(WRITE ${LMK_GENERATED_DIR}/triggers "activate-noawait ldconfig\n")
+  set(CPACK_DEBIAN_LMK-TOOLS_PACKAGE_CONTROL_EXTRA ${LMK_GENERATED_DIR}/triggers)
+endif()
+
 # The Windows zip holds the programs and the documents, not the library.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/LmkCPackOptions.cmake)
 
