@@ -67,7 +67,8 @@ char QuoteFor(std::string_view s) {
 }
 
 // One point line: "%10.5f , %10.5f , \"%s\"" with one " , \"%s\"" more for
-// each further string, then the line end.
+// each further string, each string in the quotes QuoteFor gives, then the
+// line end.
 void WritePointLine(TextOutput* out, std::int32_t x, std::int32_t y, bool tenthousandths,
                     const std::string_view* strings, int count) {
   char numbers[2 * kDegreeTextMax + 8];

@@ -24,16 +24,20 @@ const char kLmkTextHelp[] =
     "  -h, --help     display this help and exit\n"
     "      --version  output version information and exit\n"
     "\n"
-    "Exit status (as a POSIX shell sees it, with the program's own value):\n"
+    "Exit status:\n"
     "  0    every file was converted, or there was none to convert\n"
     "  1    an output already existed\n"
-    "  255  (-1) three or more arguments, an input that cannot be opened or\n"
-    "       read, an output that cannot be written\n"
-    "  251  (-5) an LMK record longer than 4,101 bytes\n"
-    "  250  (-6) an LMK record type above 3\n"
-    "  245  (-11) an LMK file that ends inside a record's size field\n"
-    "  244  (-12) an LMK point record shorter than 14 bytes\n"
-    "  243  (-13) an LMK extended point record shorter than 16 bytes\n";
+    "  255  three or more arguments, an input that cannot be opened or read, an\n"
+    "       output that cannot be written\n"
+    "  251  an LMK record longer than 4,101 bytes\n"
+    "  250  an LMK record type above 3\n"
+    "  245  an LMK file that ends inside a record's size field\n"
+    "  244  an LMK point record shorter than 14 bytes\n"
+    "  243  an LMK extended point record shorter than 16 bytes\n"
+    "\n"
+    "255 and 251 to 243 are the program's negative statuses -1, -5, -6, -11,\n"
+    "-12 and -13 as a POSIX shell shows them (modulo 256); Windows shows the\n"
+    "negative values.\n";
 
 const char kLmkTextVersion[] = "LmkText 1.1\n";
 

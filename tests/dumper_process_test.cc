@@ -288,8 +288,8 @@ TEST(LmkTextDriver, HelpAndVersion) {
     ProcessResult help = RunProcess(LmkTextPath(), {option}, dir.path());
     EXPECT_EQ(help.status, 0) << option;
     EXPECT_EQ(help.output.find("Usage: LmkText [FILENAME.LMx] [OUTPUT-FILE]\n"), 0u) << help.output;
-    for (const char* part : {"\nOptions:\n", "  -h, --help ", "      --version ", "\nExit status", "  0  ", "  1  ",
-                             "  255  (-1) "}) {
+    for (const char* part : {"\nOptions:\n", "  -h, --help ", "      --version ", "\nExit status:\n", "  0  ", "  1  ",
+                             "  255  "}) {
       EXPECT_NE(help.output.find(part), std::string::npos) << part;
     }
   }
