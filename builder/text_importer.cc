@@ -5,15 +5,9 @@
 
 #include "builder/input_file.h"
 #include "lib/file_reader.h"
-#include "lib/poi_line.h"
+#include "lmk/poi_line.h"
 
 namespace lmk {
-
-std::int32_t DegreesToUnits(double degrees) {
-  double units = degrees * 100000;
-  units += degrees < 0 ? -0.5 : 0.5;
-  return static_cast<std::int32_t>(units);
-}
 
 bool ImportPoiText(const std::string& inputName, const std::string& categoryPath,
                    CategoryFileWriter* category) {
