@@ -65,7 +65,7 @@ int ReportLmkFault(const Error& error) {
 int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
   LmkReader reader(in, LmkReadMode::kLenient);
   LmkRecord record;
-  std::string line;
+  char line[kPointLineRoomMax];
   for (;;) {
     if (out->failed()) return kOutputFailed;
     if (!reader.Next(&record)) return ReportLmkFault(reader.error());
@@ -78,9 +78,7 @@ int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
         break;
       default:
         ++counts->pointsWritten;
-        line.clear();
-        AppendPointLine(&line, record);
-        out->Raw(line);
+        out->Raw(line, static_cast<std::size_t>(PutPointLine(line, record) - line));
         break;
     }
   }
