@@ -8,19 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "lib/bounding_box.h"
+#include "lib/category_entry.h"
+#include "lmk/bounding_box.h"
 #include "lib/file_writer.h"
 
 namespace lmk {
 
 constexpr int kCategoryTrailerSize = 20;
-
-// The size field of the entry for these strings: the coordinates and each
-// string with its zero byte.
-std::size_t EntrySize(std::string_view name, std::string_view second, std::string_view third);
-
-// True when the record table can read the entry for these strings back.
-bool EntryFits(std::string_view name, std::string_view second, std::string_view third);
 
 // The import state of a run: the open category file, the point count, the
 // box and the extended-points flag.
@@ -37,14 +31,13 @@ class CategoryFileWriter {
   bool WriteCategoryTrailer();
 
   const std::string& path() const { return file_.path(); }
-  std::int32_t count() const { return count_; }
-  const BoundingBox& box() const { return box_; }
+  std::int32_t count() const { return box_.count; }
+  const BoundingBox& box() const { return box_.box; }
   bool extended() const { return extended_; }
 
  private:
   FileWriter file_;
-  std::int32_t count_ = 0;
-  BoundingBox box_;
+  ImportBounds box_;
   bool extended_ = false;
 };
 

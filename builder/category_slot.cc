@@ -4,6 +4,7 @@
 
 #include "builder/category_file.h"
 #include "lib/byte_order.h"
+#include "lib/category_entry.h"
 #include "lib/platform/platform.h"
 
 namespace lmk {
@@ -53,8 +54,7 @@ bool CategorySlot::ReadCategoryBox(BoundingBox* box) {
     if (!file_->Seek(static_cast<std::uint64_t>(length - 16)) || file_->Read(bytes, 16) != 16) return false;
     trailer = {ReadLe32(bytes), ReadLe32(bytes + 4), ReadLe32(bytes + 8), ReadLe32(bytes + 12)};
   }
-  // Widened by one unit so that every point lies strictly inside.
-  *box = {trailer.east + 1, trailer.north + 1, trailer.west - 1, trailer.south - 1};
+  *box = CategoryBox(trailer);
   return file_->Seek(0);
 }
 
@@ -85,7 +85,16 @@ CategorySlot::LoadResult CategorySlot::Load(std::uint8_t recordType) {
     return kFailed;
   }
   table_ = std::make_unique<RecordTable>(recordType, box, count);
-  if (!table_->Load(file_.get(), Path())) return kFailed;
+  if (Error e = table_->Load(file_.get())) {
+    if (e.kind == ErrorKind::kPointTooLong) {
+      std::printf("ERROR: buffer too small for this record");
+    } else if (e.kind == ErrorKind::kOutOfMemory) {
+      std::printf("ERROR: cannot create index for variable records, not enough memory\n");
+    } else {
+      return unreadable();
+    }
+    return kFailed;
+  }
   // Everything is in memory now.
   if (!CloseWorkFile()) return unreadable();
   return kLoaded;

@@ -1,8 +1,6 @@
 #include "builder/overlay_writer.h"
 
-#include "lib/lmk_record.h"
-#include "lib/platform/platform.h"
-#include "lib/platform/memory_hints.h"
+#include "lmk/lmk_record.h"
 
 namespace lmk {
 
@@ -20,12 +18,15 @@ CategoryWriter::CategoryWriter(int categoryIndex, RecordTable* table,
 bool CategoryWriter::BuildTree() {
   // The sizes come from the positions alone: an overlay too large for the
   // format is refused before the index is built or a byte is written.
-  std::int64_t size = tree_.Measure();
-  return FitsTheFormat(size);
+  return FitsTheFormat(tree_.Measure());
 }
 
 bool CategoryWriter::Write() {
-  if (!table_->BuildIndex()) return false;
+  if (table_->BuildIndex()) {
+    std::printf("ERROR: cannot create index for variable records, not enough memory\n");
+    return false;
+  }
+  // A failed write is told when the file is closed.
   tree_.Write(file_.get());
   return true;
 }
@@ -36,48 +37,6 @@ bool CategoryWriter::Close() {
     return false;
   }
   return true;
-}
-
-void WriteAreaHead(const AreaNode& node, FileWriter* out) {
-  unsigned char head[kLmkAreaHeadSize];
-  EncodeAreaHead(head, static_cast<std::int32_t>(node.size), *node.box);
-  out->Write(head, sizeof(head));
-}
-
-void WritePoints(const AreaNode& node, int slot, const RecordTable& table, FileWriter* out) {
-  const EntryList& list = *node.childLists[slot];
-  std::uint8_t type = table.recordType();
-  const std::int32_t* items = list.items.data();
-  std::size_t n = list.items.size();
-  // The points of a leaf lie anywhere in memory: ask for their entries, then
-  // for their strings, before writing them, so the misses overlap.
-  constexpr std::size_t kAhead = 32;
-  for (std::size_t i = 0; i < n && i < kAhead; ++i) Prefetch(&table.entry(items[i]));
-  for (std::size_t i = 0; i < n && i < kAhead / 2; ++i) Prefetch(table.RecordStrings(items[i]));
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) Prefetch(&table.entry(items[i + kAhead]));
-    if (i + kAhead / 2 < n) Prefetch(table.RecordStrings(items[i + kAhead / 2]));
-    std::int32_t e = items[i];
-    const PointEntry& point = table.entry(e);
-    unsigned char head[kLmkPointFixedSize];
-    EncodePointHead(head, type, point.size(), point.x, point.y);
-    out->Write(head, sizeof(head));
-    out->Write(table.RecordStrings(e), static_cast<std::size_t>(point.size() - kLmkPointFixedSize));
-  }
-}
-
-void WriteArea(const AreaNode& node, const RecordTable& table, FileWriter* out) {
-  WriteAreaHead(node, out);
-  for (int i = 0; i < 2; ++i) {
-    const AreaNode* child = node.children[i];
-    if (!child) continue;
-    if (child->leaf) {
-      WriteAreaHead(*child, out);
-      WritePoints(node, i, table, out);
-    } else {
-      WriteArea(*child, table, out);
-    }
-  }
 }
 
 OverlayWriter::OverlayWriter(CategorySlotSet* slots, const std::string& outputDirectory)

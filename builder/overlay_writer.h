@@ -40,11 +40,6 @@ class CategoryWriter {
   AreaTreeWriter tree_;
 };
 
-// The literal pre-order walk over a tree of AreaNodes.
-void WriteArea(const AreaNode& node, const RecordTable& table, FileWriter* out);
-void WriteAreaHead(const AreaNode& node, FileWriter* out);
-void WritePoints(const AreaNode& node, int slot, const RecordTable& table, FileWriter* out);
-
 class OverlayWriter {
  public:
   OverlayWriter(CategorySlotSet* slots, const std::string& outputDirectory);

@@ -8,16 +8,10 @@
 #include "lib/byte_builder.h"
 #include "lib/file_reader.h"
 #include "lib/ordered_pieces.h"
-#include "lib/poi_line.h"
 #include "lib/worker_pool.h"
+#include "lmk/poi_line.h"
 
 namespace lmk {
-
-std::int32_t DegreesToUnits(double degrees) {
-  double units = degrees * 100000;
-  units += degrees < 0 ? -0.5 : 0.5;
-  return static_cast<std::int32_t>(units);
-}
 
 namespace {
 

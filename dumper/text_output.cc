@@ -1,6 +1,6 @@
 #include "dumper/text_output.h"
 
-#include <cstring>
+#include "lmk/point_line.h"
 
 #include "lib/platform/interrupts.h"
 #include "lib/unique_name.h"
@@ -48,19 +48,9 @@ bool TextOutput::Open(const std::string& output) {
 }
 
 void TextOutput::Text(std::string_view text) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    if (!found) {
-      writer_.Write(p, static_cast<std::size_t>(end - p));
-      return;
-    }
-    const char* lineFeed = static_cast<const char*>(found);
-    writer_.Write(p, static_cast<std::size_t>(lineFeed - p));
-    writer_.Write("\r\n", 2);
-    p = lineFeed + 1;
-  }
+  std::string converted;
+  AppendPoiText(&converted, text);
+  Raw(converted);
 }
 
 InstallResult TextOutput::Install(const std::string& output) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "lib/bounding_box.h"
+#include "lmk/bounding_box.h"
 
 namespace lmk {
 

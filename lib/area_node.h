@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "lib/area_division.h"
-#include "lib/bounding_box.h"
 #include "lib/record_table.h"
+#include "lmk/bounding_box.h"
 
 namespace lmk {
 

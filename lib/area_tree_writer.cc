@@ -5,7 +5,7 @@
 
 #include "lib/area_division.h"
 #include "lib/byte_builder.h"
-#include "lib/lmk_record.h"
+#include "lib/record_heads.h"
 #include "lib/ordered_pieces.h"
 #include "lib/platform/memory_hints.h"
 #include "lib/worker_pool.h"
@@ -347,7 +347,7 @@ std::int64_t AreaTreeWriter::Measure() {
   return FrameSize(0);
 }
 
-void AreaTreeWriter::Write(FileWriter* out) {
+bool AreaTreeWriter::Write(ByteSink* out) {
   WorkerPool& pool = Workers();
   Grid grid(table_.box(), depth_);
   const std::vector<std::int32_t>& index = table_.index();
@@ -411,6 +411,7 @@ void AreaTreeWriter::Write(FileWriter* out) {
   if (pieceEnd.empty() || pieceEnd.back() != jobs.size()) pieceEnd.push_back(jobs.size());
 
   std::vector<std::vector<TreePoint>> spare(static_cast<std::size_t>(pool.threads()));
+  bool written = true;
   ForEachInOrder(
       pool, pieceEnd.size(),
       [&](std::size_t piece, int worker, ByteBuilder& bytes) {
@@ -433,7 +434,10 @@ void AreaTreeWriter::Write(FileWriter* out) {
           if (f.kind == FrameNode::kLeaf) sink.Points(run + job.from, job.to - job.from);
         }
       },
-      [&](std::size_t, const ByteBuilder& bytes) { out->Write(bytes.data(), bytes.size()); });
+      [&](std::size_t, const ByteBuilder& bytes) {
+        if (written && bytes.size() > 0) written = out->Write(bytes.data(), bytes.size());
+      });
+  return written;
 }
 
 }  // namespace lmk

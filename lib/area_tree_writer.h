@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "lib/bounding_box.h"
-#include "lib/file_writer.h"
+#include "lmk/bounding_box.h"
 #include "lib/record_table.h"
+#include "lmk/byte_sink.h"
 
 namespace lmk {
 
@@ -31,9 +31,9 @@ class AreaTreeWriter {
   // the length of the file the tree becomes.
   std::int64_t Measure();
 
-  // Writes the records in pre-order; the table's index must be built.
-  // Measure comes first.
-  void Write(FileWriter* out);
+  // Writes the records in pre-order to `out`; false once it refused bytes.
+  // The table's index must be built, and Measure comes first.
+  bool Write(ByteSink* out);
 
  private:
   // A node of the tree's top, laid out from the counts per cell: an area

@@ -36,6 +36,12 @@ void FileWriter::WriteSlow(const void* data, std::size_t n) {
     return;
   }
   const unsigned char* p = static_cast<const unsigned char*>(data);
+  if (used_ == 0 && n >= buffer_.size()) {
+    // A block as large as the buffer goes to the system without a copy.
+    if (file_ == kNoFile || failed_ || !WriteToFile(file_, p, n)) failed_ = true;
+    written_ += n;
+    return;
+  }
   while (n > 0) {
     if (used_ == buffer_.size()) Flush();
     std::size_t room = buffer_.size() - used_;

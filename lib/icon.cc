@@ -1,8 +1,6 @@
-#include "lib/icon.h"
+#include "lmk/icon.h"
 
-#include <cstdio>
-
-#include "lib/platform/platform.h"
+#include "lmk/byte_sink.h"
 
 namespace lmk {
 
@@ -45,40 +43,9 @@ const unsigned char kIconBytes[kIconSize] = {
     0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x00,
 };
 
-IconResult WriteIconFile(const std::string& path, const std::string& workPath) {
-  FileHandle existing = OpenFileForReading(path);
-  if (existing != kNoFile) {
-    CloseFile(existing);
-    std::printf("File \"%s\" already exists, not overwritten\n", path.c_str());
-    return IconResult::kKept;
-  }
-  std::printf("Creating file \"%s\"\n", path.c_str());
-  FileHandle file = CreateFileForWriting(workPath, CreateMode::kTruncate);
-  if (file == kNoFile) {
-    std::printf("Error, could not create file %s\n", path.c_str());
-    return IconResult::kNotCreated;
-  }
-  bool ok = WriteToFile(file, kIconBytes, kIconSize);
-  ok = CloseFile(file) && ok;
-  InstallResult installed = ok ? InstallFile(workPath, path, InstallMode::kNoReplace) : InstallResult::kWriteFailed;
-  if (installed != InstallResult::kInstalled) RemoveFile(workPath);
-  switch (installed) {
-    case InstallResult::kInstalled:
-      return IconResult::kWritten;
-    case InstallResult::kNameTaken:
-      // Another run made it meanwhile; that icon is as good.
-      return IconResult::kKept;
-    case InstallResult::kMoveFailed:
-      std::printf("Error, could not create file %s\n", path.c_str());
-      return IconResult::kNotCreated;
-    case InstallResult::kWriteFailed:
-    case InstallResult::kNotDurable:
-      // Not durable: the icon is in place and whole, but may not survive a
-      // power cut.
-      break;
-  }
-  std::printf("Error, could not write file %s\n", path.c_str());
-  return IconResult::kWriteFailed;
+Error WriteIcon(ByteSink* sink) {
+  if (!sink->Write(kIconBytes, kIconSize)) return {ErrorKind::kWrite, 0, "the icon could not be written"};
+  return {};
 }
 
 }  // namespace lmk

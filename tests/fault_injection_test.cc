@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/icon.h"
+#include "lmk/icon.h"
 #include "lib/platform/fault_seam.h"
 #include "lib/platform/platform.h"
 #include "tests/child_process.h"

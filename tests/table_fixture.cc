@@ -1,12 +1,11 @@
 #include "tests/table_fixture.h"
 
-#include <functional>
 #include <stdexcept>
 
 #include "builder/category_file.h"
-#include "builder/overlay_writer.h"
 #include "lib/area_node.h"
 #include "lib/area_tree_writer.h"
+#include "lib/tree_writer.h"
 #include "lib/file_reader.h"
 #include "tests/test_support.h"
 
@@ -28,7 +27,7 @@ std::unique_ptr<RecordTable> Load(const std::vector<FixturePoint>& points, const
   auto table = std::make_unique<RecordTable>(recordType, categoryBox,
                                              static_cast<std::int32_t>(points.size()));
   FileReader reader;
-  if (!reader.Open(path) || !table->Load(&reader, path) || !table->BuildIndex()) {
+  if (!reader.Open(path) || table->Load(&reader) || table->BuildIndex()) {
     throw std::runtime_error("cannot load " + path);
   }
   return table;
@@ -45,31 +44,22 @@ std::unique_ptr<RecordTable> MakeTableWithBox(const std::vector<FixturePoint>& p
   return Load(points, &box, recordType);
 }
 
-namespace {
-
-std::string Written(const std::function<void(FileWriter*)>& write) {
-  TempDir dir;
-  FileWriter out;
-  if (!out.Open(dir / "tree")) throw std::runtime_error("cannot create " + (dir / "tree"));
-  write(&out);
-  if (!out.Close()) throw std::runtime_error("cannot write " + (dir / "tree"));
-  return ReadFileBytes(dir / "tree");
-}
-
-}  // namespace
-
 std::string LiteralTreeBytes(const RecordTable& table) {
   AreaTree tree;
   SetBox(tree.root(), table.box(), false);
   Split(&tree, tree.root(), table);
-  return Written([&](FileWriter* out) { WriteArea(*tree.root(), table, out); });
+  MemorySink out;
+  if (WriteOverlay(*tree.root(), table, &out)) throw std::runtime_error("literal tree not written");
+  return out.bytes();
 }
 
 std::string FastTreeBytes(const RecordTable& table, std::int64_t* measured) {
   AreaTreeWriter writer(table);
   std::int64_t size = writer.Measure();
   if (measured) *measured = size;
-  return Written([&](FileWriter* out) { writer.Write(out); });
+  MemorySink out;
+  if (!writer.Write(&out)) throw std::runtime_error("tree not written");
+  return out.bytes();
 }
 
 }  // namespace lmk::test

@@ -1,14 +1,13 @@
 // The fixed 22 x 22 icon written beside every overlay.
-#ifndef LMK_LIB_ICON_H_
-#define LMK_LIB_ICON_H_
+#ifndef LMK_BUILDER_ICON_FILE_H_
+#define LMK_BUILDER_ICON_FILE_H_
 
 #include <cstddef>
 #include <string>
 
-namespace lmk {
+#include "lmk/icon.h"
 
-constexpr std::size_t kIconSize = 382;
-extern const unsigned char kIconBytes[kIconSize];
+namespace lmk {
 
 enum class IconResult { kWritten, kKept, kNotCreated, kWriteFailed };
 
@@ -20,4 +19,4 @@ IconResult WriteIconFile(const std::string& path, const std::string& workPath);
 
 }  // namespace lmk
 
-#endif  // LMK_LIB_ICON_H_
+#endif  // LMK_BUILDER_ICON_FILE_H_
