@@ -6,7 +6,7 @@
 
 #include "builder/build_help.h"
 #include "builder/build_names.h"
-#include "builder/category_file.h"
+#include "builder/imported_points.h"
 #include "builder/category_slot.h"
 #include "builder/category_table.h"
 #include "builder/icon_file.h"
@@ -24,12 +24,16 @@ namespace lmk {
 
 namespace {
 
-// The stages after the import. False after a fatal error, whose message has
-// been printed; `made` tells whether the category of the imports had points.
-bool LoadAndWrite(const WorkDirectory& work, std::uint8_t recordType, bool* made) {
-  CategorySlotSet slots(work.intermediate());
-  if (!slots.LoadAll(recordType)) return false;
-  *made = slots.slot(kImportCategory) != nullptr;
+// The stages after the import: the imported points become their category,
+// whose tree is built and written. False after a fatal error, whose message
+// has been printed.
+bool Write(const WorkDirectory& work, ImportedPoints* imported) {
+  CategorySlotSet slots;
+  if (imported->bounds.count > 0) {
+    std::uint8_t recordType = imported->extended ? kLmkExtendedPoint : kLmkPoint;
+    imported->table->Finish(recordType, CategoryBox(imported->bounds.box));
+    slots.Adopt(kImportCategory, std::move(imported->table));
+  }
   {
     OverlayWriter writer(&slots, work.out());
     if (!writer.Open() || !writer.WriteAll()) return false;
@@ -74,18 +78,15 @@ int Build(int argc, char** argv, WorkDirectory* work) {
     return 1;
   }
 
-  std::string categoryPath = CategoryFileName(work->intermediate(), kImportCategory);
-  CategoryFileWriter category;
-  bool imported = legacy ? ImportLmqFile(input, categoryPath, &category)
-                         : ImportPoiText(input, categoryPath, &category);
-  if (!imported) return 1;
+  // The points stay in memory, in the form the record table needs.
+  ImportedPoints imported;
+  if (!(legacy ? ImportLmqFile(input, &imported) : ImportPoiText(input, &imported))) return 1;
 
   if (WriteIconFile(icon, work->out() + "poi.bmp") == IconResult::kWriteFailed) return 1;
 
-  std::uint8_t recordType = category.extended() ? kLmkExtendedPoint : kLmkPoint;
   std::string finished = CategoryFileName(work->out(), kImportCategory);
-  bool made = false;
-  if (!LoadAndWrite(*work, recordType, &made)) return 1;
+  bool made = imported.bounds.count > 0;
+  if (!Write(*work, &imported)) return 1;
   if (!made) {
     work->Remove();
     std::printf("Error, no locations read: no overlay written\n");

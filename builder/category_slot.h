@@ -1,54 +1,40 @@
-// One slot per category: opens the category's work file, reads its count and
-// box from the trailer and loads its points into a RecordTable.
+// The categories of a run, by index 1 to 67: a category with points holds
+// its record table, the others hold nothing. The imported points go to
+// their category in memory.
 #ifndef LMK_BUILDER_CATEGORY_SLOT_H_
 #define LMK_BUILDER_CATEGORY_SLOT_H_
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "builder/category_table.h"
+#include "lib/platform/platform.h"
 #include "lib/record_table.h"
-#include "lmk/bounding_box.h"
-#include "lib/file_reader.h"
 
 namespace lmk {
 
 class CategorySlot {
  public:
-  CategorySlot(const std::string& directory, int categoryIndex);
-
-  enum LoadResult { kLoaded = 1, kEmpty = -1, kFailed = 0 };
-  // kFailed after a fatal error, whose message has been printed.
-  LoadResult Load(std::uint8_t recordType);
-
-  // The steps of Load. The readers return false when the file cannot be
-  // read; a file too short for a trailer holds no points.
-  bool OpenWorkFile();
-  bool ReadPointCount(std::int32_t* count);
-  bool ReadCategoryBox(BoundingBox* box);
-  bool CloseWorkFile();
+  CategorySlot(int categoryIndex, std::unique_ptr<RecordTable> table)
+      : categoryIndex_(categoryIndex), table_(std::move(table)) {}
 
   int categoryIndex() const { return categoryIndex_; }
   RecordTable* table() { return table_.get(); }
-  std::string Path() const { return CategoryFileName(directory_, categoryIndex_); }
 
  private:
-  std::string directory_;
-  std::unique_ptr<FileReader> file_;
   int categoryIndex_;
   std::unique_ptr<RecordTable> table_;
 };
 
 class CategorySlotSet {
  public:
-  explicit CategorySlotSet(const std::string& directory);
+  CategorySlotSet() = default;
   ~CategorySlotSet();
+  CategorySlotSet(const CategorySlotSet&) = delete;
+  CategorySlotSet& operator=(const CategorySlotSet&) = delete;
 
-  // Loads every category in index order; those without points are dropped.
-  // False after a fatal error, whose message has been printed.
-  bool LoadAll(std::uint8_t recordType);
-  bool LoadCategory(std::uint8_t recordType, int index);
+  // Category `index` holds the points of `table`, which is finished.
+  void Adopt(int index, std::unique_ptr<RecordTable> table);
 
   CategorySlot* slot(int index) { return slots_[index].get(); }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "builder/input_file.h"
+#include "lib/category_entry.h"
 #include "lmk/lmq_reader.h"
 #include "lmk/overlay_builder.h"
 
@@ -36,17 +37,13 @@ void NormalizeNameCase(char* name) {
   }
 }
 
-bool ImportLmqFile(const std::string& inputName, const std::string& categoryPath,
-                   CategoryFileWriter* category) {
+bool ImportLmqFile(const std::string& inputName, ImportedPoints* points) {
   FileReader input;
   if (!OpenInputFile(inputName, &input)) return false;
-  if (!category->Create(categoryPath)) {
-    std::printf("Error, could not open output file %s\n", categoryPath.c_str());
-    return false;
-  }
 
   LmqReader reader(&input);
   LmqRecord record;
+  PointBatch batch;
   char name[kLmqMaxBody + 1];
   while (reader.Next(&record)) {
     if (record.type != kLmqPoint4 && record.type != kLmqPoint5) continue;
@@ -70,16 +67,13 @@ bool ImportLmqFile(const std::string& inputName, const std::string& categoryPath
     std::memcpy(name, point.name, point.nameLength);
     name[point.nameLength] = '\0';
     NormalizeNameCase(name);
-    category->AppendPointEntry(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                               std::string_view(name, point.nameLength), "", "");
+    batch.Add(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+              std::string_view(name, point.nameLength), "", "");
+    if (batch.count() == 1 << 16) batch.MoveTo(points);
   }
+  batch.MoveTo(points);
   if (input.readError()) {
     std::printf("Error, could not read input file %s\n", inputName.c_str());
-    category->WriteCategoryTrailer();
-    return false;
-  }
-  if (!category->WriteCategoryTrailer()) {
-    std::printf("Error, could not write file %s\n", categoryPath.c_str());
     return false;
   }
   return true;

@@ -1,11 +1,11 @@
-// Imports a legacy LMQ overlay file into the category file, putting every
-// name into a fixed letter case.
+// Imports a legacy LMQ overlay file, putting every name into a fixed letter
+// case.
 #ifndef LMK_BUILDER_LMQ_IMPORTER_H_
 #define LMK_BUILDER_LMQ_IMPORTER_H_
 
 #include <string>
 
-#include "builder/category_file.h"
+#include "builder/imported_points.h"
 
 namespace lmk {
 
@@ -14,8 +14,8 @@ namespace lmk {
 void NormalizeNameCase(char* name);
 
 // False after a fatal error, whose message has been printed.
-bool ImportLmqFile(const std::string& inputName, const std::string& categoryPath,
-                   CategoryFileWriter* category);
+// Its points go to `points` in file order.
+bool ImportLmqFile(const std::string& inputName, ImportedPoints* points);
 
 }  // namespace lmk
 

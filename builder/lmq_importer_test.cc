@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/byte_order.h"
+#include "tests/table_fixture.h"
 #include "tests/test_support.h"
 
 namespace lmk {
@@ -34,12 +35,12 @@ struct Imported {
 Imported Import(const std::string& bytes) {
   test::TempDir dir;
   test::WriteFileBytes(dir / "in.lmq", bytes);
-  CategoryFileWriter category;
+  ImportedPoints points;
   testing::internal::CaptureStdout();
-  bool ok = ImportLmqFile(dir / "in.lmq", dir / "poi.9999", &category);
+  bool ok = ImportLmqFile(dir / "in.lmq", &points);
   std::string output = testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(category.extended());
-  return {ok, output, test::ReadFileBytes(dir / "poi.9999")};
+  EXPECT_FALSE(points.extended);
+  return {ok, output, test::CategoryEntries(*points.table) + test::CategoryTrailer(points.bounds)};
 }
 
 std::string Entries(const std::string& category) { return category.substr(0, category.size() - 20); }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "builder/input_file.h"
+#include "lib/category_entry.h"
 #include "lib/byte_builder.h"
 #include "lib/file_reader.h"
 #include "lib/ordered_pieces.h"
@@ -19,9 +21,8 @@ namespace {
 // on all threads and their results joined in input order.
 constexpr std::size_t kChunkBytes = 1 << 20;
 
-// What parsing a chunk gives, in the bytes of its piece: the number of its
-// lines, then its points and messages in line order.
-enum RecordKind : unsigned char { kPointRecord, kInvalidRecord, kSyntaxRecord, kTooLongRecord };
+// The messages of a chunk, with the number of their line within it.
+enum MessageKind : unsigned char { kInvalidRecord, kSyntaxRecord, kTooLongRecord };
 
 void PutU32(ByteBuilder* out, std::uint32_t v) { out->Append(&v, sizeof(v)); }
 std::uint32_t TakeU32(const unsigned char** p) {
@@ -83,9 +84,11 @@ class LineChunks {
   bool ended_ = false;
 };
 
-// Parses the lines of a chunk, in place, into the records of its piece.
-void ParseChunk(ByteBuilder& chunk, ByteBuilder* out) {
-  PutU32(out, 0);  // the line count, once known
+// Parses the lines of a chunk, in place, into the bytes of its piece: its
+// number of lines, its points, then its messages in line order.
+void ParseChunk(ByteBuilder& chunk, PointBatch* points, ByteBuilder* messages, ByteBuilder* out) {
+  points->Clear();
+  messages->Clear();
   std::uint32_t lines = 0;
   char* p = reinterpret_cast<char*>(chunk.at(0));
   char* end = p + chunk.size();
@@ -99,64 +102,53 @@ void ParseChunk(ByteBuilder& chunk, ByteBuilder* out) {
     int result = ParsePoiLine(p, &point);
     if (result == kPoiPoint && !EntryFits(point.name, point.second, point.third)) {
       unsigned char kind = kTooLongRecord;
-      out->Append(&kind, 1);
-      PutU32(out, lines);
+      messages->Append(&kind, 1);
+      PutU32(messages, lines);
     } else if (result == kPoiPoint) {
-      unsigned char kind = kPointRecord;
-      out->Append(&kind, 1);
-      std::int32_t xy[2] = {DegreesToUnits(point.longitude), DegreesToUnits(point.latitude)};
-      out->Append(xy, sizeof(xy));
-      PutText(out, point.name);
-      PutText(out, point.second);
-      PutText(out, point.third);
+      points->Add(DegreesToUnits(point.longitude), DegreesToUnits(point.latitude), point.name,
+                  point.second, point.third);
     } else if (result == kPoiOutOfRange || result == kPoiSyntaxError) {
       unsigned char kind = result == kPoiOutOfRange ? kInvalidRecord : kSyntaxRecord;
-      out->Append(&kind, 1);
-      PutU32(out, lines);
-      PutText(out, p);  // the line as the parser left it, to its first zero byte
+      messages->Append(&kind, 1);
+      PutU32(messages, lines);
+      PutText(messages, p);  // the line as the parser left it, to its first zero byte
     }
     *next = kept;
     ++lines;
     p = next;
   }
-  std::memcpy(out->at(0), &lines, sizeof(lines));
+  PutU32(out, lines);
+  points->WriteTo(out);
+  out->Append(messages->data(), messages->size());
 }
 
 }  // namespace
 
-bool ImportPoiText(const std::string& inputName, const std::string& categoryPath,
-                   CategoryFileWriter* category) {
+bool ImportPoiText(const std::string& inputName, ImportedPoints* points) {
   FileReader input;
   if (!OpenInputFile(inputName, &input)) return false;
-  if (!category->Create(categoryPath)) {
-    std::printf("Error, could not open output file %s\n", categoryPath.c_str());
-    return false;
-  }
 
   // Each line is read whole, whatever its length; the parser sees it up to
   // its first zero byte, and so do the messages. Line numbers count lines
   // from the start of the input, across chunks.
+  WorkerPool& pool = Workers();
+  std::vector<PointBatch> batches(static_cast<std::size_t>(pool.threads()));
+  std::vector<ByteBuilder> messages(static_cast<std::size_t>(pool.threads()));
   LineChunks chunks(&input);
   std::uint32_t linesBefore = 0;
   ForEachReadInOrder(
-      Workers(), [&](std::size_t, ByteBuilder& chunk) { return chunks.Next(&chunk); },
-      [&](std::size_t, int, ByteBuilder& chunk, ByteBuilder& out) { ParseChunk(chunk, &out); },
+      pool, [&](std::size_t, ByteBuilder& chunk) { return chunks.Next(&chunk); },
+      [&](std::size_t, int worker, ByteBuilder& chunk, ByteBuilder& out) {
+        std::size_t w = static_cast<std::size_t>(worker);
+        ParseChunk(chunk, &batches[w], &messages[w], &out);
+      },
       [&](std::size_t, const ByteBuilder& piece) {
         const unsigned char* p = piece.data();
         const unsigned char* end = p + piece.size();
         std::uint32_t lines = TakeU32(&p);
+        PointBatch::ReadInto(&p, points);
         while (p < end) {
           unsigned char kind = *p++;
-          if (kind == kPointRecord) {
-            std::int32_t xy[2];
-            std::memcpy(xy, p, sizeof(xy));
-            p += sizeof(xy);
-            std::string_view name = TakeText(&p);
-            std::string_view second = TakeText(&p);
-            std::string_view third = TakeText(&p);
-            category->AppendPointEntry(xy[0], xy[1], name, second, third);
-            continue;
-          }
           int lineNumber = static_cast<int>(linesBefore + TakeU32(&p) + 1);
           if (kind == kTooLongRecord) {
             std::printf("Skipping line %d: point too long for an overlay record\n", lineNumber);
@@ -171,14 +163,9 @@ bool ImportPoiText(const std::string& inputName, const std::string& categoryPath
       });
   if (input.readError()) {
     std::printf("Error, could not read input file %s\n", inputName.c_str());
-    category->WriteCategoryTrailer();
     return false;
   }
-  std::printf("%d locations successfully read\n", category->count());
-  if (!category->WriteCategoryTrailer()) {
-    std::printf("Error, could not write file %s\n", categoryPath.c_str());
-    return false;
-  }
+  std::printf("%d locations successfully read\n", points->bounds.count);
   return true;
 }
 

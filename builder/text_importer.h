@@ -1,20 +1,19 @@
-// Imports a POI text file into the category file.
+// Imports a POI text file.
 #ifndef LMK_BUILDER_TEXT_IMPORTER_H_
 #define LMK_BUILDER_TEXT_IMPORTER_H_
 
 #include <cstdint>
 #include <string>
 
-#include "builder/category_file.h"
+#include "builder/imported_points.h"
 #include "lmk/overlay_builder.h"
 
 namespace lmk {
 
-// Reads `inputName` line by line into the category file at `categoryPath`,
+// Reads `inputName` line by line, its points into `points` in input order,
 // reporting bad lines on standard output. False after a fatal error, whose
 // message has been printed.
-bool ImportPoiText(const std::string& inputName, const std::string& categoryPath,
-                   CategoryFileWriter* category);
+bool ImportPoiText(const std::string& inputName, ImportedPoints* points);
 
 }  // namespace lmk
 

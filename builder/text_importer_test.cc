@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "lib/byte_order.h"
+#include "tests/table_fixture.h"
 #include "tests/test_support.h"
 
 namespace lmk {
 namespace {
 
-using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
 
@@ -24,6 +24,8 @@ std::string Trailer(std::int32_t count, std::int32_t e, std::int32_t n, std::int
   return Le32(count) + Le32(e) + Le32(n) + Le32(w) + Le32(s);
 }
 
+// The imported points in the form of the category entries they stand for:
+// coordinates and all three strings of each, then the count and the box.
 struct Imported {
   bool ok;
   std::string output;
@@ -34,14 +36,15 @@ struct Imported {
 Imported Import(const std::string& text) {
   TempDir dir;
   WriteFileBytes(dir / "in.asc", text);
-  CategoryFileWriter category;
+  ImportedPoints points;
   testing::internal::CaptureStdout();
-  bool ok = ImportPoiText(dir / "in.asc", dir / "poi.9999", &category);
+  bool ok = ImportPoiText(dir / "in.asc", &points);
   std::string output = testing::internal::GetCapturedStdout();
-  return {ok, output, ReadFileBytes(dir / "poi.9999"), category.extended()};
+  return {ok, output, test::CategoryEntries(*points.table) + test::CategoryTrailer(points.bounds),
+          points.extended};
 }
 
-TEST(TextImporter, CategoryFileBytes) {
+TEST(TextImporter, EntriesCountAndBox) {
   Imported r = Import("0.001 0.002 Ab\n0.003 0.0005 \"C\" , \"\" , \"t\"\n-0.0005 0.0001 x");
   ASSERT_TRUE(r.ok);
   EXPECT_EQ("3 locations successfully read\n", r.output);
@@ -49,7 +52,6 @@ TEST(TextImporter, CategoryFileBytes) {
   EXPECT_EQ(Entry(100, 200, "Ab") + Entry(300, 50, "C", "", "t") + Entry(-50, 10, "x") +
                 Trailer(3, 300, 201, -50, 10),
             r.category);
-  EXPECT_EQ(13, ReadLe32(reinterpret_cast<const unsigned char*>(r.category.data())));
   EXPECT_TRUE(r.extended);
 }
 
@@ -160,12 +162,11 @@ TEST(TextImporter, ConversionRoundsHalvesAwayFromZero) {
 
 TEST(TextImporter, MissingInput) {
   TempDir dir;
-  CategoryFileWriter category;
+  ImportedPoints points;
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(ImportPoiText(dir / "none.asc", dir / "poi.9999", &category));
+  EXPECT_FALSE(ImportPoiText(dir / "none.asc", &points));
   EXPECT_EQ("Error, could not open input file " + (dir / "none.asc") + "\n",
             testing::internal::GetCapturedStdout());
-  EXPECT_FALSE(test::FileExists(dir / "poi.9999"));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// The LMQ import of arbitrary bytes: the work file holds exactly the points
+// The LMQ import of arbitrary bytes: the imported points are exactly those
 // that the format's records give, cased, scaled and in range, in their order.
 #include <cstdint>
 #include <string>
 
-#include "builder/category_file.h"
 #include "builder/lmq_importer.h"
 #include "fuzz/fuzz_support.h"
 
@@ -18,16 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes(reinterpret_cast<const char*>(data), size);
   ScratchDir dir;
   WriteFile(dir / "in.lmq", bytes);
-  CategoryFileWriter category;
-  FUZZ_CHECK(ImportLmqFile(dir / "in.lmq", dir / "poi.9999", &category), "import failed");
-  CategoryFile file;
-  std::string shape = ReadCategoryFile(ReadFile(dir / "poi.9999"), &file);
-  FUZZ_CHECK(shape.empty(), shape);
+  ImportedPoints imported;
+  FUZZ_CHECK(ImportLmqFile(dir / "in.lmq", &imported), "import failed");
+  CategoryFile file = ImportedCategory(imported);
   std::vector<test::TestPoint> expected = ExpectedLmqPoints(bytes);
   std::string diff = test::DiffPointSets(file.points, expected);
   FUZZ_CHECK(file.points == expected, diff.empty() ? "points in another order" : diff);
-  FUZZ_CHECK(file.count == static_cast<std::int32_t>(expected.size()), "trailer count");
-  FUZZ_CHECK(!category.extended(), "LMQ points have no further strings");
+  FUZZ_CHECK(file.count == static_cast<std::int32_t>(expected.size()), "count");
+  FUZZ_CHECK(!imported.extended, "LMQ points have no further strings");
   if (!expected.empty()) {
     FUZZ_CHECK(file.box == ImportBox(expected), test::ToString(file.box) + " expected " +
                                                     test::ToString(ImportBox(expected)));

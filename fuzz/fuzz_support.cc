@@ -212,37 +212,24 @@ std::int64_t EntrySize(const test::TestPoint& p) {
   return 8 + static_cast<std::int64_t>(p.name.size() + p.second.size() + p.third.size()) + 3;
 }
 
-std::string ReadCategoryFile(const std::string& bytes, CategoryFile* file) {
-  *file = CategoryFile();
-  if (bytes.size() < 20) return "shorter than its trailer";
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t end = bytes.size() - 20;
-  std::size_t at = 0;
-  while (at < end) {
-    if (end - at < 4) return "entry size field cut at offset " + std::to_string(at);
-    std::int64_t size = Le32(b + at);
-    if (size < 11 || static_cast<std::size_t>(size) > end - at - 4) {
-      return "bad entry size " + std::to_string(size) + " at offset " + std::to_string(at);
-    }
-    std::string body = bytes.substr(at + 4, static_cast<std::size_t>(size));
+CategoryFile ImportedCategory(const ImportedPoints& imported) {
+  CategoryFile file;
+  const RecordTable& table = *imported.table;
+  for (std::int32_t i = 0; i < table.count(); ++i) {
     test::TestPoint p;
-    p.x = Le32(b + at + 4);
-    p.y = Le32(b + at + 8);
-    std::size_t from = 8;
-    std::string* strings[3] = {&p.name, &p.second, &p.third};
-    for (std::string* s : strings) {
-      std::size_t zero = body.find('\0', from);
-      if (zero == std::string::npos) return "entry at offset " + std::to_string(at) + " lacks a zero byte";
-      *s = body.substr(from, zero - from);
-      from = zero + 1;
+    p.x = table.entry(i).x;
+    p.y = table.entry(i).y;
+    const char* s = table.RecordStrings(i);
+    for (std::string* field : {&p.name, &p.second, &p.third}) {
+      *field = s;
+      s += field->size() + 1;
     }
-    if (from != body.size()) return "entry at offset " + std::to_string(at) + " is longer than its strings";
-    file->points.push_back(p);
-    at += 4 + static_cast<std::size_t>(size);
+    file.points.push_back(p);
   }
-  file->count = Le32(b + end);
-  file->box = {Le32(b + end + 4), Le32(b + end + 8), Le32(b + end + 12), Le32(b + end + 16)};
-  return "";
+  file.count = imported.bounds.count;
+  const BoundingBox& b = imported.bounds.box;
+  file.box = {b.east, b.north, b.west, b.south};
+  return file;
 }
 
 test::LmkBox ImportBox(const std::vector<test::TestPoint>& points) {

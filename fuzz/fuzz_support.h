@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/imported_points.h"
 #include "tests/lmk_checker.h"
 #include "tests/point_generators.h"
 
@@ -68,9 +69,9 @@ struct CategoryFile {
   test::LmkBox box;
 };
 
-// Reads a category work file: entries, then the 20-byte trailer. Returns ""
-// when the bytes have that shape, else what is wrong.
-std::string ReadCategoryFile(const std::string& bytes, CategoryFile* file);
+// The imported points as the importers leave them: every point with its
+// three strings, in input order, the count and the box.
+CategoryFile ImportedCategory(const ImportedPoints& imported);
 
 // The trailer box the importers keep: the first point with a margin of one
 // unit, then stretched to every further point.

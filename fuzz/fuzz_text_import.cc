@@ -1,10 +1,9 @@
-// The text import of arbitrary bytes: the work file holds exactly the points
+// The text import of arbitrary bytes: the imported points are exactly those
 // that the lines give, in their order, with the count and the box of the
-// importer's rule in its trailer.
+// importer's rule.
 #include <cstdint>
 #include <string>
 
-#include "builder/category_file.h"
 #include "builder/text_importer.h"
 #include "fuzz/fuzz_support.h"
 
@@ -19,19 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes(reinterpret_cast<const char*>(data), size);
   ScratchDir dir;
   WriteFile(dir / "in.asc", bytes);
-  CategoryFileWriter category;
-  FUZZ_CHECK(ImportPoiText(dir / "in.asc", dir / "poi.9999", &category), "import failed");
-  CategoryFile file;
-  std::string shape = ReadCategoryFile(ReadFile(dir / "poi.9999"), &file);
-  FUZZ_CHECK(shape.empty(), shape);
+  ImportedPoints imported;
+  FUZZ_CHECK(ImportPoiText(dir / "in.asc", &imported), "import failed");
+  CategoryFile file = ImportedCategory(imported);
   std::vector<test::TestPoint> expected = ExpectedTextPoints(bytes);
   FUZZ_CHECK(file.points.size() == expected.size(),
              std::to_string(file.points.size()) + " points, expected " + std::to_string(expected.size()));
   std::string diff = test::DiffPointSets(file.points, expected);
   FUZZ_CHECK(file.points == expected, diff.empty() ? "points in another order" : diff);
-  FUZZ_CHECK(file.count == static_cast<std::int32_t>(expected.size()), "trailer count");
-  FUZZ_CHECK(category.count() == file.count, "count");
-  FUZZ_CHECK(category.extended() == test::NeedsExtendedRecords(expected), "extended-points flag");
+  FUZZ_CHECK(file.count == static_cast<std::int32_t>(expected.size()), "count");
+  FUZZ_CHECK(imported.extended == test::NeedsExtendedRecords(expected), "extended-points flag");
   if (!expected.empty()) {
     FUZZ_CHECK(file.box == ImportBox(expected), test::ToString(file.box) + " expected " +
                                                     test::ToString(ImportBox(expected)));

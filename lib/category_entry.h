@@ -1,5 +1,5 @@
-// The stored form of an imported point, as the builder's category file holds
-// it and the record table reads it: a signed 32-bit size (8 plus the three
+// The stored form of a point as a category entry, the form the record table
+// reads from a byte source (the library's builder keeps its points so): a signed 32-bit size (8 plus the three
 // strings with their zero bytes), x, y, then the three zero-terminated
 // strings. And the box that the imports of one category give.
 #ifndef LMK_LIB_CATEGORY_ENTRY_H_

@@ -21,8 +21,7 @@ std::int32_t DegreesToUnits(double degrees) {
   return static_cast<std::int32_t>(units);
 }
 
-// The points as the category file of LmkBuild would hold them, so that the
-// record table reads them the same way.
+// The points as category entries, which the record table reads.
 struct OverlayBuilder::Points {
   std::vector<unsigned char> entries;
   ImportBounds box;

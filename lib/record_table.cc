@@ -10,6 +10,7 @@
 #include "lib/byte_order.h"
 #include "lmk/lmk_record.h"
 #include "lib/platform/memory_hints.h"
+#include "lib/worker_pool.h"
 
 namespace lmk {
 
@@ -18,16 +19,16 @@ bool IsValidRecordType(std::uint8_t recordType) { return recordType <= 3; }
 RecordTable::RecordTable(std::uint8_t recordType, const BoundingBox& box, std::int32_t count)
     : recordType_(recordType), box_(box), expected_(count < 0 ? 0 : count) {}
 
+RecordTable::RecordTable() : recordType_(kLmkPoint), expected_(0) {}
+
 Error RecordTable::Load(ByteSource* file) {
-  entries_.reserve(static_cast<std::size_t>(expected_));
-  AdviseLargeBuffer(entries_.data(), entries_.capacity() * sizeof(PointEntry));
+  entries_.Reserve(static_cast<std::size_t>(expected_));
   std::int64_t length = file->Size();
   if (length > 0) {
     // Room for every string byte the file can hold, so the store grows once.
     std::int64_t stringBytes = length - 20 - 12 * static_cast<std::int64_t>(expected_);
     if (stringBytes > 0) {
-      strings_.reserve(static_cast<std::size_t>(stringBytes) + 3 * static_cast<std::size_t>(expected_));
-      AdviseLargeBuffer(strings_.data(), strings_.capacity());
+      strings_.Reserve(static_cast<std::size_t>(stringBytes) + 3 * static_cast<std::size_t>(expected_));
     }
   }
   readPosition_ = 0;
@@ -35,7 +36,7 @@ Error RecordTable::Load(ByteSource* file) {
   for (std::int32_t i = 0; i < expected_; ++i) {
     PointEntry entry;
     if (Error e = ReadEntry(file, &entry)) return e;
-    entries_.push_back(entry);
+    entries_.PushBack(entry);
   }
   return {};
 }
@@ -64,8 +65,8 @@ Error RecordTable::ReadEntry(ByteSource* file, PointEntry* entry) {
     const char* zero = static_cast<const char*>(std::memchr(start, 0, static_cast<std::size_t>(end - start)));
     std::size_t n = zero ? static_cast<std::size_t>(zero - start) : static_cast<std::size_t>(end - start);
     *p = start + n + 1;
-    strings_.insert(strings_.end(), start, start + n);
-    strings_.push_back('\0');
+    strings_.Append(start, n);
+    strings_.PushBack('\0');
     return static_cast<std::int32_t>(n + 1);
   };
   std::uint64_t offset = strings_.size();
@@ -76,6 +77,55 @@ Error RecordTable::ReadEntry(ByteSource* file, PointEntry* entry) {
   }
   entry->packed = offset << 16 | static_cast<std::uint64_t>(recordSize);
   return {};
+}
+
+PointEntry RecordTable::FormEntry(std::int32_t x, std::int32_t y, std::string_view name,
+                                  std::string_view second, std::string_view third,
+                                  ByteBuilder* strings) {
+  std::uint64_t offset = strings->size();
+  unsigned char* p = strings->Reserve(name.size() + second.size() + third.size() + 3);
+  for (std::string_view s : {name, second, third}) {
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    p += s.size();
+    *p++ = 0;
+  }
+  strings->Advance(name.size() + second.size() + third.size() + 3);
+  std::uint64_t size = kLmkPointFixedSize + name.size() + 1;
+  return {x, y, offset << 16 | size};
+}
+
+std::uint64_t RecordTable::AppendStrings(const char* strings, std::size_t bytes) {
+  std::uint64_t base = strings_.size();
+  strings_.Append(strings, bytes);
+  return base;
+}
+
+void RecordTable::AppendEntries(const void* entries, std::size_t n, std::uint64_t base) {
+  const unsigned char* from = static_cast<const unsigned char*>(entries);
+  PointEntry* to = entries_.Extend(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::memcpy(&to[i], from + i * sizeof(PointEntry), sizeof(PointEntry));
+    to[i].packed += base << 16;
+  }
+}
+
+void RecordTable::Finish(std::uint8_t recordType, const BoundingBox& box) {
+  recordType_ = recordType;
+  box_ = box;
+  expected_ = count();
+  if (recordType != kLmkExtendedPoint) return;
+  // Extended records carry all three strings, which follow one another.
+  std::size_t n = entries_.size();
+  Workers().ForEach((n + 65535) / 65536, [&](std::size_t block, int) {
+    for (std::size_t i = block * 65536; i < n && i < (block + 1) * 65536; ++i) {
+      PointEntry& e = entries_[i];
+      const char* name = strings_.data() + e.stringOffset();
+      const char* second = name + std::strlen(name) + 1;
+      const char* third = second + std::strlen(second) + 1;
+      std::uint64_t size = kLmkPointFixedSize + static_cast<std::uint64_t>(third + std::strlen(third) + 1 - name);
+      e.packed = (e.packed & ~std::uint64_t{0xFFFF}) | size;
+    }
+  });
 }
 
 Error RecordTable::BuildIndex() {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/byte_builder.h"
+#include "lib/growable_array.h"
 #include "lmk/bounding_box.h"
 #include "lmk/byte_source.h"
 #include "lmk/error.h"
@@ -16,7 +18,7 @@
 
 namespace lmk {
 
-// Entries of the category file larger than this cannot be read.
+// Category entries larger than this cannot be read.
 constexpr std::int32_t kMaxEntrySize = kMaxPointEntry;
 
 // One point. Its strings lie in the table's string store, zero-terminated and
@@ -48,7 +50,26 @@ class RecordTable {
   // `recordType` must pass IsValidRecordType.
   RecordTable(std::uint8_t recordType, const BoundingBox& box, std::int32_t count);
 
-  // Reads all entries from the category file. kRead or kSeek when the file
+  // A table whose points are appended in memory, without a category file,
+  // and whose record type and box are given by Finish.
+  RecordTable();
+
+  // Forms the entry of a point to be appended: its three strings, each with
+  // its zero byte, go to the end of `strings`, and the entry's string offset
+  // is where they start. Its record size is a point record's until Finish.
+  static PointEntry FormEntry(std::int32_t x, std::int32_t y, std::string_view name,
+                              std::string_view second, std::string_view third, ByteBuilder* strings);
+  // Appends the `bytes` of strings of entries formed so; returns where in
+  // the table's strings they start.
+  std::uint64_t AppendStrings(const char* strings, std::size_t bytes);
+  // Appends `n` entries formed so, from `entries` (aligned or not), whose
+  // string offsets then count from `base`.
+  void AppendEntries(const void* entries, std::size_t n, std::uint64_t base);
+  // After the last point: the record type (extended records carry all three
+  // strings and get their sizes here) and the category box.
+  void Finish(std::uint8_t recordType, const BoundingBox& box);
+
+  // Reads all category entries from `file`. kRead or kSeek when the file
   // fails, kPointTooLong for an entry above kMaxEntrySize.
   Error Load(ByteSource* file);
 
@@ -88,9 +109,9 @@ class RecordTable {
   std::uint8_t recordType_;
   BoundingBox box_;
   std::int32_t expected_;
-  std::vector<PointEntry> entries_;
+  GrowableArray<PointEntry> entries_;
   std::vector<std::int32_t> index_;
-  std::vector<char> strings_;
+  GrowableArray<char> strings_;
   std::uint64_t readPosition_ = 0;
 };
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/area_node.h"
-#include "builder/category_file.h"
+#include "builder/imported_points.h"
 #include "builder/lmq_importer.h"
 #include "lib/tree_writer.h"
 #include "builder/text_importer.h"
@@ -37,21 +37,13 @@ std::vector<Workload> Workloads() {
   };
 }
 
-// The overlay the literal procedures give for the category file at `path`.
-std::string LiteralOverlay(const std::string& path, std::uint8_t recordType) {
-  FileReader file;
-  EXPECT_TRUE(file.Open(path));
-  std::int64_t length = file.Length();
-  unsigned char trailer[20];
-  file.Seek(static_cast<std::uint64_t>(length - 20));
-  file.Read(trailer, 20);
-  BoundingBox box{ReadLe32(trailer + 4) + 1, ReadLe32(trailer + 8) + 1, ReadLe32(trailer + 12) - 1,
-                  ReadLe32(trailer + 16) - 1};
-  RecordTable table(recordType, box, ReadLe32(trailer));
-  EXPECT_FALSE(table.Load(&file));
+// The overlay the literal procedures give for the imported points.
+std::string LiteralOverlay(ImportedPoints* imported, std::uint8_t recordType) {
+  RecordTable& table = *imported->table;
+  table.Finish(recordType, CategoryBox(imported->bounds.box));
   table.BuildIndexByInsertion();
   AreaTree tree;
-  SetBox(tree.root(), box, false);
+  SetBox(tree.root(), table.box(), false);
   Split(&tree, tree.root(), table);
   MemorySink out;
   EXPECT_FALSE(WriteOverlay(*tree.root(), table, &out));
@@ -99,13 +91,13 @@ TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure
     MemorySource source(overlay);
     EXPECT_TRUE(CheckOverlay(&source, CheckLevel::kShape).ok()) << w.name;
 
-    CategoryFileWriter category;
+    ImportedPoints imported;
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(ImportPoiText(dir / "in.asc", dir / "poi.9999", &category));
+    ASSERT_TRUE(ImportPoiText(dir / "in.asc", &imported));
     testing::internal::GetCapturedStdout();
-    std::uint8_t type = category.extended() ? 3 : 2;
+    std::uint8_t type = imported.extended ? 3 : 2;
     EXPECT_EQ(NeedsExtendedRecords(w.points), type == 3) << w.name;
-    EXPECT_TRUE(overlay == LiteralOverlay(dir / "poi.9999", type)) << w.name;
+    EXPECT_TRUE(overlay == LiteralOverlay(&imported, type)) << w.name;
     // The library's builder, from the same text and from the same units.
     EXPECT_TRUE(overlay == LibraryOverlay(PoiText(w.points))) << w.name;
     EXPECT_TRUE(overlay == LibraryOverlay(w.points)) << w.name;

@@ -263,8 +263,9 @@ TEST(FaultInjection, EverySingleFailingCallLeavesAWholeResultOrAnError) {
   std::cout << table.str() << jobs.size() << " runs with a fault\n";
   ::testing::Test::RecordProperty("calls", table.str());
 
-  // Every kind of call but the metadata ones is met by at least one run.
-  for (const char* kind : {"open", "read", "write", "seek", "close", "fsync", "rename", "mkdir", "unlink", "list"}) {
+  // Every kind of call but the metadata ones is met by at least one run;
+  // seeks no longer are: every file is read straight through.
+  for (const char* kind : {"open", "read", "write", "close", "fsync", "rename", "mkdir", "unlink", "list"}) {
     EXPECT_GT(counts[0][kind] + counts[1][kind] + counts[2][kind], 0) << kind;
   }
   RunJobs(jobs);

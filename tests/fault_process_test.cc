@@ -82,16 +82,6 @@ std::string LmqPoint(std::int32_t x, std::int32_t y, const std::string& name) {
   return r;
 }
 
-// The category work file the builder writes for these points: one entry of
-// 12 bytes and three zero-terminated strings each, then a 20-byte trailer.
-std::int64_t CategoryFileSize(const std::vector<TestPoint>& points) {
-  std::int64_t size = 20;
-  for (const TestPoint& p : points) {
-    size += 15 + static_cast<std::int64_t>(p.name.size() + p.second.size() + p.third.size());
-  }
-  return size;
-}
-
 class Faults : public ::testing::Test {
  protected:
   std::string Path(const std::string& name) const { return *dir_ / name; }
@@ -142,13 +132,23 @@ class Faults : public ::testing::Test {
 // and status 1; the earlier overlay stays whole, no work directory stays,
 // and no icon is left half written.
 TEST_F(Faults, FullDiskStopsTheBuildAndKeepsTheEarlierOverlay) {
-  // Extended records make the overlay larger than the category file, so a
-  // limit of exactly the category file's size fails the overlay alone.
+  // The imported points stay in memory: the overlay is the first large file.
+  // It fails at its start and just before its end, from either input; its
+  // bytes are made in pieces on several threads and written in order.
   std::vector<TestPoint> points = UniformWorldPoints(3000, 11, ExtraStrings::kAll);
   std::string lmq;
   for (const TestPoint& p : UniformWorldPoints(3000, 12)) lmq += LmqPoint(p.x, p.y, p.name);
-  std::int64_t category = CategoryFileSize(points);
-  ASSERT_GT(category, 2 * 382);
+  auto overlaySize = [&](const std::string& input, const std::string& bytes) {
+    Fresh();
+    Write(input, bytes);
+    EXPECT_EQ(0, Build({input}).status);
+    return static_cast<long long>(Read("pois.lmk").size());
+  };
+  long long textOverlay = overlaySize("pois.asc", PoiText(points));
+  long long lmqOverlay = overlaySize("pois.lmq", lmq);
+  ASSERT_GT(std::min(textOverlay, lmqOverlay), 4 * 382);
+  std::string textRead = std::to_string(points.size()) + " locations successfully read\n";
+  const std::string overlayFails = "Creating file \"pois.bmp\"\nError, could not write file @WORK@/out/poi.9999\n";
 
   struct Case {
     const char* what;
@@ -158,17 +158,11 @@ TEST_F(Faults, FullDiskStopsTheBuildAndKeepsTheEarlierOverlay) {
     std::string tail;  // the output after the heading
     bool iconWritten;
   } cases[] = {
-      {"text import into the work file", "pois.asc", PoiText(points), category / 2,
-       std::to_string(points.size()) + " locations successfully read\n"
-           "Error, could not write file @WORK@/intermediate/poi.9999\n",
-       false},
-      {"LMQ import into the work file", "pois.lmq", lmq, 1000,
-       "Error, could not write file @WORK@/intermediate/poi.9999\n", false},
-      {"the overlay", "pois.asc", PoiText(points), category,
-       std::to_string(points.size()) + " locations successfully read\n"
-           "Creating file \"pois.bmp\"\n"
-           "Error, could not write file @WORK@/out/poi.9999\n",
-       true},
+      {"the overlay from text, at its start", "pois.asc", PoiText(points), 1000, textRead + overlayFails, true},
+      {"the overlay from text, at its end", "pois.asc", PoiText(points), textOverlay - 1,
+       textRead + overlayFails, true},
+      {"the overlay from LMQ, at its start", "pois.lmq", lmq, 1000, overlayFails, true},
+      {"the overlay from LMQ, at its end", "pois.lmq", lmq, lmqOverlay - 1, overlayFails, true},
       {"the icon", "pois.asc", "1 1 A\n", 100,
        "1 locations successfully read\n"
        "Creating file \"pois.bmp\"\n"
@@ -381,10 +375,9 @@ TEST_F(Faults, AnythingAtTheTextNameCountsAsExisting) {
             ListNames(Dir()));
 }
 
-// Faults the disk reports, each with its own message: a read error of the
-// dump's input is not taken for its end, a work file that cannot be read
-// back stops the build, a work directory that cannot be removed is reported
-// and the run's status stays.
+// Faults the disk reports, each with its own message: a read error of either
+// program's input is not taken for its end, a work directory that cannot be
+// removed is reported and the run's status stays.
 TEST_F(Faults, ReadErrorsAndLeftWorkAreReported) {
   auto fault = [](const std::string& setting) {
     ChildOptions options;
@@ -408,21 +401,21 @@ TEST_F(Faults, ReadErrorsAndLeftWorkAreReported) {
   Fresh();
   Write("pois.asc", PoiText(UniformWorldPoints(300, 14)));
   Write("pois.lmk", EarlierOverlay());
-  for (const char* setting : {"seek:1", "read:3"}) {
+  for (const char* setting : {"read:1", "read:2+"}) {
     SCOPED_TRACE(setting);
-    RemoveFile(Path("pois.bmp"));
     LimitedResult r = Build({"pois.asc"}, fault(setting));
     EXPECT_EQ(1, r.status);
     EXPECT_TRUE(MatchesWithWorkName(r.output, Heading("pois.asc", "pois", false) +
-                                                  "300 locations successfully read\nCreating file \"pois.bmp\"\n"
-                                                  "Error, could not read file @WORK@/intermediate/poi.9999\n"))
+                                                  "Error, could not read input file pois.asc\n"))
         << r.output;
+    EXPECT_FALSE(FileExists(Path("pois.bmp")));
     EXPECT_EQ(EarlierOverlay(), Read("pois.lmk"));
     EXPECT_TRUE(WorkDirectoriesIn(Dir()).empty());
   }
 
   // Every removal fails from the first one on: the overlay is made, the
   // status stays 0, and the work directory that stays is named.
+  Write("pois.bmp", "an icon of the user's");
   LimitedResult r = Build({"pois.asc"}, fault("unlink:1+"));
   EXPECT_EQ(0, r.status);
   std::vector<std::string> left = WorkDirectoriesIn(Dir());

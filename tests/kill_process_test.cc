@@ -85,10 +85,13 @@ std::string ManyPoints(std::size_t count, std::vector<TestPoint>* points) {
   return text;
 }
 
-// What a running build has written so far, seen from outside.
+// What a running build has written so far, seen from outside. The imported
+// points stay in memory: the icon, made right after the import, tells that
+// the import is over.
 struct Progress {
-  std::int64_t category = -1;  // size of the category work file, -1 before it exists
-  std::int64_t overlay = -1;   // size of the unfinished overlay in the work directory
+  bool work = false;          // its work directory exists
+  bool icon = false;          // the icon has taken its name
+  std::int64_t overlay = -1;  // size of the unfinished overlay in the work directory
 };
 
 struct Moment {
@@ -102,8 +105,6 @@ TEST(KillDuringBuild, OutputNameHoldsTheEarlierOrTheNewOverlayWhole) {
   std::vector<TestPoint> points;
   std::string text = ManyPoints(1000000, &points);
   WriteFileBytes(dir / "pois.asc", text);
-  std::int64_t categorySize = 20;
-  for (const TestPoint& p : points) categorySize += 15 + static_cast<std::int64_t>(p.name.size());
 
   std::string earlier;
   {
@@ -125,10 +126,9 @@ TEST(KillDuringBuild, OutputNameHoldsTheEarlierOrTheNewOverlayWhole) {
   const std::int64_t overlaySize = static_cast<std::int64_t>(made.size());
 
   const Moment moments[] = {
-      {"while importing",
-       [&](const Progress& p) { return p.category > 0 && p.category < categorySize; }, true},
-      {"after the import, while loading",
-       [&](const Progress& p) { return p.category == categorySize && p.overlay < 0; }, true},
+      {"while importing", [&](const Progress& p) { return p.work && !p.icon; }, true},
+      {"after the import, before the overlay's bytes",
+       [&](const Progress& p) { return p.icon && p.overlay <= 0; }, true},
       {"while writing the overlay",
        [&](const Progress& p) { return p.overlay > 0 && p.overlay < overlaySize; }, true},
       {"with the overlay written, about to move it",
@@ -153,7 +153,8 @@ TEST(KillDuringBuild, OutputNameHoldsTheEarlierOrTheNewOverlayWhole) {
       }
       Progress progress;
       if (!work.empty()) {
-        progress.category = SizeOf(work + "/intermediate/poi.9999");
+        progress.work = true;
+        progress.icon = FileExists(dir / "pois.bmp");
         progress.overlay = SizeOf(work + "/out/poi.9999");
       }
       if (moment.reached(progress)) {
@@ -216,8 +217,8 @@ TEST(InterruptDuringBuildOrDump, CleansUpAndEndsByTheSignal) {
 
   struct Moment {
     const char* what;
-    const char* workFile;  // grows at that moment
-  } moments[] = {{"while importing", "/intermediate/poi.9999"}, {"while writing the overlay", "/out/poi.9999"}};
+    bool importing;  // else: while the overlay in the work directory grows
+  } moments[] = {{"while importing", true}, {"while writing the overlay", false}};
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     for (const Moment& moment : moments) {
@@ -230,7 +231,7 @@ TEST(InterruptDuringBuildOrDump, CleansUpAndEndsByTheSignal) {
       while (!sent && build.Running()) {
         build.Poll();
         for (const std::string& work : WorkDirectoriesIn(dir.path())) {
-          if (SizeOf(dir / work + moment.workFile) > 0) {
+          if (moment.importing ? !FileExists(dir / "pois.bmp") : SizeOf(dir / work + "/out/poi.9999") > 0) {
             build.Kill(signal);
             sent = true;
           }

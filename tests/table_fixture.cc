@@ -1,39 +1,55 @@
 #include "tests/table_fixture.h"
 
+#include <cstring>
 #include <stdexcept>
 
-#include "builder/category_file.h"
 #include "lib/area_node.h"
 #include "lib/area_tree_writer.h"
 #include "lib/tree_writer.h"
-#include "lib/file_reader.h"
+#include "lib/byte_builder.h"
 #include "tests/test_support.h"
 
 namespace lmk::test {
 
 namespace {
 
+// Tables are made as the builder makes them from its imports.
 std::unique_ptr<RecordTable> Load(const std::vector<FixturePoint>& points, const BoundingBox* box,
                                   std::uint8_t recordType) {
-  TempDir dir;
-  std::string path = dir / "poi.9999";
-  CategoryFileWriter writer;
-  if (!writer.Create(path)) throw std::runtime_error("cannot create " + path);
-  for (const FixturePoint& p : points) writer.AppendPointEntry(p.x, p.y, p.name, p.second, p.third);
-  BoundingBox trailer = writer.box();
-  if (!writer.WriteCategoryTrailer()) throw std::runtime_error("cannot write " + path);
-  BoundingBox categoryBox =
-      box ? *box : BoundingBox{trailer.east + 1, trailer.north + 1, trailer.west - 1, trailer.south - 1};
-  auto table = std::make_unique<RecordTable>(recordType, categoryBox,
-                                             static_cast<std::int32_t>(points.size()));
-  FileReader reader;
-  if (!reader.Open(path) || table->Load(&reader) || table->BuildIndex()) {
-    throw std::runtime_error("cannot load " + path);
+  auto table = std::make_unique<RecordTable>();
+  ImportBounds bounds;
+  ByteBuilder strings;
+  std::vector<PointEntry> entries;
+  for (const FixturePoint& p : points) {
+    entries.push_back(RecordTable::FormEntry(p.x, p.y, p.name, p.second, p.third, &strings));
+    bounds.Add(p.x, p.y);
   }
+  table->AppendEntries(entries.data(), entries.size(),
+                       table->AppendStrings(reinterpret_cast<const char*>(strings.data()), strings.size()));
+  table->Finish(recordType, box ? *box : CategoryBox(bounds.box));
+  if (table->BuildIndex()) throw std::runtime_error("no index");
   return table;
 }
 
 }  // namespace
+
+std::string CategoryEntries(const RecordTable& table) {
+  std::string entries;
+  for (std::int32_t i = 0; i < table.count(); ++i) {
+    const char* name = table.RecordStrings(i);
+    const char* second = name + std::strlen(name) + 1;
+    const char* third = second + std::strlen(second) + 1;
+    std::string strings = std::string(name) + '\0' + second + '\0' + third + '\0';
+    entries += Le32(static_cast<std::int32_t>(8 + strings.size())) + Le32(table.entry(i).x) +
+               Le32(table.entry(i).y) + strings;
+  }
+  return entries;
+}
+
+std::string CategoryTrailer(const ImportBounds& bounds) {
+  return Le32(bounds.count) + Le32(bounds.box.east) + Le32(bounds.box.north) + Le32(bounds.box.west) +
+         Le32(bounds.box.south);
+}
 
 std::unique_ptr<RecordTable> MakeTable(const std::vector<FixturePoint>& points, std::uint8_t recordType) {
   return Load(points, nullptr, recordType);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/category_entry.h"
 #include "lib/record_table.h"
 
 namespace lmk::test {
@@ -27,6 +28,12 @@ std::unique_ptr<RecordTable> MakeTable(const std::vector<FixturePoint>& points,
 // Same, with a category box given instead of the one from the trailer.
 std::unique_ptr<RecordTable> MakeTableWithBox(const std::vector<FixturePoint>& points,
                                               const BoundingBox& box, std::uint8_t recordType = 2);
+
+// The points of a table as category entries: size, x, y and the three
+// strings with their zero bytes, each read back from the table.
+std::string CategoryEntries(const RecordTable& table);
+// The count and box of imported points as a category trailer.
+std::string CategoryTrailer(const ImportBounds& bounds);
 
 // The bytes of the literal procedures for a table: one rectangle query per
 // quarter, the tree written by its pre-order walk.
