@@ -19,7 +19,13 @@ bool IsValidRecordType(std::uint8_t recordType) { return recordType <= 3; }
 RecordTable::RecordTable(std::uint8_t recordType, const BoundingBox& box, std::int32_t count)
     : recordType_(recordType), box_(box), expected_(count < 0 ? 0 : count) {}
 
-RecordTable::RecordTable() : recordType_(kLmkPoint), expected_(0) {}
+RecordTable::RecordTable() : recordType_(kLmkPoint), expected_(0) {
+  // Blocks this large are mapped on their own by the allocator, and such a
+  // block grows by moving its pages, never by a copy; untouched, the room
+  // costs no memory.
+  entries_.Reserve((std::size_t{64} << 20) / sizeof(PointEntry));
+  strings_.Reserve(std::size_t{64} << 20);
+}
 
 Error RecordTable::Load(ByteSource* file) {
   entries_.Reserve(static_cast<std::size_t>(expected_));
