@@ -15,6 +15,7 @@ bool FileWriter::Open(const std::string& path, CreateMode mode) {
   path_ = path;
   used_ = 0;
   written_ = 0;
+  writtenBack_ = 0;
   failed_ = false;
   file_ = CreateFileForWriting(path, mode);
   return file_ != kNoFile;
@@ -33,6 +34,7 @@ void FileWriter::WriteSlow(const void* data, std::size_t n) {
     Flush();
     if (file_ == kNoFile || failed_ || !WriteToFile(file_, data, n)) failed_ = true;
     written_ += n;
+    AheadOfTheSync();
     return;
   }
   const unsigned char* p = static_cast<const unsigned char*>(data);
@@ -59,8 +61,17 @@ bool FileWriter::Flush() {
     if (file_ == kNoFile || failed_ || !WriteToFile(file_, buffer_.data(), used_)) failed_ = true;
     written_ += used_;
     used_ = 0;
+    AheadOfTheSync();
   }
   return !failed_;
+}
+
+void FileWriter::AheadOfTheSync() {
+  // Large files go to the disk while they are made, not all at their sync.
+  constexpr std::uint64_t kStretch = 16 << 20;
+  if (failed_ || written_ - writtenBack_ < kStretch) return;
+  StartWriteback(file_, writtenBack_, written_ - writtenBack_);
+  writtenBack_ = written_;
 }
 
 bool FileWriter::Close() {

@@ -51,12 +51,15 @@ class FileWriter final : public ByteSink {
 
  private:
   void WriteSlow(const void* data, std::size_t n);
+  // Starts the disk on what was written since the last start.
+  void AheadOfTheSync();
 
   FileHandle file_ = kNoFile;
   std::string path_;
   ByteBuffer buffer_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
+  std::uint64_t writtenBack_ = 0;  // what the disk was asked to write so far
   bool failed_ = false;
 };
 

@@ -39,6 +39,11 @@ FileHandle CreateFileForWriting(const std::string& path, CreateMode mode);
 std::int64_t ReadFromFile(FileHandle file, void* data, std::size_t n);
 // Writes all `n` bytes; false on an error.
 bool WriteToFile(FileHandle file, const void* data, std::size_t n);
+// Asks the system to start writing bytes [offset, offset + n) of `file` to
+// the disk now, without waiting: the sync that finishes the file then finds
+// little left to do. Only a hint; where the system has no such call, nothing
+// happens.
+void StartWriteback(FileHandle file, std::uint64_t offset, std::uint64_t n);
 // Moves to `offset` from the start of the file.
 bool SeekFile(FileHandle file, std::uint64_t offset);
 // Length in bytes, or -1 when it cannot be measured.

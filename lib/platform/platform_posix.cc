@@ -165,6 +165,16 @@ bool WriteToFile(FileHandle file, const void* data, std::size_t n) {
   return true;
 }
 
+void StartWriteback(FileHandle file, std::uint64_t offset, std::uint64_t n) {
+#if defined(__linux__)
+  ::sync_file_range(Fd(file), static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+  (void)offset;
+  (void)n;
+#endif
+}
+
 bool SeekFile(FileHandle file, std::uint64_t offset) {
   if (Faulted(FileCall::kSeek, file)) return false;
   return ::lseek(Fd(file), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);

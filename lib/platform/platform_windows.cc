@@ -149,6 +149,8 @@ bool WriteToFile(FileHandle file, const void* data, std::size_t n) {
   return true;
 }
 
+void StartWriteback(FileHandle, std::uint64_t, std::uint64_t) {}
+
 bool SeekFile(FileHandle file, std::uint64_t offset) {
   if (Faulted(FileCall::kSeek, file)) return false;
   LARGE_INTEGER to;
