@@ -20,10 +20,22 @@ constexpr int kMaxThreads = 256;
 WorkerPool::WorkerPool(int threads) {
   if (threads < 1) threads = 1;
   if (threads > kMaxThreads) threads = kMaxThreads;
-  workers_.reserve(static_cast<std::size_t>(threads - 1));
   // The threads start with interrupts held, as their creator holds them now.
   InterruptsHeld held;
-  for (int w = 1; w < threads; ++w) workers_.emplace_back([this, w] { WorkerLoop(w); });
+  try {
+    workers_.reserve(static_cast<std::size_t>(threads - 1));  // no move of a running thread
+  } catch (...) {
+    return;
+  }
+  for (int w = 1; w < threads; ++w) {
+    // Without room for another thread (its stack, under a memory limit) the
+    // pool makes do with those it has.
+    try {
+      workers_.emplace_back([this, w] { WorkerLoop(w); });
+    } catch (...) {
+      break;
+    }
+  }
 }
 
 WorkerPool::~WorkerPool() {
