@@ -1,14 +1,20 @@
 #include "dumper/convert_overlay.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include "dumper/text_output.h"
+#include "lib/byte_builder.h"
+#include "lib/byte_order.h"
 #include "lib/file_reader.h"
+#include "lib/ordered_pieces.h"
 #include "lib/platform/platform.h"
+#include "lib/worker_pool.h"
 #include "lmk/lmk_reader.h"
 #include "lmk/lmk_record.h"
 #include "lmk/lmq_reader.h"
@@ -67,29 +73,82 @@ int ReportLmkFault(const Error& error) {
   }
 }
 
+// A point record in a batch: type, coordinates, then the three strings,
+// each behind its length.
+void PutPointRecord(const LmkRecord& record, ByteBuilder* batch) {
+  unsigned char head[9];
+  head[0] = record.type;
+  WriteLe32(head + 1, record.x);
+  WriteLe32(head + 5, record.y);
+  batch->Append(head, sizeof(head));
+  for (std::string_view s : {record.name, record.second, record.third}) {
+    std::uint16_t n = static_cast<std::uint16_t>(s.size());
+    batch->Append(&n, sizeof(n));
+    batch->Append(s.data(), s.size());
+  }
+}
+
+LmkRecord TakePointRecord(const unsigned char** p) {
+  LmkRecord record;
+  record.type = (*p)[0];
+  record.x = ReadLe32(*p + 1);
+  record.y = ReadLe32(*p + 5);
+  *p += 9;
+  for (std::string_view* s : {&record.name, &record.second, &record.third}) {
+    std::uint16_t n;
+    std::memcpy(&n, *p, sizeof(n));
+    *s = std::string_view(reinterpret_cast<const char*>(*p) + sizeof(n), n);
+    *p += sizeof(n) + n;
+  }
+  return record;
+}
+
 // Reads LMK records, every area as its head alone, until the file ends.
 // Returns 0 when the summary is due, kOutputFailed, kInputFailed, or a fatal
 // record status (its message printed).
 int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
+  // One reader takes the records in file order and passes the points on in
+  // batches; their lines are formed on all threads and written in order.
+  // Whatever ends the reading shows once the lines before it are written.
+  constexpr std::size_t kBatchBytes = 1 << 20;
   LmkReader reader(in, LmkReadMode::kLenient);
-  LmkRecord record;
-  char line[kPointLineRoomMax];
-  for (;;) {
-    if (out->failed()) return kOutputFailed;
-    if (!reader.Next(&record)) return ReportLmkFault(reader.error());
-    switch (record.type) {
-      case kLmkDeleted:
-        counts->deletedBytes += static_cast<std::uint32_t>(record.size);
-        break;
-      case kLmkArea:
-        counts->bytesNotProcessed += 21;
-        break;
-      default:
-        ++counts->pointsWritten;
-        out->Raw(line, static_cast<std::size_t>(PutPointLine(line, record) - line));
-        break;
-    }
-  }
+  Error fault;
+  bool ended = false;
+  std::atomic<bool> outputFailed{false};
+  ForEachReadInOrder(
+      Workers(),
+      [&](std::size_t, ByteBuilder& batch) {
+        LmkRecord record;
+        while (!ended && batch.size() < kBatchBytes) {
+          if (outputFailed.load(std::memory_order_relaxed)) {
+            ended = true;
+          } else if (!reader.Next(&record)) {
+            fault = reader.error();
+            ended = true;
+          } else if (record.type == kLmkDeleted) {
+            counts->deletedBytes += static_cast<std::uint32_t>(record.size);
+          } else if (record.type == kLmkArea) {
+            counts->bytesNotProcessed += 21;
+          } else {
+            ++counts->pointsWritten;
+            PutPointRecord(record, &batch);
+          }
+        }
+        return batch.size() > 0;
+      },
+      [&](std::size_t, int, ByteBuilder& batch, ByteBuilder& text) {
+        for (const unsigned char* p = batch.data(); p < batch.data() + batch.size();) {
+          LmkRecord record = TakePointRecord(&p);
+          char* line = reinterpret_cast<char*>(text.Reserve(kPointLineRoomMax));
+          text.Advance(static_cast<std::size_t>(PutPointLine(line, record) - line));
+        }
+      },
+      [&](std::size_t, const ByteBuilder& text) {
+        out->Raw(reinterpret_cast<const char*>(text.data()), text.size());
+        if (out->failed()) outputFailed.store(true, std::memory_order_relaxed);
+      });
+  if (out->failed()) return kOutputFailed;
+  return ReportLmkFault(fault);
 }
 
 // Reads LMQ records until the data ends; a truncated record just ends it.

@@ -17,6 +17,8 @@
 namespace lmk::test {
 namespace {
 
+std::string LmkTextBanner() { return "LmkText version 1.1\nUsage:\n\tLmkText [filename.LMx] [output-file]\n"; }
+
 // Runs a program with LMK_THREADS set for it.
 ProcessResult RunWithThreads(const char* threads, const std::string& program,
                              const std::vector<std::string>& args, const std::string& dir) {
@@ -113,6 +115,56 @@ TEST(ThreadCount, BuildGivesTheSameOverlayAndMessagesOnOneThreadAndOnMany) {
       EXPECT_EQ("", VerifyOverlay(overlay, mixed.points));
     }
     EXPECT_TRUE(overlay == first);
+  }
+}
+
+// The dump of a large overlay, whole, cut inside a record and with a record
+// of an unknown type far into it: the same text, the same messages and the
+// same status on one thread and on several.
+TEST(ThreadCount, DumpGivesTheSameTextAndMessagesOnOneThreadAndOnMany) {
+  TempDir dir;
+  std::vector<TestPoint> points = UniformWorldPoints(120000, 43, ExtraStrings::kSome);
+  WriteFileBytes(dir / "in.asc", PoiText(points));
+  ASSERT_EQ(0, RunProcess(LmkBuildPath(), {"in.asc"}, dir.path()).status);
+  std::string overlay = ReadFileBytes(dir / "in.lmk");
+  ASSERT_GT(overlay.size(), std::size_t{4} << 20);
+  std::string cut = overlay.substr(0, overlay.size() * 3 / 4);
+  std::string unknown = overlay;
+  // The type byte of a point record about two thirds in, found by the point
+  // records' head bytes (type 3, a size that fits the rest).
+  std::size_t at = unknown.size() * 2 / 3;
+  while (!(unknown[at] == '\x03' && unknown[at + 2] == '\0' && unknown[at + 3] == '\0' &&
+           unknown[at + 4] == '\0' && static_cast<unsigned char>(unknown[at + 1]) >= 16)) {
+    ++at;
+  }
+  unknown[at] = '\x07';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+    const char* message;  // what ends the reading, before the closing note
+  } cases[] = {{"whole", overlay, 0, ""},
+               {"cut", cut, 0, "Unexpected end-of-file: file not completely processed...\n"},
+               {"unknown type", unknown, 250, "Record type unknown in this version of LmkText\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(dir / "x.lmk", c.bytes);
+    std::string firstText, firstOutput;
+    for (const char* threads : {"1", "3", "8"}) {
+      SCOPED_TRACE(threads);
+      std::remove((dir / "x.asc").c_str());
+      ProcessResult r = RunWithThreads(threads, LmkTextPath(), {"x.lmk"}, dir.path());
+      EXPECT_EQ(c.status, r.status) << r.output;
+      std::string text = ReadFileBytes(dir / "x.asc");
+      if (firstOutput.empty()) {
+        firstText = text;
+        firstOutput = r.output;
+        EXPECT_GT(text.size(), std::size_t{1} << 20);
+        EXPECT_EQ(LmkTextBanner() + "Converting x.lmk -> x.asc\n" + c.message, r.output);
+      }
+      EXPECT_EQ(firstOutput, r.output);
+      EXPECT_TRUE(text == firstText);
+    }
   }
 }
 
