@@ -28,50 +28,33 @@ void PointBatch::Clear() {
   extended_ = false;
 }
 
-PointBatch::Summary PointBatch::Summarize() const {
-  return {count_, strings_.size(), firstX_, firstY_, extent_, extended_ ? 1u : 0u};
-}
-
-void PointBatch::Append(const Summary& summary, const unsigned char* entries, const unsigned char* strings,
-                        ImportedPoints* points) {
-  if (summary.count == 0) return;
+RecordTable::Room PointBatch::Place(ImportedPoints* points) const {
+  RecordTable::Room room = points->table->SetAside(count_, strings_.size());
+  if (count_ == 0) return room;
   // The same box as adding the points one by one: the first point of all
   // brings the margin, every other point only its own coordinates.
   ImportBounds& bounds = points->bounds;
-  BoundingBox e = summary.extent;
+  const BoundingBox& e = extent_;
   if (bounds.count == 0) {
-    bounds.box = {std::max(e.east, summary.firstX + 1), std::max(e.north, summary.firstY + 1),
-                  std::min(e.west, summary.firstX - 1), std::min(e.south, summary.firstY - 1)};
+    bounds.box = {std::max(e.east, firstX_ + 1), std::max(e.north, firstY_ + 1),
+                  std::min(e.west, firstX_ - 1), std::min(e.south, firstY_ - 1)};
   } else {
     bounds.box = {std::max(bounds.box.east, e.east), std::max(bounds.box.north, e.north),
                   std::min(bounds.box.west, e.west), std::min(bounds.box.south, e.south)};
   }
-  bounds.count += static_cast<std::int32_t>(summary.count);
-  if (summary.extended) points->extended = true;
-  std::uint64_t base =
-      points->table->AppendStrings(reinterpret_cast<const char*>(strings), summary.stringBytes);
-  points->table->AppendEntries(entries, summary.count, base);
+  bounds.count += static_cast<std::int32_t>(count_);
+  if (extended_) points->extended = true;
+  return room;
+}
+
+void PointBatch::Fill(ImportedPoints* points, const RecordTable::Room& room) const {
+  points->table->Fill(room, entries_.data(), count_, reinterpret_cast<const char*>(strings_.data()),
+                      strings_.size());
 }
 
 void PointBatch::MoveTo(ImportedPoints* points) {
-  Append(Summarize(), entries_.data(), strings_.data(), points);
+  Fill(points, Place(points));
   Clear();
-}
-
-void PointBatch::WriteTo(ByteBuilder* out) const {
-  Summary summary = Summarize();
-  out->Append(&summary, sizeof(summary));
-  out->Append(entries_.data(), entries_.size());
-  out->Append(strings_.data(), strings_.size());
-}
-
-void PointBatch::ReadInto(const unsigned char** p, ImportedPoints* points) {
-  Summary summary;
-  std::memcpy(&summary, *p, sizeof(summary));
-  const unsigned char* entries = *p + sizeof(summary);
-  const unsigned char* strings = entries + summary.count * sizeof(PointEntry);
-  Append(summary, entries, strings, points);
-  *p = strings + summary.stringBytes;
 }
 
 }  // namespace lmk

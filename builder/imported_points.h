@@ -23,40 +23,28 @@ struct ImportedPoints {
 
 // Points as an importer gathers them, to be appended to the imported points
 // in one step: their entries and strings, the first of them and the box of
-// all of them.
+// all of them. Appending is in two steps, so that batches made on several
+// threads keep the input order at little cost: Place sets aside their room
+// and adds their count and box, in input order; Fill copies them there, on
+// any thread, at the same time as other batches.
 class PointBatch {
  public:
   void Add(std::int32_t x, std::int32_t y, std::string_view name, std::string_view second,
            std::string_view third);
   std::size_t count() const { return count_; }
-
-  // Appends the points to `points` and empties the batch.
-  void MoveTo(ImportedPoints* points);
-
-  // The batch as bytes, and back: for a batch made on one thread and
-  // appended on another. Read consumes the bytes of one batch from `*p`
-  // and appends its points to `points`.
-  void WriteTo(ByteBuilder* out) const;
-  static void ReadInto(const unsigned char** p, ImportedPoints* points);
   void Clear();
 
- private:
-  struct Summary {
-    std::uint64_t count;
-    std::uint64_t stringBytes;
-    std::int32_t firstX, firstY;
-    BoundingBox extent;  // the largest and smallest coordinates, without margins
-    std::uint32_t extended;
-  };
-  static void Append(const Summary& summary, const unsigned char* entries, const unsigned char* strings,
-                     ImportedPoints* points);
-  Summary Summarize() const;
+  RecordTable::Room Place(ImportedPoints* points) const;
+  void Fill(ImportedPoints* points, const RecordTable::Room& room) const;
+  // Both, then empties the batch.
+  void MoveTo(ImportedPoints* points);
 
+ private:
   ByteBuilder entries_;  // PointEntry values
   ByteBuilder strings_;
   std::size_t count_ = 0;
   std::int32_t firstX_ = 0, firstY_ = 0;
-  BoundingBox extent_;
+  BoundingBox extent_;  // the largest and smallest coordinates, without margins
   bool extended_ = false;
 };
 

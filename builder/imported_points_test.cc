@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "tests/table_fixture.h"
 #include "tests/test_support.h"
@@ -10,7 +11,7 @@
 namespace lmk {
 namespace {
 
-// Points appended in batches of any size, directly or through their bytes,
+// Points appended in batches of any size, their rooms filled in any order,
 // give the table, the count, the box and the flag of adding them one by
 // one: the margin comes from the first point of all.
 TEST(PointBatch, BatchesGiveWhatThePointsOneByOneGive) {
@@ -19,9 +20,16 @@ TEST(PointBatch, BatchesGiveWhatThePointsOneByOneGive) {
     std::size_t n = random() % 300;
     ImportBounds oneByOne;
     bool extended = false;
-    ImportedPoints direct, throughBytes;
-    PointBatch batch;
-    ByteBuilder bytes;
+    ImportedPoints direct, laterFilled;
+    PointBatch batch, twin;
+    std::vector<PointBatch> waiting;
+    std::vector<RecordTable::Room> rooms;
+    auto endBatch = [&] {
+      batch.MoveTo(&direct);
+      rooms.push_back(twin.Place(&laterFilled));
+      waiting.push_back(std::move(twin));
+      twin = PointBatch();
+    };
     std::string expected;
     for (std::size_t i = 0; i < n; ++i) {
       std::int32_t x = static_cast<std::int32_t>(random() % 2001) - 1000;
@@ -37,20 +45,13 @@ TEST(PointBatch, BatchesGiveWhatThePointsOneByOneGive) {
       strings.append(2, '\0');
       expected += test::Le32(static_cast<std::int32_t>(8 + strings.size())) + test::Le32(x) + test::Le32(y) + strings;
       batch.Add(x, y, name, second, "");
-      if (random() % 7 == 0) {
-        batch.WriteTo(&bytes);
-        const unsigned char* p = bytes.data();
-        PointBatch::ReadInto(&p, &throughBytes);
-        EXPECT_EQ(bytes.data() + bytes.size(), p);
-        bytes.Clear();
-        batch.MoveTo(&direct);
-      }
+      twin.Add(x, y, name, second, "");
+      if (random() % 7 == 0) endBatch();
     }
-    batch.WriteTo(&bytes);
-    const unsigned char* p = bytes.data();
-    PointBatch::ReadInto(&p, &throughBytes);
-    batch.MoveTo(&direct);
-    for (const ImportedPoints* points : {&direct, &throughBytes}) {
+    endBatch();
+    // The rooms of the second set are filled last first.
+    for (std::size_t k = waiting.size(); k-- > 0;) waiting[k].Fill(&laterFilled, rooms[k]);
+    for (const ImportedPoints* points : {&direct, &laterFilled}) {
       EXPECT_EQ(expected, test::CategoryEntries(*points->table)) << round;
       EXPECT_EQ(test::CategoryTrailer(oneByOne), test::CategoryTrailer(points->bounds)) << round;
       EXPECT_EQ(extended, points->extended) << round;

@@ -69,7 +69,7 @@ bool ImportLmqFile(const std::string& inputName, ImportedPoints* points) {
     NormalizeNameCase(name);
     batch.Add(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
               std::string_view(name, point.nameLength), "", "");
-    if (batch.count() == 1 << 16) batch.MoveTo(points);
+    if (batch.count() == 1 << 14) batch.MoveTo(points);  // its strings fit a segment of the table
   }
   batch.MoveTo(points);
   if (input.readError()) {

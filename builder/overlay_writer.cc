@@ -18,7 +18,8 @@ CategoryWriter::CategoryWriter(int categoryIndex, RecordTable* table,
 bool CategoryWriter::BuildTree() {
   // The sizes come from the positions alone: an overlay too large for the
   // format is refused before the index is built or a byte is written.
-  return FitsTheFormat(tree_.Measure());
+  std::int64_t size = tree_.Measure();
+  return FitsTheFormat(size);
 }
 
 bool CategoryWriter::Write() {

@@ -84,9 +84,9 @@ class LineChunks {
   bool ended_ = false;
 };
 
-// Parses the lines of a chunk, in place, into the bytes of its piece: its
-// number of lines, its points, then its messages in line order.
-void ParseChunk(ByteBuilder& chunk, PointBatch* points, ByteBuilder* messages, ByteBuilder* out) {
+// Parses the lines of a chunk, in place: its points go to `points`, the
+// messages of its lines to `messages`. Returns the number of its lines.
+std::uint32_t ParseChunk(ByteBuilder& chunk, PointBatch* points, ByteBuilder* messages) {
   points->Clear();
   messages->Clear();
   std::uint32_t lines = 0;
@@ -117,9 +117,25 @@ void ParseChunk(ByteBuilder& chunk, PointBatch* points, ByteBuilder* messages, B
     ++lines;
     p = next;
   }
-  PutU32(out, lines);
-  points->WriteTo(out);
-  out->Append(messages->data(), messages->size());
+  return lines;
+}
+
+// Prints the messages of a chunk whose first line follows `linesBefore`.
+void PrintMessages(const ByteBuilder& messages, std::uint32_t linesBefore) {
+  const unsigned char* p = messages.data();
+  const unsigned char* end = p + messages.size();
+  while (p < end) {
+    unsigned char kind = *p++;
+    int lineNumber = static_cast<int>(linesBefore + TakeU32(&p) + 1);
+    if (kind == kTooLongRecord) {
+      std::printf("Skipping line %d: point too long for an overlay record\n", lineNumber);
+      continue;
+    }
+    std::string_view text = TakeText(&p);
+    std::printf(kind == kInvalidRecord ? "Invalid coordinates on line %d: %.*s\n"
+                                       : "Error parsing expression on line %d: %.*s\n",
+                lineNumber, static_cast<int>(text.size()), text.data());
+  }
 }
 
 }  // namespace
@@ -136,31 +152,22 @@ bool ImportPoiText(const std::string& inputName, ImportedPoints* points) {
   std::vector<ByteBuilder> messages(static_cast<std::size_t>(pool.threads()));
   LineChunks chunks(&input);
   std::uint32_t linesBefore = 0;
+  PieceTurns turns;
   ForEachReadInOrder(
       pool, [&](std::size_t, ByteBuilder& chunk) { return chunks.Next(&chunk); },
-      [&](std::size_t, int worker, ByteBuilder& chunk, ByteBuilder& out) {
+      [&](std::size_t i, int worker, ByteBuilder& chunk, ByteBuilder&) {
         std::size_t w = static_cast<std::size_t>(worker);
-        ParseChunk(chunk, &batches[w], &messages[w], &out);
+        std::uint32_t lines = ParseChunk(chunk, &batches[w], &messages[w]);
+        // In input order: the room of its points, its messages.
+        RecordTable::Room room;
+        turns.InTurn(i, [&] {
+          room = batches[w].Place(points);
+          PrintMessages(messages[w], linesBefore);
+          linesBefore += lines;
+        });
+        batches[w].Fill(points, room);
       },
-      [&](std::size_t, const ByteBuilder& piece) {
-        const unsigned char* p = piece.data();
-        const unsigned char* end = p + piece.size();
-        std::uint32_t lines = TakeU32(&p);
-        PointBatch::ReadInto(&p, points);
-        while (p < end) {
-          unsigned char kind = *p++;
-          int lineNumber = static_cast<int>(linesBefore + TakeU32(&p) + 1);
-          if (kind == kTooLongRecord) {
-            std::printf("Skipping line %d: point too long for an overlay record\n", lineNumber);
-            continue;
-          }
-          std::string_view text = TakeText(&p);
-          std::printf(kind == kInvalidRecord ? "Invalid coordinates on line %d: %.*s\n"
-                                             : "Error parsing expression on line %d: %.*s\n",
-                      lineNumber, static_cast<int>(text.size()), text.data());
-        }
-        linesBefore += lines;
-      });
+      [](std::size_t, const ByteBuilder&) {});
   if (input.readError()) {
     std::printf("Error, could not read input file %s\n", inputName.c_str());
     return false;

@@ -499,8 +499,8 @@ std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys) {
 }
 
 std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys) {
-  return OrderByLongitudeInsertion(
-      KeyColumn{reinterpret_cast<const unsigned char*>(keys.data()), sizeof(std::int32_t), keys.size()});
+  const unsigned char* all = reinterpret_cast<const unsigned char*>(keys.data());
+  return OrderByLongitudeInsertion(KeyColumn{&all, 62, sizeof(std::int32_t), 0, keys.size()});
 }
 
 }  // namespace lmk

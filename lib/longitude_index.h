@@ -18,16 +18,20 @@
 
 namespace lmk {
 
-// The keys of `count` entries, `stride` bytes apart, so that a table's
-// entries are read where they lie.
+// The keys of `count` entries, read where they lie: in segments of
+// 2^segmentBits entries of `stride` bytes, the key `offset` bytes into each.
 struct KeyColumn {
-  const unsigned char* first;
+  const unsigned char* const* segments;
+  int segmentBits;
   std::size_t stride;
+  std::size_t offset;
   std::size_t count;
 
   std::int32_t operator[](std::size_t i) const {
+    const unsigned char* entry =
+        segments[i >> segmentBits] + (i & ((std::size_t{1} << segmentBits) - 1)) * stride + offset;
     std::int32_t v;
-    std::memcpy(&v, first + i * stride, sizeof(v));
+    std::memcpy(&v, entry, sizeof(v));
     return v;
   }
 };

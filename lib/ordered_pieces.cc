@@ -1,8 +1,6 @@
 #include "lib/ordered_pieces.h"
 
-#include <condition_variable>
-#include <limits>
-#include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace lmk {
@@ -126,6 +124,21 @@ void ForEachReadInOrder(WorkerPool& pool, const std::function<bool(std::size_t, 
       ring.Made(i);
     }
   });
+}
+
+void PieceTurns::InTurn(std::size_t i, const std::function<void()>& step) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  turned_.wait(lock, [&] { return failed_ || next_ == i; });
+  if (failed_) throw std::runtime_error("an earlier piece failed");
+  try {
+    step();
+  } catch (...) {
+    failed_ = true;
+    turned_.notify_all();
+    throw;
+  }
+  ++next_;
+  turned_.notify_all();
 }
 
 }  // namespace lmk

@@ -4,8 +4,10 @@
 #ifndef LMK_LIB_ORDERED_PIECES_H_
 #define LMK_LIB_ORDERED_PIECES_H_
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 
 #include "lib/byte_builder.h"
 #include "lib/worker_pool.h"
@@ -30,6 +32,24 @@ void ForEachInOrder(WorkerPool& pool, std::size_t count,
 void ForEachReadInOrder(WorkerPool& pool, const std::function<bool(std::size_t, ByteBuilder&)>& read,
                         const std::function<void(std::size_t, int, ByteBuilder&, ByteBuilder&)>& make,
                         const std::function<void(std::size_t, const ByteBuilder&)>& take);
+
+// Steps of the pieces of a loop that must run in piece order, one at a time,
+// while the rest of each piece runs on its own: InTurn(i, step) waits until
+// the steps of all pieces before i have run, runs `step`, and lets piece
+// i + 1 have its turn. Every piece of the loop takes its turn once, in
+// the order the loop hands them out. A step that throws ends the turns:
+// every later InTurn throws too, so that no thread waits for a turn that
+// never comes.
+class PieceTurns {
+ public:
+  void InTurn(std::size_t i, const std::function<void()>& step);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turned_;
+  std::size_t next_ = 0;
+  bool failed_ = false;
+};
 
 }  // namespace lmk
 

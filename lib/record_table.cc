@@ -19,24 +19,9 @@ bool IsValidRecordType(std::uint8_t recordType) { return recordType <= 3; }
 RecordTable::RecordTable(std::uint8_t recordType, const BoundingBox& box, std::int32_t count)
     : recordType_(recordType), box_(box), expected_(count < 0 ? 0 : count) {}
 
-RecordTable::RecordTable() : recordType_(kLmkPoint), expected_(0) {
-  // Blocks this large are mapped on their own by the allocator, and such a
-  // block grows by moving its pages, never by a copy; untouched, the room
-  // costs no memory.
-  entries_.Reserve((std::size_t{64} << 20) / sizeof(PointEntry));
-  strings_.Reserve(std::size_t{64} << 20);
-}
+RecordTable::RecordTable() : recordType_(kLmkPoint), expected_(0) {}
 
 Error RecordTable::Load(ByteSource* file) {
-  entries_.Reserve(static_cast<std::size_t>(expected_));
-  std::int64_t length = file->Size();
-  if (length > 0) {
-    // Room for every string byte the file can hold, so the store grows once.
-    std::int64_t stringBytes = length - 20 - 12 * static_cast<std::int64_t>(expected_);
-    if (stringBytes > 0) {
-      strings_.Reserve(static_cast<std::size_t>(stringBytes) + 3 * static_cast<std::size_t>(expected_));
-    }
-  }
   readPosition_ = 0;
   if (!file->Seek(0)) return {ErrorKind::kSeek, 0, "cannot move to the first entry"};
   for (std::int32_t i = 0; i < expected_; ++i) {
@@ -66,21 +51,26 @@ Error RecordTable::ReadEntry(ByteSource* file, PointEntry* entry) {
 
   const char* text = reinterpret_cast<const char*>(buffer) + 8;
   const char* end = reinterpret_cast<const char*>(buffer) + (length > 8 ? length : 8);
-  auto take = [&](const char** p) {
-    const char* start = *p < end ? *p : end;
+  // The strings the record keeps, each to its zero byte or the entry's end.
+  std::string_view kept[3];
+  int strings = recordType_ == kLmkExtendedPoint ? 3 : 1;
+  std::size_t total = 0;
+  for (int k = 0; k < strings; ++k) {
+    const char* start = text < end ? text : end;
     const char* zero = static_cast<const char*>(std::memchr(start, 0, static_cast<std::size_t>(end - start)));
     std::size_t n = zero ? static_cast<std::size_t>(zero - start) : static_cast<std::size_t>(end - start);
-    *p = start + n + 1;
-    strings_.Append(start, n);
-    strings_.PushBack('\0');
-    return static_cast<std::int32_t>(n + 1);
-  };
-  std::uint64_t offset = strings_.size();
-  std::int32_t recordSize = kLmkPointFixedSize + take(&text);
-  if (recordType_ == kLmkExtendedPoint) {
-    recordSize += take(&text);
-    recordSize += take(&text);
+    kept[k] = std::string_view(start, n);
+    text = start + n + 1;
+    total += n + 1;
   }
+  std::uint64_t offset = strings_.Extend(total, true);
+  char* to = &strings_[offset];
+  for (int k = 0; k < strings; ++k) {
+    std::memcpy(to, kept[k].data(), kept[k].size());
+    to[kept[k].size()] = '\0';
+    to += kept[k].size() + 1;
+  }
+  std::int32_t recordSize = kLmkPointFixedSize + static_cast<std::int32_t>(total);
   entry->packed = offset << 16 | static_cast<std::uint64_t>(recordSize);
   return {};
 }
@@ -100,18 +90,19 @@ PointEntry RecordTable::FormEntry(std::int32_t x, std::int32_t y, std::string_vi
   return {x, y, offset << 16 | size};
 }
 
-std::uint64_t RecordTable::AppendStrings(const char* strings, std::size_t bytes) {
-  std::uint64_t base = strings_.size();
-  strings_.Append(strings, bytes);
-  return base;
+RecordTable::Room RecordTable::SetAside(std::size_t n, std::size_t bytes) {
+  return {entries_.Extend(n), strings_.Extend(bytes, true)};
 }
 
-void RecordTable::AppendEntries(const void* entries, std::size_t n, std::uint64_t base) {
+void RecordTable::Fill(const Room& room, const void* entries, std::size_t n, const char* strings,
+                       std::size_t bytes) {
+  strings_.Write(room.base, strings, bytes);
   const unsigned char* from = static_cast<const unsigned char*>(entries);
-  PointEntry* to = entries_.Extend(n);
   for (std::size_t i = 0; i < n; ++i) {
-    std::memcpy(&to[i], from + i * sizeof(PointEntry), sizeof(PointEntry));
-    to[i].packed += base << 16;
+    PointEntry e;
+    std::memcpy(&e, from + i * sizeof(PointEntry), sizeof(PointEntry));
+    e.packed += room.base << 16;
+    entries_[room.first + i] = e;
   }
 }
 
@@ -125,7 +116,7 @@ void RecordTable::Finish(std::uint8_t recordType, const BoundingBox& box) {
   Workers().ForEach((n + 65535) / 65536, [&](std::size_t block, int) {
     for (std::size_t i = block * 65536; i < n && i < (block + 1) * 65536; ++i) {
       PointEntry& e = entries_[i];
-      const char* name = strings_.data() + e.stringOffset();
+      const char* name = &strings_[e.stringOffset()];
       const char* second = name + std::strlen(name) + 1;
       const char* third = second + std::strlen(second) + 1;
       std::uint64_t size = kLmkPointFixedSize + static_cast<std::uint64_t>(third + std::strlen(third) + 1 - name);
@@ -136,9 +127,9 @@ void RecordTable::Finish(std::uint8_t recordType, const BoundingBox& box) {
 
 Error RecordTable::BuildIndex() {
   try {
-    index_ = OrderByLongitudeInsertion(KeyColumn{reinterpret_cast<const unsigned char*>(entries_.data()) +
-                                                     offsetof(PointEntry, x),
-                                                 sizeof(PointEntry), entries_.size()});
+    index_ = OrderByLongitudeInsertion(
+        KeyColumn{reinterpret_cast<const unsigned char* const*>(entries_.segments()), kEntrySegmentBits,
+                  sizeof(PointEntry), offsetof(PointEntry, x), entries_.size()});
   } catch (const std::bad_alloc&) {
     return {ErrorKind::kOutOfMemory, 0, "cannot create the longitude index"};
   }

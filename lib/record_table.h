@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lib/byte_builder.h"
-#include "lib/growable_array.h"
+#include "lib/segmented_array.h"
 #include "lmk/bounding_box.h"
 #include "lmk/byte_source.h"
 #include "lmk/error.h"
@@ -59,12 +59,17 @@ class RecordTable {
   // is where they start. Its record size is a point record's until Finish.
   static PointEntry FormEntry(std::int32_t x, std::int32_t y, std::string_view name,
                               std::string_view second, std::string_view third, ByteBuilder* strings);
-  // Appends the `bytes` of strings of entries formed so; returns where in
-  // the table's strings they start.
-  std::uint64_t AppendStrings(const char* strings, std::size_t bytes);
-  // Appends `n` entries formed so, from `entries` (aligned or not), whose
-  // string offsets then count from `base`.
-  void AppendEntries(const void* entries, std::size_t n, std::uint64_t base);
+  // Room set aside for entries formed so and their strings: the number of
+  // the first entry and where the strings start.
+  struct Room {
+    std::size_t first;
+    std::uint64_t base;
+  };
+  // Sets aside room for `n` entries and the `bytes` of their strings.
+  Room SetAside(std::size_t n, std::size_t bytes);
+  // Fills room set aside with `n` entries (aligned or not) and their
+  // strings; threads may fill different rooms at the same time.
+  void Fill(const Room& room, const void* entries, std::size_t n, const char* strings, std::size_t bytes);
   // After the last point: the record type (extended records carry all three
   // strings and get their sizes here) and the category box.
   void Finish(std::uint8_t recordType, const BoundingBox& box);
@@ -96,7 +101,7 @@ class RecordTable {
   // The bytes that follow x and y in the point's LMK record: the name with
   // its zero byte and, for extended records, the other two strings.
   const char* RecordStrings(std::int32_t i) const {
-    return strings_.data() + entry(i).stringOffset();
+    return &strings_[entry(i).stringOffset()];
   }
   std::string_view Name(std::int32_t i) const;
   std::string_view SecondString(std::int32_t i) const;  // empty unless type 3
@@ -109,9 +114,12 @@ class RecordTable {
   std::uint8_t recordType_;
   BoundingBox box_;
   std::int32_t expected_;
-  GrowableArray<PointEntry> entries_;
+  // Entries in segments of 2^16, for up to 2^31 of them; strings in segments
+  // of 64 MiB, for up to 2^40 bytes; the strings of one entry never span two.
+  static constexpr int kEntrySegmentBits = 16;
+  SegmentedArray<PointEntry, kEntrySegmentBits, std::size_t{1} << (31 - kEntrySegmentBits)> entries_;
   std::vector<std::int32_t> index_;
-  GrowableArray<char> strings_;
+  SegmentedArray<char, 26, std::size_t{1} << (40 - 26)> strings_;
   std::uint64_t readPosition_ = 0;
 };
 

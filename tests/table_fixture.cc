@@ -24,8 +24,8 @@ std::unique_ptr<RecordTable> Load(const std::vector<FixturePoint>& points, const
     entries.push_back(RecordTable::FormEntry(p.x, p.y, p.name, p.second, p.third, &strings));
     bounds.Add(p.x, p.y);
   }
-  table->AppendEntries(entries.data(), entries.size(),
-                       table->AppendStrings(reinterpret_cast<const char*>(strings.data()), strings.size()));
+  table->Fill(table->SetAside(entries.size(), strings.size()), entries.data(), entries.size(),
+              reinterpret_cast<const char*>(strings.data()), strings.size());
   table->Finish(recordType, box ? *box : CategoryBox(bounds.box));
   if (table->BuildIndex()) throw std::runtime_error("no index");
   return table;

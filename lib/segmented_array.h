@@ -1,0 +1,78 @@
+// An array of plain values kept in segments of a fixed size: it grows by
+// adding segments, so nothing already in it ever moves or is copied, and
+// ranges set aside in it can be filled by several threads at once while it
+// grows, since the table of segments never moves either.
+#ifndef LMK_LIB_SEGMENTED_ARRAY_H_
+#define LMK_LIB_SEGMENTED_ARRAY_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+namespace lmk {
+
+template <class T, int kSegmentBits, std::size_t kMaxSegments>
+class SegmentedArray {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                "values live in raw storage");
+
+ public:
+  static constexpr std::size_t kSegment = std::size_t{1} << kSegmentBits;
+
+  SegmentedArray() : segments_(std::make_unique<T*[]>(kMaxSegments)) {}
+  ~SegmentedArray() {
+    for (std::size_t s = 0; s < used_; ++s) ::operator delete(segments_[s]);
+  }
+  SegmentedArray(const SegmentedArray&) = delete;
+  SegmentedArray& operator=(const SegmentedArray&) = delete;
+
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return segments_[i >> kSegmentBits][i & (kSegment - 1)]; }
+  const T& operator[](std::size_t i) const { return segments_[i >> kSegmentBits][i & (kSegment - 1)]; }
+  // The start of every segment, for readers that walk it themselves.
+  const T* const* segments() const { return segments_.get(); }
+
+  // Sets aside `n` more values (their contents unset) and returns where
+  // they start; `whole` keeps them within one segment, skipping the rest of
+  // the current one when needed (then n <= kSegment). Throws
+  // std::bad_alloc without memory or beyond kMaxSegments segments.
+  std::size_t Extend(std::size_t n, bool whole = false) {
+    std::size_t used = size_ & (kSegment - 1);
+    if (whole && n > 0 && used != 0 && used + n > kSegment) size_ += kSegment - used;
+    std::size_t at = size_;
+    std::size_t end = size_ + n;
+    while (used_ * kSegment < end) {
+      if (used_ == kMaxSegments) throw std::bad_alloc();
+      // Raw storage, not even default-initialized: only what is written is
+      // paid for, by the thread that writes it.
+      segments_[used_] = static_cast<T*>(::operator new(kSegment * sizeof(T)));
+      ++used_;
+    }
+    size_ = end;
+    return at;
+  }
+  void PushBack(const T& value) { (*this)[Extend(1)] = value; }
+  // Copies `n` values to [at, at + n), which is set aside.
+  void Write(std::size_t at, const T* values, std::size_t n) {
+    while (n > 0) {
+      std::size_t room = kSegment - (at & (kSegment - 1));
+      std::size_t take = std::min(n, room);
+      std::copy(values, values + take, &(*this)[at]);
+      at += take;
+      values += take;
+      n -= take;
+    }
+  }
+
+ private:
+  std::unique_ptr<T*[]> segments_;
+  std::size_t used_ = 0;  // segments made
+  std::size_t size_ = 0;
+};
+
+}  // namespace lmk
+
+#endif  // LMK_LIB_SEGMENTED_ARRAY_H_
