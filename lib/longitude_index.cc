@@ -334,27 +334,56 @@ void PlaceByHalves(Placing* from, Placing* spare, std::size_t size, std::uint32_
   PlaceByHalves(spare + half, from + half, size - half, place + half);
 }
 
-// One large group: its ranges are halved level by level, each level's
-// ranges split on all threads, until there are enough ranges for every
-// thread to place some alone.
-void PlaceLargeGroup(Element* sorted, std::size_t n, std::size_t start, const std::uint32_t* smaller,
+// One large group: its members' ranks are found on all threads, then its
+// ranges are halved level by level, each level's ranges split on all
+// threads, until there are enough ranges for every thread to place some
+// alone. The group's own place in `sorted` serves as one of the two areas
+// the members move between, and its place in `smaller` takes the slots.
+void PlaceLargeGroup(Element* sorted, std::size_t n, std::size_t start, std::uint32_t* smaller,
                      WorkerPool& pool) {
   std::size_t m = 1;
   while (start + m < n && KeyOf(sorted[start + m]) == KeyOf(sorted[start])) ++m;
-  std::vector<Element> members(sorted + start, sorted + start + m);
-  std::vector<Placing> from(m), to(m);
-  std::vector<std::uint32_t> place(m);
-  for (std::size_t k = 0; k < m; ++k) {
-    std::size_t member = m - 1 - k;
-    from[k] = {static_cast<std::uint32_t>(member), member < 2 ? 0 : smaller[start + member]};
-  }
+  Element* group = sorted + start;
+  auto members = std::make_unique_for_overwrite<Element[]>(m);
+  auto placing = std::make_unique_for_overwrite<Placing[]>(m);
+  Placing* from = placing.get();
+  Placing* to = reinterpret_cast<Placing*>(group);
+  static_assert(sizeof(Placing) <= sizeof(Element));
+  // Last member first, each with its rank; the first two have rank 0.
+  constexpr std::size_t kStretch = 1 << 14;
+  pool.ForEach((m + kStretch - 1) / kStretch, [&](std::size_t r, int) {
+    std::size_t begin = r * kStretch, end = std::min(m, begin + kStretch);
+    std::copy(group + begin, group + end, members.get() + begin);
+    std::uint32_t t[8], below[8], j[8], rank[8];
+    std::size_t at[8];
+    int lanes = 0;
+    auto flush = [&] {
+      for (int l = lanes; l < 8; ++l) t[l] = below[l] = 0, j[l] = 1;  // idle lanes end at once
+      RankEight(t, below, j, rank);
+      for (int l = 0; l < lanes; ++l) from[m - 1 - at[l]] = {static_cast<std::uint32_t>(at[l]), rank[l]};
+      lanes = 0;
+    };
+    for (std::size_t k = begin; k < end; ++k) {
+      if (k < 2) {
+        from[m - 1 - k] = {static_cast<std::uint32_t>(k), 0};
+        continue;
+      }
+      at[lanes] = k;
+      t[lanes] = EntryOf(group[k]);
+      below[lanes] = smaller[start + k];
+      j[lanes] = static_cast<std::uint32_t>(k);
+      if (++lanes == 8) flush();
+    }
+    if (lanes > 0) flush();
+  });
+  std::uint32_t* place = smaller + start;
   // Ranges of a level: [begin, end) of the slots, and of their members.
   std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, m}};
   std::size_t enough = static_cast<std::size_t>(pool.threads()) * 8;
   while (ranges.size() < enough && ranges.front().second - ranges.front().first > 4096) {
     pool.ForEach(ranges.size(), [&](std::size_t r, int) {
       auto [begin, end] = ranges[r];
-      SplitHalves(from.data() + begin, to.data() + begin, end - begin);
+      SplitHalves(from + begin, to + begin, end - begin);
     });
     std::vector<std::pair<std::size_t, std::size_t>> halves;
     for (auto [begin, end] : ranges) {
@@ -363,13 +392,12 @@ void PlaceLargeGroup(Element* sorted, std::size_t n, std::size_t start, const st
       halves.push_back({middle, end});
     }
     ranges.swap(halves);
-    from.swap(to);
+    std::swap(from, to);
   }
   pool.ForEach(ranges.size(), [&](std::size_t r, int) {
     auto [begin, end] = ranges[r];
-    PlaceByHalves(from.data() + begin, to.data() + begin, end - begin, place.data() + begin);
+    PlaceByHalves(from + begin, to + begin, end - begin, place + begin);
   });
-  Element* group = sorted + start;
   pool.ForEach(ranges.size(), [&](std::size_t r, int) {
     for (std::size_t slot = ranges[r].first; slot < ranges[r].second; ++slot) group[slot] = members[place[slot]];
   });
@@ -414,6 +442,7 @@ void OrderTiedGroups(Element* sorted, std::size_t n, std::uint32_t* smaller, Wor
       lanes = 0;
     };
     eachGroup([&](std::size_t start, std::size_t m) {
+      if (m > kLargeGroup) return;  // ranked with the group, on all threads
       for (std::size_t k = 2; k < m; ++k) {
         at[lanes] = start + k;
         t[lanes] = EntryOf(sorted[start + k]);
