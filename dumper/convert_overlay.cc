@@ -1,5 +1,6 @@
 #include "dumper/convert_overlay.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "dumper/text_output.h"
 #include "lib/byte_builder.h"
+#include "lib/lenient_record.h"
 #include "lib/byte_order.h"
 #include "lib/file_reader.h"
 #include "lib/ordered_pieces.h"
@@ -73,74 +75,101 @@ int ReportLmkFault(const Error& error) {
   }
 }
 
-// A point record in a batch: type, coordinates, then the three strings,
-// each behind its length.
-void PutPointRecord(const LmkRecord& record, ByteBuilder* batch) {
-  unsigned char head[9];
-  head[0] = record.type;
-  WriteLe32(head + 1, record.x);
-  WriteLe32(head + 5, record.y);
-  batch->Append(head, sizeof(head));
-  for (std::string_view s : {record.name, record.second, record.third}) {
-    std::uint16_t n = static_cast<std::uint16_t>(s.size());
-    batch->Append(&n, sizeof(n));
-    batch->Append(s.data(), s.size());
-  }
-}
+// The records of an LMK input in blocks, read as LmkText reads them (every
+// area its head alone), each block holding whole records only: the rest of
+// the record the last block ended in, then about a megabyte more. Only the
+// type and size of each record are looked at here, and the counts kept;
+// the points are decoded where their lines are made.
+class RecordBlocks {
+ public:
+  RecordBlocks(ByteSource* in, Counts* counts) : in_(in), counts_(counts) {}
 
-LmkRecord TakePointRecord(const unsigned char** p) {
-  LmkRecord record;
-  record.type = (*p)[0];
-  record.x = ReadLe32(*p + 1);
-  record.y = ReadLe32(*p + 5);
-  *p += 9;
-  for (std::string_view* s : {&record.name, &record.second, &record.third}) {
-    std::uint16_t n;
-    std::memcpy(&n, *p, sizeof(n));
-    *s = std::string_view(reinterpret_cast<const char*>(*p) + sizeof(n), n);
-    *p += sizeof(n) + n;
+  // False once nothing is left: at the end of the data, or after the block
+  // that ends before a fault (then fault() tells it).
+  bool Next(ByteBuilder* block) {
+    constexpr std::size_t kBlock = 1 << 20;
+    if (ended_) return false;
+    block->Append(carry_.data(), carry_.size());
+    carry_.clear();
+    std::size_t got = in_->Read(block->Reserve(kBlock), kBlock);
+    block->Advance(got);
+    bool atEnd = got < kBlock;  // fewer only at the end of the data or at a read error
+    const unsigned char* b = block->data();
+    std::size_t size = block->size(), p = 0;
+    while (p < size && !ended_) {
+      std::size_t avail = size - p;
+      LenientHead h = ReadLenientHead(b + p, std::min<std::size_t>(avail, kLmkHeadSize));
+      // A record the block ends in: the next block has it whole, unless the
+      // data ends inside it. Its head's faults come before its body is read.
+      if (h.fault == ErrorKind::kEndInSize) {
+        if (atEnd) End(ErrorKind::kEndInSize);
+        break;
+      }
+      if (h.fault != ErrorKind::kNone) {
+        End(h.fault);
+      } else if (avail < static_cast<std::size_t>(h.length)) {
+        if (atEnd) End(ErrorKind::kEndInRecord);
+        break;
+      } else if (b[p] > kLmkExtendedPoint) {
+        End(ErrorKind::kUnknownType);
+      } else {
+        if (b[p] == kLmkDeleted) counts_->deletedBytes += static_cast<std::uint32_t>(h.size);
+        if (b[p] == kLmkArea) counts_->bytesNotProcessed += kLmkAreaHeadSize;
+        if (b[p] == kLmkPoint || b[p] == kLmkExtendedPoint) ++counts_->pointsWritten;
+        p += static_cast<std::size_t>(h.length);
+      }
+    }
+    if (atEnd && !ended_) End(ErrorKind::kNone);
+    if (!ended_) carry_.assign(reinterpret_cast<const char*>(b + p), size - p);
+    block->Truncate(p);
+    return p > 0;
   }
-  return record;
-}
+
+  ErrorKind fault() const { return fault_; }
+
+ private:
+  // The reading ends, at the end of the data (kNone) or at a fault; a read
+  // error is no end of the data.
+  void End(ErrorKind fault) {
+    ended_ = true;
+    fault_ = in_->readError() ? ErrorKind::kRead : fault;
+  }
+
+  ByteSource* in_;
+  Counts* counts_;
+  std::string carry_;
+  bool ended_ = false;
+  ErrorKind fault_ = ErrorKind::kNone;
+};
 
 // Reads LMK records, every area as its head alone, until the file ends.
 // Returns 0 when the summary is due, kOutputFailed, kInputFailed, or a fatal
 // record status (its message printed).
 int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
-  // One reader takes the records in file order and passes the points on in
-  // batches; their lines are formed on all threads and written in order.
+  // One reader finds the records in file order and passes them on in
+  // blocks; their lines are formed on all threads and written in order.
   // Whatever ends the reading shows once the lines before it are written.
-  constexpr std::size_t kBatchBytes = 1 << 20;
-  LmkReader reader(in, LmkReadMode::kLenient);
-  Error fault;
-  bool ended = false;
+  RecordBlocks blocks(in, counts);
   std::atomic<bool> outputFailed{false};
   ForEachReadInOrder(
       Workers(),
-      [&](std::size_t, ByteBuilder& batch) {
-        LmkRecord record;
-        while (!ended && batch.size() < kBatchBytes) {
-          if (outputFailed.load(std::memory_order_relaxed)) {
-            ended = true;
-          } else if (!reader.Next(&record)) {
-            fault = reader.error();
-            ended = true;
-          } else if (record.type == kLmkDeleted) {
-            counts->deletedBytes += static_cast<std::uint32_t>(record.size);
-          } else if (record.type == kLmkArea) {
-            counts->bytesNotProcessed += 21;
-          } else {
-            ++counts->pointsWritten;
-            PutPointRecord(record, &batch);
-          }
-        }
-        return batch.size() > 0;
+      [&](std::size_t, ByteBuilder& block) {
+        return !outputFailed.load(std::memory_order_relaxed) && blocks.Next(&block);
       },
-      [&](std::size_t, int, ByteBuilder& batch, ByteBuilder& text) {
-        for (const unsigned char* p = batch.data(); p < batch.data() + batch.size();) {
-          LmkRecord record = TakePointRecord(&p);
-          char* line = reinterpret_cast<char*>(text.Reserve(kPointLineRoomMax));
-          text.Advance(static_cast<std::size_t>(PutPointLine(line, record) - line));
+      [&](std::size_t, int, ByteBuilder& block, ByteBuilder& text) {
+        const unsigned char* b = block.data();
+        for (std::size_t p = 0; p < block.size();) {
+          LenientHead h = ReadLenientHead(b + p, kLmkHeadSize);
+          std::uint8_t type = b[p];
+          if (type == kLmkPoint || type == kLmkExtendedPoint) {
+            LmkRecord record;
+            record.type = type;
+            DecodePointBody(type, b + p + kLmkHeadSize, static_cast<std::size_t>(h.length) - kLmkHeadSize,
+                            &record);
+            char* line = reinterpret_cast<char*>(text.Reserve(kPointLineRoomMax));
+            text.Advance(static_cast<std::size_t>(PutPointLine(line, record) - line));
+          }
+          p += static_cast<std::size_t>(h.length);
         }
       },
       [&](std::size_t, const ByteBuilder& text) {
@@ -148,7 +177,7 @@ int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
         if (out->failed()) outputFailed.store(true, std::memory_order_relaxed);
       });
   if (out->failed()) return kOutputFailed;
-  return ReportLmkFault(fault);
+  return ReportLmkFault(Error{blocks.fault(), 0, ""});
 }
 
 // Reads LMQ records until the data ends; a truncated record just ends it.

@@ -46,6 +46,18 @@ std::size_t FileReader::Read(void* data, std::size_t n) {
   unsigned char* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;
   while (done < n) {
+    if (pos_ == end_ && n - done >= buffer_.size()) {
+      // A buffer's worth or more goes straight to where it is wanted.
+      if (file_ == kNoFile || eof_ || error_) break;
+      std::int64_t got = ReadFromFile(file_, out + done, n - done);
+      if (got < 0) error_ = true;
+      if (got == 0) eof_ = true;
+      if (got <= 0) break;
+      pos_ = end_ = 0;  // the buffer holds nothing of where the file now is
+      fileOffset_ += static_cast<std::uint64_t>(got);
+      done += static_cast<std::size_t>(got);
+      continue;
+    }
     if (pos_ == end_ && !Fill()) break;
     std::size_t take = end_ - pos_;
     if (take > n - done) take = n - done;

@@ -5,13 +5,11 @@
 #include <string>
 
 #include "lib/byte_order.h"
+#include "lib/lenient_record.h"
 
 namespace lmk {
 
 namespace {
-
-// The longest body the lenient reader takes, as LmkText does.
-constexpr std::int64_t kLenientMaxBody = 4096;
 
 std::int64_t MinimumSize(std::uint8_t type) {
   switch (type) {
@@ -63,6 +61,42 @@ void ClearFields(LmkRecord* record) {
 
 }  // namespace
 
+LenientHead ReadLenientHead(const unsigned char* head, std::size_t got) {
+  LenientHead h;
+  std::uint8_t type = head[0];
+  if (type == kLmkArea) {
+    h.length = kLmkAreaHeadSize;
+    return h;
+  }
+  if (got < static_cast<std::size_t>(kLmkHeadSize)) {
+    h.fault = ErrorKind::kEndInSize;
+    return h;
+  }
+  h.size = ReadLe32(head + 1);
+  if (type == kLmkPoint && h.size < 14) {
+    h.fault = ErrorKind::kShortPoint;
+  } else if (type == kLmkExtendedPoint && h.size < 16) {
+    h.fault = ErrorKind::kShortExtended;
+  } else if (static_cast<std::int64_t>(h.size) - kLmkHeadSize > kLenientMaxBody) {
+    h.fault = ErrorKind::kRecordTooLarge;
+  }
+  std::int64_t body = static_cast<std::int64_t>(h.size) - kLmkHeadSize;
+  h.length = kLmkHeadSize + (body > 0 ? body : 0);
+  return h;
+}
+
+void DecodePointBody(std::uint8_t type, const unsigned char* body, std::size_t length, LmkRecord* record) {
+  if (length < 8) return;
+  record->x = ReadLe32(body);
+  record->y = ReadLe32(body + 4);
+  BodyStrings strings(body, length);
+  record->name = strings.Next();
+  if (type == kLmkExtendedPoint) {
+    record->second = strings.Next();
+    record->third = strings.Next();
+  }
+}
+
 LmkReader::LmkReader(ByteSource* source, LmkReadMode mode) : source_(source), mode_(mode) {}
 
 bool LmkReader::Fail(ErrorKind kind, std::int64_t offset, std::string reason) {
@@ -103,16 +137,7 @@ bool LmkReader::ReadBody(LmkRecord* record, std::size_t length) {
   }
   body_[length] = 0;
   body_[length + 1] = 0;
-  if (record->IsPoint() && length >= 8) {
-    record->x = ReadLe32(body_.data());
-    record->y = ReadLe32(body_.data() + 4);
-    BodyStrings strings(body_.data(), length);
-    record->name = strings.Next();
-    if (record->type == kLmkExtendedPoint) {
-      record->second = strings.Next();
-      record->third = strings.Next();
-    }
-  }
+  if (record->IsPoint()) DecodePointBody(record->type, body_.data(), length, record);
   return true;
 }
 
@@ -146,21 +171,22 @@ bool LmkReader::NextLenient(LmkRecord* record) {
     lastAreaEnd_ = at + (record->size >= kLmkAreaHeadSize ? record->size : kLmkAreaHeadSize);
     return true;
   }
-  if (got < kLmkHeadSize) return FailRead(at, ErrorKind::kEndInSize, "a record's size field");
-  record->size = ReadLe32(head + 1);
+  LenientHead h = ReadLenientHead(head, got);
+  if (h.fault == ErrorKind::kEndInSize) return FailRead(at, ErrorKind::kEndInSize, "a record's size field");
+  record->size = h.size;
   const std::int64_t size = record->size;
-  if (record->type == kLmkPoint && size < 14) {
+  if (h.fault == ErrorKind::kShortPoint) {
     return Fail(ErrorKind::kShortPoint, at, "point record of " + Num(size) + " bytes, below 14");
   }
-  if (record->type == kLmkExtendedPoint && size < 16) {
+  if (h.fault == ErrorKind::kShortExtended) {
     return Fail(ErrorKind::kShortExtended, at,
                 "extended point record of " + Num(size) + " bytes, below 16");
   }
-  const std::int64_t bodyLength = size - kLmkHeadSize;
-  if (bodyLength > kLenientMaxBody) {
+  if (h.fault == ErrorKind::kRecordTooLarge) {
     return Fail(ErrorKind::kRecordTooLarge, at,
                 "record of " + Num(size) + " bytes, above the 4,101 this reader takes");
   }
+  const std::int64_t bodyLength = h.length - kLmkHeadSize;
   position_ = at + kLmkHeadSize;
   if (bodyLength > 0) {
     if (!ReadBody(record, static_cast<std::size_t>(bodyLength))) return false;
