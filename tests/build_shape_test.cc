@@ -6,10 +6,13 @@
 #include "lib/area_node.h"
 #include "builder/category_file.h"
 #include "builder/lmq_importer.h"
-#include "builder/overlay_writer.h"
+#include "lib/tree_writer.h"
 #include "builder/text_importer.h"
 #include "lib/byte_order.h"
 #include "lib/file_reader.h"
+#include "lmk/byte_sink.h"
+#include "lmk/overlay_builder.h"
+#include "lmk/poi_line.h"
 #include "tests/lmk_checker.h"
 #include "tests/point_generators.h"
 #include "tests/test_support.h"
@@ -34,7 +37,7 @@ std::vector<Workload> Workloads() {
 }
 
 // The overlay the literal procedures give for the category file at `path`.
-std::string LiteralOverlay(const std::string& path, std::uint8_t recordType, const TempDir& dir) {
+std::string LiteralOverlay(const std::string& path, std::uint8_t recordType) {
   FileReader file;
   EXPECT_TRUE(file.Open(path));
   std::int64_t length = file.Length();
@@ -44,16 +47,44 @@ std::string LiteralOverlay(const std::string& path, std::uint8_t recordType, con
   BoundingBox box{ReadLe32(trailer + 4) + 1, ReadLe32(trailer + 8) + 1, ReadLe32(trailer + 12) - 1,
                   ReadLe32(trailer + 16) - 1};
   RecordTable table(recordType, box, ReadLe32(trailer));
-  EXPECT_TRUE(table.Load(&file, path));
+  EXPECT_FALSE(table.Load(&file));
   table.BuildIndexByInsertion();
   AreaTree tree;
   SetBox(tree.root(), box, false);
   Split(&tree, tree.root(), table);
-  FileWriter out;
-  EXPECT_TRUE(out.Open(dir / "literal.lmk"));
-  WriteArea(*tree.root(), table, &out);
-  EXPECT_TRUE(out.Close());
-  return ReadFileBytes(dir / "literal.lmk");
+  MemorySink out;
+  EXPECT_FALSE(WriteOverlay(*tree.root(), table, &out));
+  return out.bytes();
+}
+
+// The overlay the library's builder makes of POI text, read line by line
+// with the library's parser.
+std::string LibraryOverlay(const std::string& text) {
+  OverlayBuilder builder;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(start, end - start);
+    start = end;
+    PoiLine point;
+    if (ParsePoiLine(line.data(), &point) != kPoiPoint) continue;
+    EXPECT_FALSE(builder.AddPointDegrees(point.longitude, point.latitude, point.name, point.second,
+                                         point.third));
+  }
+  MemorySink out;
+  EXPECT_FALSE(builder.Write(&out));
+  return out.bytes();
+}
+
+std::string LibraryOverlay(const std::vector<TestPoint>& points) {
+  OverlayBuilder builder;
+  for (const TestPoint& p : points) {
+    EXPECT_FALSE(builder.AddPoint(p.x, p.y, p.name, p.second, p.third));
+  }
+  MemorySink out;
+  EXPECT_FALSE(builder.Write(&out));
+  return out.bytes();
 }
 
 TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure) {
@@ -71,7 +102,10 @@ TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure
     testing::internal::GetCapturedStdout();
     std::uint8_t type = category.extended() ? 3 : 2;
     EXPECT_EQ(NeedsExtendedRecords(w.points), type == 3) << w.name;
-    EXPECT_TRUE(overlay == LiteralOverlay(dir / "poi.9999", type, dir)) << w.name;
+    EXPECT_TRUE(overlay == LiteralOverlay(dir / "poi.9999", type)) << w.name;
+    // The library's builder, from the same text and from the same units.
+    EXPECT_TRUE(overlay == LibraryOverlay(PoiText(w.points))) << w.name;
+    EXPECT_TRUE(overlay == LibraryOverlay(w.points)) << w.name;
   }
 }
 
@@ -100,6 +134,7 @@ TEST(BuildShape, LmqInputBecomesAnOverlayWithCasedNames) {
   EXPECT_NE(std::string::npos, r.output.find("(LMQ file)"));
   EXPECT_EQ("", VerifyOverlay(ReadFileBytes(dir / "old.lmk"), expected));
   EXPECT_NE(std::string::npos, ReadFileBytes(dir / "old.lmk").find("Hotel"));
+  EXPECT_TRUE(ReadFileBytes(dir / "old.lmk") == LibraryOverlay(expected));
 }
 
 }  // namespace
