@@ -246,29 +246,29 @@ OGRFeature* ReadLayer::GetNextFeature() {
 OGRFeature* ReadLayer::GetFeature(GIntBig fid) {
   if (fid < 0 || fid >= fileSize_) return nullptr;
   VsiSource source(file_, false);
+  // The record's strings live in the reader: the feature is made at once.
+  OGRFeature* feature = nullptr;
   OverlayPoint point;
-  bool found = false;
   if (kind_ == OverlayKind::kLmk) {
     LmkReader reader(&source);
     LmkRecord record;
-    // One read at the offset. A record inside the root whose box holds the
-    // point is taken as the point there.
+    // One read at the offset. A point record inside the root whose box
+    // holds the point is taken as the point there.
     if (reader.ReadAt(fid, &record) && record.IsPoint() &&
         (!root_ || (fid >= root_->offset + kLmkAreaHeadSize &&
                     fid + record.size <= root_->offset + root_->size &&
                     root_->box.Contains(record.x, record.y)))) {
       FromLmkRecord(record, &point);
-      found = true;
+      feature = MakeFeature(point);
     }
   } else if (source.Seek(static_cast<std::uint64_t>(fid))) {
     LmqReader reader(&source);
     LmqRecord record;
     if (reader.Next(&record)) {
       record.offset = static_cast<std::uint64_t>(fid);
-      found = FromLmqRecord(record, &point);
+      if (FromLmqRecord(record, &point)) feature = MakeFeature(point);
     }
   }
-  OGRFeature* feature = found ? MakeFeature(point) : nullptr;
   earlierBytes_ += source.bytesRead();
   return feature;
 }
