@@ -39,9 +39,12 @@ GDALDataset* WriteDataset::Create(const char* path, int, int, int bands, GDALDat
              path);
     return nullptr;
   }
+  // A missing directory is told now, not after the conversion. (GDAL's
+  // memory files have no directories of their own.)
   std::string directory = CPLGetDirname(path);
   VSIStatBufL stat;
-  if (VSIStatL(directory.c_str(), &stat) != 0 || !VSI_ISDIR(stat.st_mode)) {
+  if (!STARTS_WITH(path, "/vsimem/") &&
+      (VSIStatL(directory.c_str(), &stat) != 0 || !VSI_ISDIR(stat.st_mode))) {
     CPLError(CE_Failure, CPLE_OpenFailed, "%s: the directory %s does not exist", path,
              directory.c_str());
     return nullptr;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "cpl_error.h"
+#include "cpl_string.h"
 #include "ogr_geometry.h"
 
 namespace lmk::ogr {
@@ -74,8 +75,9 @@ void WriteLayer::Skip(SkipKind kind, const char* detail) {
   std::int64_t& count = skipped_[static_cast<int>(kind)];
   if (count++ == 0) {
     CPLError(CE_Warning, CPLE_AppDefined,
-             "layer %s, feature %lld skipped: %s. Further %s are skipped and counted at the end.",
-             defn_->GetName(), static_cast<long long>(featuresSeen_), detail, SkipReason(kind));
+             "layer %s, feature %lld skipped: %s. Later features of this kind are skipped "
+             "without a message and counted at the end.",
+             defn_->GetName(), static_cast<long long>(featuresSeen_), detail);
   }
 }
 
@@ -113,7 +115,8 @@ OGRErr WriteLayer::ICreateFeature(OGRFeature* feature) {
       return OGRERR_NONE;
     }
     if (wkbFlatten(geometry->getGeometryType()) != wkbPoint) {
-      std::string detail = std::string("a ") + geometry->getGeometryName() + " is not a point";
+      std::string detail = std::string("its geometry is a ") +
+                           OGRGeometryTypeToName(geometry->getGeometryType()) + ", not a point";
       Skip(SkipKind::kNotPoint, detail.c_str());
       return OGRERR_NONE;
     }
@@ -133,8 +136,7 @@ OGRErr WriteLayer::ICreateFeature(OGRFeature* feature) {
     std::string third = FieldText(feature, fields_[2]);
     Error added = builder_.AddPointDegrees(x, y, name, second, third);
     if (added.kind == ErrorKind::kOutOfRange) {
-      std::string detail = "longitude " + std::to_string(x) + ", latitude " + std::to_string(y) +
-                           " is out of range";
+      std::string detail = CPLSPrintf("longitude %.10g, latitude %.10g is out of range", x, y);
       Skip(SkipKind::kOutOfRange, detail.c_str());
     } else if (added.kind == ErrorKind::kPointTooLong) {
       Skip(SkipKind::kTooLong, "its strings are too long for an overlay record (1,024 bytes with the coordinates)");
