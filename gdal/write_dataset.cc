@@ -69,7 +69,9 @@ WriteDataset::~WriteDataset() {
 }
 
 int WriteDataset::TestCapability(const char* capability) LMK_GDAL_CONST_3_12 {
-  return EQUAL(capability, ODsCCreateLayer) && !layer_;
+  // Also after the first layer: ogr2ogr then asks for the second one, which
+  // is refused with a message that says what to do.
+  return EQUAL(capability, ODsCCreateLayer);
 }
 
 #if LMK_GDAL_AT_LEAST(3, 9)

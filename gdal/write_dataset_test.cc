@@ -265,7 +265,6 @@ TEST(WriteDataset, RefusesLmqASecondLayerAndAnEmptyOverlay) {
       OGRLayer* first = dataset->CreateLayer("waypoints", nullptr, wkbPoint, nullptr);
       ASSERT_TRUE(first);
       AddFeature(first, 1, 2, {});
-      EXPECT_FALSE(dataset->TestCapability(ODsCCreateLayer));
       EXPECT_EQ(dataset->CreateLayer("routes", nullptr, wkbLineString, nullptr), nullptr);
     }
     std::string errors = messages.Of(CE_Failure);
