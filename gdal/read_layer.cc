@@ -252,12 +252,11 @@ OGRFeature* ReadLayer::GetFeature(GIntBig fid) {
   if (kind_ == OverlayKind::kLmk) {
     LmkReader reader(&source);
     LmkRecord record;
-    // One read at the offset. A point record inside the root whose box
-    // holds the point is taken as the point there.
+    // One read at the offset: a point record that lies inside the root is
+    // taken as the point there.
     if (reader.ReadAt(fid, &record) && record.IsPoint() &&
         (!root_ || (fid >= root_->offset + kLmkAreaHeadSize &&
-                    fid + record.size <= root_->offset + root_->size &&
-                    root_->box.Contains(record.x, record.y)))) {
+                    fid + record.size <= root_->offset + root_->size))) {
       FromLmkRecord(record, &point);
       feature = MakeFeature(point);
     }
