@@ -102,13 +102,12 @@ std::string CheckReading(const std::string& bytes, bool lmq, const BoundingBox& 
     if (fault != (count < 0)) return "the count and the reading disagree about a fault";
     if (!fault && count != static_cast<GIntBig>(all.size())) return "the count differs from the features read";
     OGREnvelope extent;
-    if (!fault && !all.empty()) {
+    if (!fault && !all.empty() && (lmq || PointsInsideTheirAreas(bytes))) {
+      // Forced: the points' own bounds, however they were found.
       if (layer->GetExtent(&extent, TRUE) != OGRERR_NONE) return "no extent";
-      for (const Point& p : all) {
-        if (p.x < extent.MinX || p.x > extent.MaxX || p.y < extent.MinY || p.y > extent.MaxY) {
-          return "a point outside the extent";
-        }
-      }
+      OGREnvelope bounds;
+      for (const Point& p : all) bounds.Merge(p.x, p.y);
+      if (!(extent == bounds)) return "the extent is not the points' bounds";
     }
     if (layer->GetExtent(&extent, FALSE) != OGRERR_NONE && !all.empty() && !fault) return "no extent without force";
   }

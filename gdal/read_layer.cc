@@ -5,6 +5,7 @@
 
 #include "cpl_conv.h"
 #include "cpl_error.h"
+#include "gdal/tree_bounds.h"
 #include "lmk/lmk_record.h"
 #include "ogr_geometry.h"
 #include "ogr_spatialref.h"
@@ -332,6 +333,22 @@ OGRErr ReadLayer::Extent(OGREnvelope* extent, bool force) {
     extent->MinY = UnitsToDegrees(root_->box.south, 100000.0);
     extent->MaxY = UnitsToDegrees(root_->box.north, 100000.0);
     return OGRERR_NONE;
+  }
+  if (root_) {
+    // The tree leads to the outermost points; a record it cannot read is
+    // left to the walk below, which reports it.
+    VsiSource source(file_, false);
+    PointBounds tree;
+    bool found = TreeBounds(&source, *root_, &tree);
+    earlierBytes_ += source.bytesRead();
+    if (found) {
+      if (tree.empty) return OGRERR_FAILURE;
+      extent->MinX = UnitsToDegrees(tree.west, 100000.0);
+      extent->MaxX = UnitsToDegrees(tree.east, 100000.0);
+      extent->MinY = UnitsToDegrees(tree.south, 100000.0);
+      extent->MaxY = UnitsToDegrees(tree.north, 100000.0);
+      return OGRERR_NONE;
+    }
   }
   OGREnvelope bounds;
   GIntBig count = 0;

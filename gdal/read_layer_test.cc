@@ -202,7 +202,7 @@ TEST(ReadLayer, SpatialFilterEqualsAClosedBoxFilterOfTheDump) {
   }
 }
 
-TEST(ReadLayer, SmallBoxReadsLittleOfTheFile) {
+TEST(ReadLayer, SmallBoxAndExactExtentReadLittleOfTheFile) {
   Overlay overlay = MakeOverlay(lmk::test::UniformWorldPoints(200000, 21));
   MemoryFile file("big.lmk", overlay.bytes);
   std::unique_ptr<GDALDataset> dataset(OpenOverlay(file.path()));
@@ -215,6 +215,18 @@ TEST(ReadLayer, SmallBoxReadsLittleOfTheFile) {
   EXPECT_EQ(found.size(), BruteForce(overlay.dump, 400000, 5100000, 500000, 5200000).size());
   std::uint64_t read = layer->bytesRead() - before;
   EXPECT_LT(read, overlay.bytes.size() / 20) << read << " of " << overlay.bytes.size();
+
+  // The exact extent comes through the tree as well: the share falls with
+  // the size of the overlay (about 6 % here, 2 % at 1M points).
+  layer->SetSpatialFilter(nullptr);
+  before = layer->bytesRead();
+  OGREnvelope extent;
+  ASSERT_EQ(layer->GetExtent(&extent, TRUE), OGRERR_NONE);
+  read = layer->bytesRead() - before;
+  EXPECT_LT(read, overlay.bytes.size() / 10) << read << " of " << overlay.bytes.size();
+  OGREnvelope bounds;
+  for (const TestPoint& p : overlay.dump) bounds.Merge(p.x / 100000.0, p.y / 100000.0);
+  EXPECT_TRUE(extent == bounds);
 }
 
 TEST(ReadLayer, LmqGivesBothCoordinateScalesAndStopsAtACutRecord) {

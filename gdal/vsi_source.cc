@@ -7,7 +7,7 @@ namespace lmk::ogr {
 
 namespace {
 
-constexpr std::size_t kFirstReadAhead = 4096;
+constexpr std::size_t kFirstReadAhead = 128;
 constexpr std::size_t kLastReadAhead = 1 << 20;
 
 }  // namespace
@@ -25,7 +25,9 @@ bool VsiSource::Fill() {
   if (error_) return false;
   std::uint64_t start = position_;
   if (start != bufferStart_ + filled_) {
-    // A seek left the buffer: the next block starts small again.
+    // A seek left the buffer: the next block starts small again (a record
+    // head and a little more), so that a walk through the tree reads little
+    // beyond what it needs.
     readAhead_ = kFirstReadAhead;
   } else if (filled_ > 0) {
     readAhead_ = std::min(readAhead_ * 2, kLastReadAhead);
