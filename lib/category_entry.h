@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "lmk/bounding_box.h"
+#include "lmk/overlay_builder.h"
 
 namespace lmk {
 
@@ -19,6 +20,18 @@ inline std::size_t CategoryEntryLength(std::string_view name, std::string_view s
   return 12 + name.size() + second.size() + third.size() + 3;
 }
 
+// The size field of the entry for these strings: the coordinates and each
+// string with its zero byte.
+inline std::size_t EntrySize(std::string_view name, std::string_view second,
+                             std::string_view third) {
+  return CategoryEntryLength(name, second, third) - 4;
+}
+
+// True when the record table can read the entry for these strings back.
+inline bool EntryFits(std::string_view name, std::string_view second, std::string_view third) {
+  return EntrySize(name, second, third) <= static_cast<std::size_t>(kMaxPointEntry);
+}
+
 // Writes the entry to `out`, which has room for CategoryEntryLength bytes.
 void FormCategoryEntry(unsigned char* out, std::int32_t x, std::int32_t y, std::string_view name,
                        std::string_view second, std::string_view third);
@@ -26,7 +39,7 @@ void FormCategoryEntry(unsigned char* out, std::int32_t x, std::int32_t y, std::
 // The box of the imported points: the first point with a margin of one unit
 // on every side; each later point only pushes an edge out to its own
 // coordinate.
-struct ImportBox {
+struct ImportBounds {
   std::int32_t count = 0;
   BoundingBox box;
 

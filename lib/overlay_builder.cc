@@ -15,14 +15,6 @@
 
 namespace lmk {
 
-namespace {
-
-// The tree needs a few units of room beyond every point for its boxes.
-constexpr std::int64_t kLowestCoordinate = std::numeric_limits<std::int32_t>::min() + 3;
-constexpr std::int64_t kHighestCoordinate = std::numeric_limits<std::int32_t>::max() - 3;
-
-}  // namespace
-
 std::int32_t DegreesToUnits(double degrees) {
   double units = degrees * 100000;
   units += degrees < 0 ? -0.5 : 0.5;
@@ -33,7 +25,7 @@ std::int32_t DegreesToUnits(double degrees) {
 // record table reads them the same way.
 struct OverlayBuilder::Points {
   std::vector<unsigned char> entries;
-  ImportBox box;
+  ImportBounds box;
   bool extended = false;
 };
 
@@ -52,12 +44,12 @@ Error OverlayBuilder::AddPoint(std::int32_t x, std::int32_t y, std::string_view 
       return {ErrorKind::kInvalidArgument, 0, "a string holds a zero byte"};
     }
   }
-  std::size_t length = CategoryEntryLength(name, second, third);
-  if (length - 4 > static_cast<std::size_t>(kMaxPointEntry)) {
+  if (!EntryFits(name, second, third)) {
     return {ErrorKind::kPointTooLong, 0,
-            "point of " + std::to_string(length - 4) + " bytes; at most " +
+            "point of " + std::to_string(EntrySize(name, second, third)) + " bytes; at most " +
                 std::to_string(kMaxPointEntry)};
   }
+  std::size_t length = CategoryEntryLength(name, second, third);
   if (points_->box.count == std::numeric_limits<std::int32_t>::max()) {
     return {ErrorKind::kTooLarge, 0, "too many points"};
   }

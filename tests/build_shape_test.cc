@@ -13,6 +13,7 @@
 #include "lmk/byte_sink.h"
 #include "lmk/overlay_builder.h"
 #include "lmk/poi_line.h"
+#include "lmk/structure_check.h"
 #include "tests/lmk_checker.h"
 #include "tests/point_generators.h"
 #include "tests/test_support.h"
@@ -95,6 +96,8 @@ TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure
     ASSERT_EQ(0, r.status) << w.name << "\n" << r.output;
     std::string overlay = ReadFileBytes(dir / "in.lmk");
     EXPECT_EQ("", VerifyOverlay(overlay, w.points)) << w.name;
+    MemorySource source(overlay);
+    EXPECT_TRUE(CheckOverlay(&source, CheckLevel::kShape).ok()) << w.name;
 
     CategoryFileWriter category;
     testing::internal::CaptureStdout();
@@ -132,9 +135,12 @@ TEST(BuildShape, LmqInputBecomesAnOverlayWithCasedNames) {
   ProcessResult r = RunProcess(LmkBuildPath(), {"old.lmq"}, dir.path());
   ASSERT_EQ(0, r.status) << r.output;
   EXPECT_NE(std::string::npos, r.output.find("(LMQ file)"));
-  EXPECT_EQ("", VerifyOverlay(ReadFileBytes(dir / "old.lmk"), expected));
-  EXPECT_NE(std::string::npos, ReadFileBytes(dir / "old.lmk").find("Hotel"));
-  EXPECT_TRUE(ReadFileBytes(dir / "old.lmk") == LibraryOverlay(expected));
+  const std::string overlay = ReadFileBytes(dir / "old.lmk");
+  EXPECT_EQ("", VerifyOverlay(overlay, expected));
+  MemorySource source(overlay);
+  EXPECT_TRUE(CheckOverlay(&source, CheckLevel::kShape).ok());
+  EXPECT_NE(std::string::npos, overlay.find("Hotel"));
+  EXPECT_TRUE(overlay == LibraryOverlay(expected));
 }
 
 }  // namespace
