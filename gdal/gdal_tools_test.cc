@@ -158,7 +158,7 @@ TEST(GdalPrograms, FormatsListTheDriverOnceEvenWithTwoCopiesOnThePath) {
 TEST(GdalPrograms, OgrinfoSummaryGivesTheExampleOverlaysCountAndExtent) {
   REQUIRE_GDAL_PROGRAMS();
   TempDir dir;
-  std::string bytes = BuildWithLmkBuild(lmk::test::ReadFileBytes(lmk::test::SourceDir() + "/examples/pois.asc"), dir);
+  std::string bytes = ExampleOverlay(dir);
   ASSERT_FALSE(bytes.empty());
   std::vector<TestPoint> dump = DumpWithLmkText(bytes, dir);
   lmk::test::WriteFileBytes(dir / "pois.lmk", bytes);
@@ -304,11 +304,8 @@ TEST(GdalPrograms, SpatFilterEqualsAClosedBoxFilterOfLmkTextsDump) {
   ASSERT_FALSE(bytes.empty());
   std::vector<TestPoint> dump = DumpWithLmkText(bytes, dir);
   lmk::test::WriteFileBytes(dir / "c.lmk", bytes);
-  std::uint64_t state = 7;
-  auto pick = [&]() -> const TestPoint& {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return dump[(state >> 33) % dump.size()];
-  };
+  Random random(7);
+  auto pick = [&]() -> const TestPoint& { return dump[random.Below(dump.size())]; };
   for (int round = 0; round < 8; ++round) {
     const TestPoint& a = pick();
     const TestPoint& b = pick();
@@ -345,7 +342,7 @@ TEST(GdalPrograms, LmqScalesCp1252StringsAndDamagedFiles) {
   EXPECT_NE(json.output.find("[ 0.51234, 52.12345 ]"), std::string::npos) << json.output;
 
   // A damaged overlay: an error with the offset, not a crash.
-  std::string bytes = BuildWithLmkBuild(lmk::test::ReadFileBytes(lmk::test::SourceDir() + "/examples/pois.asc"), dir);
+  std::string bytes = ExampleOverlay(dir);
   ASSERT_GT(bytes.size(), 100u);
   // A type above 3, a size past its area, a file cut short.
   for (int damage = 0; damage < 3; ++damage) {
@@ -367,7 +364,7 @@ TEST(GdalPrograms, PythonReadsAnOverlay) {
   if (lmk::test::RunProcess("/usr/bin/python3", {"-c", "from osgeo import ogr"}, dir.path()).status != 0) {
     GTEST_SKIP() << "/usr/bin/python3 has no osgeo (Debian package python3-gdal)";
   }
-  std::string bytes = BuildWithLmkBuild(lmk::test::ReadFileBytes(lmk::test::SourceDir() + "/examples/pois.asc"), dir);
+  std::string bytes = ExampleOverlay(dir);
   lmk::test::WriteFileBytes(dir / "pois.lmk", bytes);
   ProcessResult run = lmk::test::RunProcess(
       "/usr/bin/python3",

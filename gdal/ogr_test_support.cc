@@ -105,6 +105,10 @@ std::string BuildWithLmkBuild(const std::string& poiText, const lmk::test::TempD
   return run.status == 0 ? lmk::test::ReadFileBytes(overlay) : std::string();
 }
 
+std::string ExampleOverlay(const lmk::test::TempDir& dir) {
+  return BuildWithLmkBuild(lmk::test::ReadFileBytes(lmk::test::SourceDir() + "/examples/pois.asc"), dir);
+}
+
 std::vector<lmk::test::TestPoint> DumpWithLmkText(const std::string& overlay,
                                                  const lmk::test::TempDir& dir) {
   std::string input = dir / "dump.lmk";

@@ -75,9 +75,27 @@ struct LayerPoint {
 // Reads the layer from its current position to its end.
 std::vector<LayerPoint> ReadPoints(OGRLayer* layer, double perDegree = 100000.0);
 
+// A small deterministic generator, the same on every platform.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15u + 1) {}
+  std::uint64_t Next() {
+    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+    return state_ >> 17;
+  }
+  // Uniform in [0, n); 0 when n is 0.
+  std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
+
+ private:
+  std::uint64_t state_;
+};
+
 // The overlay LmkBuild makes from `poiText` (in a directory of `dir`); empty
 // when it fails.
 std::string BuildWithLmkBuild(const std::string& poiText, const lmk::test::TempDir& dir);
+
+// LmkBuild's overlay of the example that ships with the sources.
+std::string ExampleOverlay(const lmk::test::TempDir& dir);
 
 // The points of `overlay` as LmkText dumps them, in file order.
 std::vector<lmk::test::TestPoint> DumpWithLmkText(const std::string& overlay,

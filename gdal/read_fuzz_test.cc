@@ -17,14 +17,9 @@
 namespace lmk::ogr::test {
 namespace {
 
-class Mutator {
+class Mutator : public Random {
  public:
-  explicit Mutator(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15u + 7) {}
-  std::uint64_t Next() {
-    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
-    return state_ >> 21;
-  }
-  std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
+  explicit Mutator(std::uint64_t seed) : Random(seed) {}
 
   std::string Mutate(std::string bytes) {
     int edits = 1 + static_cast<int>(Below(3));
@@ -64,8 +59,6 @@ class Mutator {
     return bytes;
   }
 
- private:
-  std::uint64_t state_;
 };
 
 std::vector<std::string> Seeds(const std::string& target) {

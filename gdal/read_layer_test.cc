@@ -25,20 +25,6 @@ using lmk::test::TestPoint;
 
 std::string Le32(std::int32_t v) { return lmk::test::Le32(v); }
 
-// A deterministic generator for boxes.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed * 2654435761u + 1) {}
-  std::uint64_t Next() {
-    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
-    return state_ >> 17;
-  }
-  std::int64_t Below(std::int64_t n) { return static_cast<std::int64_t>(Next() % static_cast<std::uint64_t>(n)); }
-
- private:
-  std::uint64_t state_;
-};
-
 struct Overlay {
   std::string bytes;
   std::vector<TestPoint> dump;  // LmkText's points, in file order
@@ -70,7 +56,7 @@ std::vector<TestPoint> AsDumped(const std::vector<LayerPoint>& points) {
 
 TEST(ReadLayer, ExampleOverlayGivesLmkTextsPointsWithOffsetsAsFids) {
   TempDir dir;
-  std::string bytes = BuildWithLmkBuild(lmk::test::ReadFileBytes(lmk::test::SourceDir() + "/examples/pois.asc"), dir);
+  std::string bytes = ExampleOverlay(dir);
   ASSERT_FALSE(bytes.empty());
   std::vector<TestPoint> dump = DumpWithLmkText(bytes, dir);
   MemoryFile file("pois.lmk", bytes);
@@ -175,11 +161,12 @@ TEST(ReadLayer, SpatialFilterEqualsAClosedBoxFilterOfTheDump) {
     ASSERT_TRUE(dataset);
     OGRLayer* layer = dataset->GetLayer(0);
     Random random(c.points.size());
+    auto any = [&]() -> const TestPoint& { return overlay.dump[random.Below(overlay.dump.size())]; };
     for (int round = 0; round < 40; ++round) {
       // Edges on points' own coordinates, so that points lie on every edge;
       // some boxes a single point wide or high.
-      const TestPoint& a = overlay.dump[static_cast<std::size_t>(random.Below(static_cast<std::int64_t>(overlay.dump.size())))];
-      const TestPoint& b = overlay.dump[static_cast<std::size_t>(random.Below(static_cast<std::int64_t>(overlay.dump.size())))];
+      const TestPoint& a = any();
+      const TestPoint& b = any();
       std::int32_t west = std::min(a.x, b.x), east = std::max(a.x, b.x);
       std::int32_t south = std::min(a.y, b.y), north = std::max(a.y, b.y);
       if (round % 5 == 0) east = west;
