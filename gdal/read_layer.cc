@@ -5,10 +5,10 @@
 
 #include "cpl_conv.h"
 #include "cpl_error.h"
+#include "gdal/lon_lat_srs.h"
 #include "gdal/tree_bounds.h"
 #include "lmk/lmk_record.h"
 #include "ogr_geometry.h"
-#include "ogr_spatialref.h"
 
 namespace lmk::ogr {
 
@@ -61,9 +61,7 @@ ReadLayer::ReadLayer(GDALDataset* dataset, VSILFILE* file, OverlayKind kind,
     OGRFieldDefn definition(field, OFTString);
     defn_->AddFieldDefn(&definition);
   }
-  srs_ = new OGRSpatialReference();
-  srs_->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  srs_->importFromEPSG(4326);
+  srs_ = NewLonLatSrs();
   defn_->GetGeomFieldDefn(0)->SetSpatialRef(srs_);
 }
 

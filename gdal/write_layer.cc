@@ -4,6 +4,7 @@
 
 #include "cpl_error.h"
 #include "cpl_string.h"
+#include "gdal/lon_lat_srs.h"
 #include "ogr_geometry.h"
 
 namespace lmk::ogr {
@@ -46,12 +47,11 @@ WriteLayer::~WriteLayer() {
 
 bool WriteLayer::Start() {
   if (!sourceSrs_) return true;
-  OGRSpatialReference lonLat;
-  lonLat.importFromEPSG(4326);
-  lonLat.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  if (sourceSrs_->IsSame(&lonLat)) return true;
-  transform_.reset(OGRCreateCoordinateTransformation(sourceSrs_, &lonLat));
-  if (!transform_) {
+  OGRSpatialReference* lonLat = NewLonLatSrs();
+  bool same = sourceSrs_->IsSame(lonLat);
+  if (!same) transform_.reset(OGRCreateCoordinateTransformation(sourceSrs_, lonLat));
+  lonLat->Release();
+  if (!same && !transform_) {
     CPLError(CE_Failure, CPLE_AppDefined,
              "the points of layer %s cannot be transformed from its CRS (%s) to EPSG:4326",
              defn_->GetName(), sourceSrs_->GetName() ? sourceSrs_->GetName() : "unnamed");
