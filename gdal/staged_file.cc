@@ -5,6 +5,7 @@
 
 #include "cpl_conv.h"
 #include "cpl_vsi.h"
+#include "lib/file_writer.h"
 #include "lib/platform/platform.h"
 
 namespace lmk::ogr {
@@ -51,7 +52,7 @@ bool StagedFile::NameTaken(const std::string& path) {
     VSIStatBufL stat;
     return VSIStatExL(path.c_str(), &stat, VSI_STAT_EXISTS_FLAG) == 0;
   }
-  return KindOfPath(path) != PathKind::kMissing;
+  return lmk::NameTaken(path);
 }
 
 bool StagedFile::Begin(const std::string& target, std::string* problem) {
@@ -63,8 +64,13 @@ bool StagedFile::Begin(const std::string& target, std::string* problem) {
     if (virtualFile_) {
       if (VSILFILE* file = VSIFOpenL(name.c_str(), "wb")) sink_ = std::make_unique<VsiSink>(file);
     } else {
-      auto file = std::make_unique<FileSink>();
-      if (!file->Open(name)) sink_ = std::move(file);
+      // Created exclusively: a file that took the name meanwhile stays.
+      auto file = std::make_unique<FileWriter>();
+      if (file->Open(name, CreateMode::kExclusive)) {
+        sink_ = std::move(file);
+      } else if (NameTaken(name)) {
+        continue;
+      }
     }
     if (!sink_) {
       *problem = "could not create file " + name;
@@ -78,30 +84,43 @@ bool StagedFile::Begin(const std::string& target, std::string* problem) {
 
 StagedFile::Result StagedFile::Install(bool replace, std::string* problem) {
   bool closed = virtualFile_ ? static_cast<VsiSink*>(sink_.get())->Close()
-                             : !static_cast<FileSink*>(sink_.get())->Close();
+                             : static_cast<FileWriter*>(sink_.get())->Close();
   if (!closed) {
     *problem = "could not write file " + temporary_;
     Abandon();
     return Result::kFailed;
   }
-  if (!replace && NameTaken(target_)) {
-    Abandon();
-    return Result::kNameTaken;
-  }
-  bool moved;
   if (virtualFile_) {
-    moved = VSIRename(temporary_.c_str(), target_.c_str()) == 0;
-  } else {
-    moved = replace ? ReplaceFile(temporary_, target_) : MoveFileNoReplace(temporary_, target_);
-    if (!moved && !replace && NameTaken(target_)) {
+    // GDAL's virtual files have no durable or exclusive move; the name is
+    // checked, then taken.
+    if (!replace && NameTaken(target_)) {
       Abandon();
       return Result::kNameTaken;
     }
-  }
-  if (!moved) {
-    *problem = "could not write file " + target_;
-    Abandon();
-    return Result::kFailed;
+    if (VSIRename(temporary_.c_str(), target_.c_str()) != 0) {
+      *problem = "could not write file " + target_;
+      Abandon();
+      return Result::kFailed;
+    }
+  } else {
+    // Made durable, then moved into place in one step, then the directory
+    // made durable, as LmkBuild finishes its overlay and icon.
+    switch (InstallFile(temporary_, target_, replace ? InstallMode::kReplace : InstallMode::kNoReplace)) {
+      case InstallResult::kInstalled:
+        break;
+      case InstallResult::kNameTaken:
+        Abandon();
+        return Result::kNameTaken;
+      case InstallResult::kNotDurable:
+        *problem = "file " + target_ + " is written, but its name may not survive a power cut";
+        temporary_.clear();
+        return Result::kFailed;
+      case InstallResult::kWriteFailed:
+      case InstallResult::kMoveFailed:
+        *problem = "could not write file " + target_;
+        Abandon();
+        return Result::kFailed;
+    }
   }
   temporary_.clear();
   sink_.reset();
