@@ -13,7 +13,7 @@
 #include "builder/overlay_writer.h"
 #include "builder/text_importer.h"
 #include "builder/work_directory.h"
-#include "lib/lmk_record.h"
+#include "lmk/lmk_record.h"
 #include "lib/platform/memory_hints.h"
 #include "lib/platform/platform.h"
 

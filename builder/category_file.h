@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/bounding_box.h"
+#include "lmk/bounding_box.h"
 #include "lib/file_writer.h"
 
 namespace lmk {

@@ -10,7 +10,7 @@
 
 #include "builder/category_table.h"
 #include "lib/record_table.h"
-#include "lib/bounding_box.h"
+#include "lmk/bounding_box.h"
 #include "lib/file_reader.h"
 
 namespace lmk {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "builder/input_file.h"
-#include "lib/lmq_reader.h"
+#include "lmk/lmq_reader.h"
 
 namespace lmk {
 

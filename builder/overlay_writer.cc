@@ -1,6 +1,6 @@
 #include "builder/overlay_writer.h"
 
-#include "lib/lmk_record.h"
+#include "lmk/lmk_record.h"
 #include "lib/platform/platform.h"
 #include "lib/platform/memory_hints.h"
 

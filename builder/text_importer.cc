@@ -5,7 +5,7 @@
 
 #include "builder/input_file.h"
 #include "lib/file_reader.h"
-#include "lib/poi_line.h"
+#include "lmk/poi_line.h"
 
 namespace lmk {
 

@@ -9,8 +9,8 @@
 #include "lib/byte_order.h"
 #include "lib/degree_text.h"
 #include "lib/file_reader.h"
-#include "lib/lmk_record.h"
-#include "lib/lmq_reader.h"
+#include "lmk/lmk_record.h"
+#include "lmk/lmq_reader.h"
 #include "lib/platform/platform.h"
 
 namespace lmk {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "builder/text_importer.h"
-#include "lib/poi_line.h"
+#include "lmk/poi_line.h"
 #include "fuzz/fuzz_support.h"
 
 namespace lmk::fuzz {

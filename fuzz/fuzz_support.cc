@@ -15,7 +15,7 @@
 #include "builder/lmq_importer.h"
 #include "builder/text_importer.h"
 #include "dumper/convert_overlay.h"
-#include "lib/poi_line.h"
+#include "lmk/poi_line.h"
 
 namespace lmk::fuzz {
 

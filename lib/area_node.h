@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "lib/record_table.h"
-#include "lib/bounding_box.h"
+#include "lmk/bounding_box.h"
 
 namespace lmk {
 

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "lib/byte_buffer.h"
+#include "lmk/byte_source.h"
 
 namespace lmk {
 
-class FileReader {
+class FileReader final : public ByteSource {
  public:
   explicit FileReader(std::size_t bufferSize = 1 << 20);
-  ~FileReader();
+  ~FileReader() override;
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
@@ -26,7 +27,7 @@ class FileReader {
   bool isOpen() const { return file_ != nullptr; }
 
   // Reads up to `n` bytes; fewer only at the end of the file or on an error.
-  std::size_t Read(void* data, std::size_t n);
+  std::size_t Read(void* data, std::size_t n) override;
   // The next byte, or -1 at the end of the file or on an error.
   int ReadByte() {
     if (pos_ == end_ && !Fill()) return -1;
@@ -38,11 +39,12 @@ class FileReader {
   std::size_t ReadLinePiece(char* line, std::size_t capacity);
 
   // Moves to `offset` from the start of the file.
-  bool Seek(std::uint64_t offset);
+  bool Seek(std::uint64_t offset) override;
   // Length of the file in bytes, or -1 when it cannot be measured.
   std::int64_t Length();
+  std::int64_t Size() override { return Length(); }
   std::uint64_t position() const { return fileOffset_ - (end_ - pos_); }
-  bool readError() const { return error_; }
+  bool readError() const override { return error_; }
 
  private:
   bool Fill();

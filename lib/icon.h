@@ -5,10 +5,9 @@
 #include <cstddef>
 #include <string>
 
-namespace lmk {
+#include "lmk/icon.h"
 
-constexpr std::size_t kIconSize = 382;
-extern const unsigned char kIconBytes[kIconSize];
+namespace lmk {
 
 enum class IconResult { kWritten, kKept, kNotCreated, kWriteFailed };
 

@@ -1,4 +1,4 @@
-#include "lib/lmq_reader.h"
+#include "lmk/lmq_reader.h"
 
 #include <cstring>
 
@@ -7,19 +7,28 @@
 namespace lmk {
 
 bool LmqReader::Next(LmqRecord* record) {
+  if (error_) return false;
   unsigned char head[2];
-  if (in_->Read(head, 2) != 2) return false;
-  int type = head[0] & 0x0F;
-  int length = (head[0] >> 4) * 256 + head[1];
-  if (in_->Read(body_, static_cast<std::size_t>(length)) != static_cast<std::size_t>(length)) return false;
-  // Zero bytes behind the body end strings and stand for missing coordinate bytes.
-  std::memset(body_ + length, 0, 8);
-  record->offset = offset_;
-  record->type = type;
-  record->bodyLength = length;
-  record->body = body_;
-  offset_ += 2 + static_cast<std::uint64_t>(length);
-  return true;
+  std::size_t got = in_->Read(head, 2);
+  if (got == 2) {
+    int type = head[0] & 0x0F;
+    int length = (head[0] >> 4) * 256 + head[1];
+    if (in_->Read(body_, static_cast<std::size_t>(length)) == static_cast<std::size_t>(length)) {
+      // Zero bytes behind the body end strings and stand for missing coordinate bytes.
+      std::memset(body_ + length, 0, 8);
+      record->offset = offset_;
+      record->type = type;
+      record->bodyLength = length;
+      record->body = body_;
+      offset_ += 2 + static_cast<std::uint64_t>(length);
+      return true;
+    }
+  }
+  if (in_->readError()) {
+    error_ = {ErrorKind::kRead, static_cast<std::int64_t>(offset_),
+              "the file could not be read at the record at this offset"};
+  }
+  return false;
 }
 
 LmqPoint DecodeLmqPoint(const LmqRecord& record) {

@@ -1,7 +1,8 @@
-#include "lib/lmq_reader.h"
+#include "lmk/lmq_reader.h"
 
 #include <gtest/gtest.h>
 
+#include "lib/file_reader.h"
 #include "tests/test_support.h"
 
 namespace lmk {

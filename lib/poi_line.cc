@@ -1,4 +1,4 @@
-#include "lib/poi_line.h"
+#include "lmk/poi_line.h"
 
 #include <cmath>
 #include <cstdint>

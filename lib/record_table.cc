@@ -7,7 +7,7 @@
 
 #include "lib/longitude_index.h"
 #include "lib/byte_order.h"
-#include "lib/lmk_record.h"
+#include "lmk/lmk_record.h"
 #include "lib/platform/memory_hints.h"
 
 namespace lmk {

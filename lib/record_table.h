@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/bounding_box.h"
+#include "lmk/bounding_box.h"
 #include "lib/file_reader.h"
 
 namespace lmk {

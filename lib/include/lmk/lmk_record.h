@@ -1,7 +1,8 @@
 // Record layout of the LMK overlay format: a 1-byte type and a signed 32-bit
 // size that counts the whole record; areas carry their box behind it.
-#ifndef LMK_LIB_LMK_RECORD_H_
-#define LMK_LIB_LMK_RECORD_H_
+// Little-endian throughout; no file header, no record count.
+#ifndef LMK_LMK_RECORD_H_
+#define LMK_LMK_RECORD_H_
 
 #include <cstdint>
 
@@ -19,4 +20,4 @@ constexpr std::int64_t kLmkMaxFileSize = 2147483647;
 
 }  // namespace lmk
 
-#endif  // LMK_LIB_LMK_RECORD_H_
+#endif  // LMK_LMK_RECORD_H_

@@ -1,12 +1,22 @@
 // Reads the records of an LMQ overlay file: a 2-byte head (type in the low
 // four bits of the first byte, a 12-bit body length) and the body.
-#ifndef LMK_LIB_LMQ_READER_H_
-#define LMK_LIB_LMQ_READER_H_
+//
+//   lmk::LmqReader reader(&source);
+//   lmk::LmqRecord record;
+//   while (reader.Next(&record)) {
+//     if (record.type == lmk::kLmqPoint4 || record.type == lmk::kLmqPoint5) {
+//       lmk::LmqPoint p = lmk::DecodeLmqPoint(record);   // x, y in the record's unit
+//     }
+//   }
+//   if (reader.error()) ...;   // a read error, not the end of the data
+#ifndef LMK_LMQ_READER_H_
+#define LMK_LMQ_READER_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "lib/file_reader.h"
+#include "lmk/byte_source.h"
+#include "lmk/error.h"
 
 namespace lmk {
 
@@ -19,7 +29,7 @@ struct LmqRecord {
   std::uint64_t offset = 0;  // offset of the record head in the file
   int type = 0;
   int bodyLength = 0;
-  // bodyLength bytes, followed by two zero bytes.
+  // bodyLength bytes, followed by two zero bytes; valid until the next call.
   const unsigned char* body = nullptr;
 };
 
@@ -34,14 +44,18 @@ struct LmqPoint {
 
 class LmqReader {
  public:
-  explicit LmqReader(FileReader* in) : in_(in) {}
+  explicit LmqReader(ByteSource* in) : in_(in) {}
 
   // The next whole record; false when the data has ended (the file ends
-  // inside a head or a body, or right after the last record).
+  // inside a head or a body, or right after the last record) or a read
+  // failed (error() tells).
   bool Next(LmqRecord* record);
 
+  const Error& error() const { return error_; }
+
  private:
-  FileReader* in_;
+  ByteSource* in_;
+  Error error_;
   std::uint64_t offset_ = 0;
   unsigned char body_[kLmqMaxBody + 2 + 8] = {};
 };
@@ -50,4 +64,4 @@ LmqPoint DecodeLmqPoint(const LmqRecord& record);
 
 }  // namespace lmk
 
-#endif  // LMK_LIB_LMQ_READER_H_
+#endif  // LMK_LMQ_READER_H_

@@ -1,8 +1,13 @@
 // The POI text line: longitude, latitude and up to three string fields.
 // The parser works in place: it cuts the strings out of the line buffer by
 // writing zero bytes into it.
-#ifndef LMK_LIB_POI_LINE_H_
-#define LMK_LIB_POI_LINE_H_
+//
+//   char line[] = "4.5, 52.25, \"Dom\", \"Domplein 21\"";
+//   lmk::PoiLine point;
+//   if (lmk::ParsePoiLine(line, &point) == lmk::kPoiPoint)
+//     use(point.longitude, point.latitude, point.name, point.second, point.third);
+#ifndef LMK_POI_LINE_H_
+#define LMK_POI_LINE_H_
 
 namespace lmk {
 
@@ -46,4 +51,4 @@ int ParsePoiLine(char* line, PoiLine* point);
 
 }  // namespace lmk
 
-#endif  // LMK_LIB_POI_LINE_H_
+#endif  // LMK_POI_LINE_H_

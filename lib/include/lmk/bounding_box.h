@@ -1,0 +1,34 @@
+// A box of four coordinates, always in the order east, north, west, south.
+// Where it bounds points it is half-open: west <= x < east, south <= y < north.
+// Coordinates are in units of 1e-5 degree.
+//
+//   lmk::BoundingBox box{/*east*/ 600000, /*north*/ 5300000, /*west*/ 400000,
+//                        /*south*/ 5100000};
+//   box.Contains(500000, 5200000);   // true
+#ifndef LMK_BOUNDING_BOX_H_
+#define LMK_BOUNDING_BOX_H_
+
+#include <cstdint>
+
+namespace lmk {
+
+struct BoundingBox {
+  std::int32_t east = 0;
+  std::int32_t north = 0;
+  std::int32_t west = 0;
+  std::int32_t south = 0;
+
+  bool Contains(std::int32_t x, std::int32_t y) const {
+    return west <= x && x < east && south <= y && y < north;
+  }
+  // True when the two half-open boxes share a point; an empty box meets none.
+  bool Meets(const BoundingBox& other) const {
+    return west < other.east && other.west < east && south < other.north && other.south < north &&
+           west < east && south < north && other.west < other.east && other.south < other.north;
+  }
+  bool operator==(const BoundingBox&) const = default;
+};
+
+}  // namespace lmk
+
+#endif  // LMK_BOUNDING_BOX_H_

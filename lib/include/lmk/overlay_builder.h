@@ -1,0 +1,71 @@
+// Builds an LMK overlay from points, with the record table, longitude index,
+// area tree and writer that LmkBuild uses: for the same points in the same
+// order the bytes equal LmkBuild's. No work directory is needed.
+//
+//   lmk::OverlayBuilder builder;
+//   if (lmk::Error e = builder.AddPointDegrees(4.89, 52.37, "Amsterdam")) ...;
+//   builder.AddPoint(512345, 5212345, "Utrecht", "Domplein 21", "");
+//   lmk::FileSink out;
+//   out.Open("pois.lmk");
+//   lmk::Error e = builder.Write(&out);
+//   if (!e) e = out.Close();
+#ifndef LMK_OVERLAY_BUILDER_H_
+#define LMK_OVERLAY_BUILDER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "lmk/byte_sink.h"
+#include "lmk/error.h"
+
+namespace lmk {
+
+// Degrees to units of 1e-5 degree as LmkBuild's text importer rounds them:
+// times 100000, halves away from zero, then cut towards zero.
+std::int32_t DegreesToUnits(double degrees);
+
+// The most that the strings of one point take with their zero bytes, plus
+// the 8 bytes of the coordinates.
+constexpr std::int32_t kMaxPointEntry = 1024;
+
+class OverlayBuilder {
+ public:
+  OverlayBuilder();
+  ~OverlayBuilder();
+  OverlayBuilder(const OverlayBuilder&) = delete;
+  OverlayBuilder& operator=(const OverlayBuilder&) = delete;
+
+  // Adds a point in units of 1e-5 degree. kOutOfRange unless both
+  // coordinates lie in -2147483645 ... 2147483644 (the tree needs room for
+  // its boxes); kPointTooLong when 8 plus the strings with their zero bytes
+  // exceed kMaxPointEntry; kInvalidArgument for a string with a zero byte.
+  // A refused point is not added; the builder stays usable.
+  Error AddPoint(std::int32_t x, std::int32_t y, std::string_view name,
+                 std::string_view second = {}, std::string_view third = {});
+
+  // Adds a point given in degrees, rounded by DegreesToUnits. kOutOfRange
+  // unless -180 < longitude < 180 and -90 < latitude < 90 (the POI text's
+  // ranges); otherwise as AddPoint.
+  Error AddPointDegrees(double longitude, double latitude, std::string_view name,
+                        std::string_view second = {}, std::string_view third = {});
+
+  std::int64_t pointCount() const;
+  // 3 (extended point records) once any point has a second or third string,
+  // else 2.
+  std::uint8_t recordType() const;
+
+  // Builds the tree and writes the whole overlay to `sink`. kNoPoints without
+  // points, kTooLarge beyond 2,147,483,647 bytes (nothing written then),
+  // kWrite when the sink refused bytes. The points stay: Write can be called
+  // again.
+  Error Write(ByteSink* sink) const;
+
+ private:
+  struct Points;
+  std::unique_ptr<Points> points_;
+};
+
+}  // namespace lmk
+
+#endif  // LMK_OVERLAY_BUILDER_H_
