@@ -1,0 +1,18 @@
+// A file that LmkInfo makes (the picture), finished the safe way: written
+// whole under a new name beside it, then moved over the name in one step,
+// so that the name holds either the old file or the whole new one.
+#ifndef LMK_INFO_OUTPUT_FILE_H_
+#define LMK_INFO_OUTPUT_FILE_H_
+
+#include <string>
+#include <string_view>
+
+#include "lmk/error.h"
+
+namespace lmk {
+
+Error WriteOutputFile(const std::string& path, std::string_view bytes);
+
+}  // namespace lmk
+
+#endif  // LMK_INFO_OUTPUT_FILE_H_

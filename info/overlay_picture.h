@@ -1,0 +1,17 @@
+// Draws an overlay: a frame around what the summary found, a second walk
+// that gathers the boxes and points, and the SVG document.
+#ifndef LMK_INFO_OVERLAY_PICTURE_H_
+#define LMK_INFO_OVERLAY_PICTURE_H_
+
+#include <string>
+
+#include "info/overlay_summary.h"
+#include "lmk/byte_source.h"
+
+namespace lmk {
+
+std::string DrawOverlay(ByteSource* source, const OverlaySummary& summary, const std::string& fileName);
+
+}  // namespace lmk
+
+#endif  // LMK_INFO_OVERLAY_PICTURE_H_
