@@ -2,23 +2,21 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "dumper/text_output.h"
-#include "lib/byte_order.h"
-#include "lib/degree_text.h"
 #include "lib/file_reader.h"
+#include "lib/platform/platform.h"
+#include "lmk/lmk_reader.h"
 #include "lmk/lmk_record.h"
 #include "lmk/lmq_reader.h"
 #include "lmk/overlay_kind.h"
-#include "lib/platform/platform.h"
+#include "lmk/point_line.h"
 
 namespace lmk {
 
 namespace {
-
-constexpr std::int64_t kLmkMaxBody = 4096;
 
 // Reader outcome besides the fatal record statuses: the output failed.
 constexpr int kOutputFailed = 2;
@@ -33,131 +31,68 @@ struct Counts {
   std::uint32_t bytesNotProcessed = 0;
 };
 
-// The strings of a body start at byte 8. Each ends at its zero byte or at the
-// end of the body; one that would start at or past the end is empty.
-class BodyStrings {
- public:
-  BodyStrings(const unsigned char* body, std::size_t length)
-      : body_(reinterpret_cast<const char*>(body)), length_(length), next_(8) {}
-
-  std::string_view Next() {
-    if (next_ >= length_) return std::string_view();
-    const char* start = body_ + next_;
-    std::size_t room = length_ - next_;
-    const void* zero = std::memchr(start, 0, room);
-    std::size_t n = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - start) : room;
-    next_ += n + 1;
-    return std::string_view(start, n);
-  }
-
- private:
-  const char* body_;
-  std::size_t length_;
-  std::size_t next_;
-};
-
-// A further string is worth a field unless it is empty or a single blank.
-bool Qualifies(std::string_view s) { return !s.empty() && s != " "; }
-
-// One point line: "%10.5f , %10.5f , \"%s\"" with one " , \"%s\"" more for
-// each further string, then the line end.
-void WritePointLine(TextOutput* out, std::int32_t x, std::int32_t y, bool tenthousandths,
-                    const std::string_view* strings, int count) {
-  char numbers[2 * kDegreeTextMax + 8];
-  auto format = tenthousandths ? FormatDegrees4 : FormatDegrees5;
-  std::size_t n = format(x, numbers);
-  std::memcpy(numbers + n, " , ", 3);
-  n += 3;
-  n += format(y, numbers + n);
-  std::memcpy(numbers + n, " , \"", 4);
-  n += 4;
-  out->Raw(numbers, n);
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) out->Raw("\" , \"", 5);
-    out->Text(strings[i]);
-  }
-  out->Raw("\"\r\n", 3);
-}
-
-// Reads LMK records until the file ends. Returns 0 when the summary is due,
-// kOutputFailed, or a fatal record status (its message printed).
-int DumpLmk(FileReader* in, TextOutput* out, Counts* counts) {
-  unsigned char body[kLmkMaxBody + 2];
-  for (;;) {
-    if (out->failed()) return kOutputFailed;
-    int type = in->ReadByte();
-    if (type < 0) return 0;
-    // The record's size and the length of the body that follows its head.
-    std::int64_t size, bodyLength;
-    if (type == kLmkArea) {
-      // The area's size field and box are not needed: its records follow in turn.
-      size = 21;
-      bodyLength = 20;
-    } else {
-      unsigned char field[4];
-      if (in->Read(field, 4) != 4) {
-        std::fputs(kEndOfFileMessage, stdout);
-        return kStatusEndInSize;
-      }
-      size = ReadLe32(field);
-      bodyLength = size - 5;
-    }
-    if (type == kLmkPoint && size < 14) {
+// The message and status of a fault of the LMK reader; 0 when the summary is
+// still due.
+int ReportLmkFault(const Error& error) {
+  switch (error.kind) {
+    case ErrorKind::kEndInSize:
+      std::fputs(kEndOfFileMessage, stdout);
+      return kStatusEndInSize;
+    case ErrorKind::kShortPoint:
       std::fputs("Record type 2 less than 14 bytes!\n", stdout);
       return kStatusShortPoint;
-    }
-    if (type == kLmkExtendedPoint && size < 16) {
+    case ErrorKind::kShortExtended:
       std::fputs("Record type 3 less than 16 bytes!\n", stdout);
       return kStatusShortExtended;
-    }
-    if (bodyLength > 0) {
-      if (bodyLength > kLmkMaxBody) {
-        std::fputs("Error: record too large for this version of LmkText\n", stdout);
-        return kStatusRecordTooLarge;
-      }
-      std::size_t length = static_cast<std::size_t>(bodyLength);
-      if (in->Read(body, length) != length) {
-        std::fputs(kEndOfFileMessage, stdout);
-        return 0;
-      }
-      body[length] = 0;
-      body[length + 1] = 0;
-    }
-    switch (type) {
+    case ErrorKind::kRecordTooLarge:
+      std::fputs("Error: record too large for this version of LmkText\n", stdout);
+      return kStatusRecordTooLarge;
+    case ErrorKind::kUnknownType:
+      std::fputs("Record type unknown in this version of LmkText\n", stdout);
+      return kStatusUnknownType;
+    case ErrorKind::kEndInRecord:
+      // A truncated record ends the reading; the summary follows.
+      std::fputs(kEndOfFileMessage, stdout);
+      return 0;
+    default:
+      // A read error ends the reading as the end of the file does.
+      return 0;
+  }
+}
+
+// Reads LMK records, every area as its head alone, until the file ends.
+// Returns 0 when the summary is due, kOutputFailed, or a fatal record status
+// (its message printed).
+int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
+  LmkReader reader(in, LmkReadMode::kLenient);
+  LmkRecord record;
+  std::string line;
+  for (;;) {
+    if (out->failed()) return kOutputFailed;
+    if (!reader.Next(&record)) return ReportLmkFault(reader.error());
+    switch (record.type) {
       case kLmkDeleted:
-        counts->deletedBytes += static_cast<std::uint32_t>(size);
+        counts->deletedBytes += static_cast<std::uint32_t>(record.size);
         break;
       case kLmkArea:
         counts->bytesNotProcessed += 21;
         break;
-      case kLmkPoint:
-      case kLmkExtendedPoint: {
-        // Both minimum sizes leave at least 9 body bytes: the coordinates are there.
-        BodyStrings strings(body, static_cast<std::size_t>(bodyLength));
-        std::string_view fields[3];
-        fields[0] = strings.Next();
-        int count = 1;
-        if (type == kLmkExtendedPoint) {
-          fields[1] = strings.Next();
-          fields[2] = strings.Next();
-          count = Qualifies(fields[2]) ? 3 : Qualifies(fields[1]) ? 2 : 1;
-        }
-        ++counts->pointsWritten;
-        WritePointLine(out, ReadLe32(body), ReadLe32(body + 4), false, fields, count);
-        break;
-      }
       default:
-        std::fputs("Record type unknown in this version of LmkText\n", stdout);
-        return kStatusUnknownType;
+        ++counts->pointsWritten;
+        line.clear();
+        AppendPointLine(&line, record);
+        out->Raw(line);
+        break;
     }
   }
 }
 
 // Reads LMQ records until the data ends; a truncated record just ends it.
 // Returns 0 or kOutputFailed.
-int DumpLmq(FileReader* in, TextOutput* out, Counts* counts) {
+int DumpLmq(ByteSource* in, TextOutput* out, Counts* counts) {
   LmqReader reader(in);
   LmqRecord record;
+  std::string line;
   while (reader.Next(&record)) {
     if (out->failed()) return kOutputFailed;
     if (record.type == kLmqPoint4 || record.type == kLmqPoint5) {
@@ -166,7 +101,11 @@ int DumpLmq(FileReader* in, TextOutput* out, Counts* counts) {
       LmqPoint point = DecodeLmqPoint(record);
       std::string_view name(point.name, point.nameLength);
       ++counts->pointsWritten;
-      WritePointLine(out, point.x, point.y, record.type == kLmqPoint4, &name, 1);
+      line.clear();
+      AppendPointLine(&line, point.x, point.y,
+                      record.type == kLmqPoint4 ? CoordinateUnit::kUnit1e4 : CoordinateUnit::kUnit1e5,
+                      &name, 1);
+      out->Raw(line);
     } else if (record.type == kLmqDeleted) {
       counts->deletedBytes += static_cast<std::uint32_t>(record.bodyLength + 2);
     } else {

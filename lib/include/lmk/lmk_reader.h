@@ -84,21 +84,26 @@ class LmkReader {
   std::int64_t position() const { return position_; }
 
  private:
+  struct OpenArea {
+    std::int64_t offset;
+    std::int64_t end;
+  };
+
   bool Fail(ErrorKind kind, std::int64_t offset, std::string reason);
+  bool FailRead(std::int64_t offset, ErrorKind endKind, const char* what);
   std::size_t Take(void* data, std::size_t n);
   bool NextStrict(LmkRecord* record);
   bool NextLenient(LmkRecord* record);
-  void DecodeBody(LmkRecord* record, std::size_t bodyLength);
+  bool ReadBody(LmkRecord* record, std::size_t length);
 
   ByteSource* source_;
   LmkReadMode mode_;
   Error error_;
   std::int64_t position_ = 0;
   std::int64_t bytesRead_ = 0;
-  std::int64_t sourceSize_ = -1;  // strict mode: the end of the top level
-  bool sized_ = false;
-  std::vector<std::int64_t> ends_;  // end offsets of the areas around position_
-  std::int64_t lastArea_ = -1;      // offset of the area Next returned last
+  std::int64_t sourceSize_ = -1;  // strict mode: where the top level ends
+  std::vector<OpenArea> areas_;   // the areas around position_, outermost first
+  bool lastWasArea_ = false;      // whether Next returned an area last
   std::int64_t lastAreaEnd_ = 0;
   std::vector<unsigned char> body_;
 };

@@ -33,6 +33,9 @@ void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, Coordinat
 // Appends the line LmkText writes for an LMK point record (type 2 or 3).
 void AppendPointLine(std::string* out, const LmkRecord& point);
 
+// Appends `text` as POI text is written: every line feed as "\r\n".
+void AppendPoiText(std::string* out, std::string_view text);
+
 }  // namespace lmk
 
 #endif  // LMK_POINT_LINE_H_
