@@ -31,6 +31,10 @@ std::string DrawOverlay(ByteSource* source, const OverlaySummary& summary, const
   PictureCaption caption;
   caption.fileName = fileName;
   caption.kind = summary.lmq ? "LMQ" : "LMK";
+  caption.fileSize = summary.fileSize;
+  caption.hasRoot = summary.hasRoot;
+  const BoundingBox& root = summary.rootBox;
+  caption.rootBox = UnitBox{root.west, root.south, root.east, root.north};
   caption.points = summary.points;
   caption.areas = summary.areaRecords;
   caption.depth = summary.depth;

@@ -20,10 +20,12 @@ constexpr int kRight = 24;
 constexpr int kBelow = 26;   // longitude labels
 constexpr int kLegendRow = 22;
 constexpr int kMinWidth = 600;
+constexpr double kMinGridSpacing = 70;  // pixels between graticule lines
 
 const char kBackground[] = "#ffffff";
 const char kMapColor[] = "#f3f6f9";
 const char kAreaFill[] = "#2a6fb0";
+constexpr double kAreaOpacity = 0.07;  // per box: nested boxes grow darker
 const char kDotColor[] = "#c62828";
 // Outline colours of the tree levels, from the root down.
 const char* const kDepthColors[] = {"#1f4e79", "#2e7d32", "#ef6c00", "#6a1b9a",
@@ -42,28 +44,47 @@ std::string Num(double v) {
   return s;
 }
 
+// Opacities and the like: two decimals.
+std::string Fraction(double v) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.2f", v);
+  return text;
+}
+
+// 12,345,678: counts are read, not parsed, in a picture.
+std::string Grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 std::string Count(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+  return Grouped(n) + " " + (n == 1 ? one : many);
 }
 
 // The graticule step: the smallest of 1, 2, 5 times a power of ten (and
-// 15, 30, 45 degrees) that draws at most eight lines across the wider side.
-double GraticuleStep(double span, int* decimals) {
-  static const double kLarge[] = {10, 15, 30, 45, 90};
+// 15, 30, 45 degrees) whose lines lie at least kMinGridSpacing pixels apart.
+double GraticuleStep(const PictureFrame& f, int* decimals) {
+  double pixelsPerDegree = std::min(f.mapWidth / (f.east - f.west), f.mapHeight / (f.north - f.south));
+  double least = kMinGridSpacing / pixelsPerDegree;
   for (int exponent = -5; exponent <= 0; ++exponent) {
     for (double m : {1.0, 2.0, 5.0}) {
       double step = m * std::pow(10.0, exponent);
-      if (span / step <= 8) {
+      if (step >= least) {
         *decimals = std::max(0, -exponent);
         return step;
       }
     }
   }
   *decimals = 0;
-  for (double step : kLarge) {
-    if (span / step <= 8) return step;
+  for (double step : {10.0, 15.0, 30.0, 45.0, 90.0}) {
+    if (step >= least) return step;
   }
-  return 90;
+  // Frames far wider than the world (only a file with wild boxes makes one).
+  return 90 * std::ceil(least / 90);
 }
 
 std::string DegreeLabel(double value, int decimals, char positive, char negative) {
@@ -137,8 +158,7 @@ class Svg {
 // The graticule's lines (inside the map's clip) or its labels (around the map).
 void Graticule(const PictureFrame& f, bool labels, Svg* svg) {
   int decimals = 0;
-  double span = std::max(f.east - f.west, f.north - f.south);
-  double step = GraticuleStep(span, &decimals);
+  double step = GraticuleStep(f, &decimals);
   std::string& out = svg->out();
   out += labels ? "<g font-family=\"sans-serif\" font-size=\"11\" fill=\"#44505c\">\n"
                 : "<g stroke=\"#9aa7b4\" stroke-width=\"0.6\" stroke-dasharray=\"3 3\">\n";
@@ -163,25 +183,25 @@ void Graticule(const PictureFrame& f, bool labels, Svg* svg) {
   out += "</g>\n";
 }
 
-void Areas(const PictureLayers& layers, Svg* svg) {
+// The boxes of the drawn levels, root first: their shading (`outline`
+// false) or their outlines.
+void Areas(const PictureLayers& layers, bool outline, Svg* svg) {
   const PictureFrame& f = layers.frame();
   int drawn = layers.drawnDepth();
   std::string& out = svg->out();
   for (int depth = 1; depth <= drawn; ++depth) {
-    out += "<g fill=\"" + std::string(kAreaFill) + "\" fill-opacity=\"0.07\" stroke=\"" +
-           kDepthColors[(depth - 1) % 8] + "\" stroke-width=\"" + Num(std::max(0.5, 1.6 - 0.2 * depth)) +
-           "\" stroke-opacity=\"0.8\">\n";
+    if (outline) {
+      out += "<g fill=\"none\" stroke=\"" + std::string(kDepthColors[(depth - 1) % 8]) + "\" stroke-width=\"" +
+             Num(std::max(0.6, 2.6 - 0.4 * depth)) + "\" stroke-opacity=\"0.85\">\n";
+    } else {
+      out += "<g fill=\"" + std::string(kAreaFill) + "\" fill-opacity=\"" + Fraction(kAreaOpacity) + "\">\n";
+    }
     for (const PictureArea& a : layers.areas()) {
       if (a.depth != depth) continue;
-      double x0 = f.X(static_cast<double>(a.box.west) * 1e-5);
-      double x1 = f.X(static_cast<double>(a.box.east) * 1e-5);
-      double y0 = f.Y(static_cast<double>(a.box.north) * 1e-5);
-      double y1 = f.Y(static_cast<double>(a.box.south) * 1e-5);
       // Boxes far outside the map are cut to just beyond it.
-      x0 = std::clamp(x0, -10.0, f.mapWidth + 10.0);
-      x1 = std::clamp(x1, -10.0, f.mapWidth + 10.0);
-      y0 = std::clamp(y0, -10.0, f.mapHeight + 10.0);
-      y1 = std::clamp(y1, -10.0, f.mapHeight + 10.0);
+      auto x = [&](std::int64_t v) { return std::clamp(f.X(static_cast<double>(v) * 1e-5), -10.0, f.mapWidth + 10.0); };
+      auto y = [&](std::int64_t v) { return std::clamp(f.Y(static_cast<double>(v) * 1e-5), -10.0, f.mapHeight + 10.0); };
+      double x0 = x(a.box.west), x1 = x(a.box.east), y0 = y(a.box.north), y1 = y(a.box.south);
       svg->Rect(kLeft + x0, kTop + y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0), "");
     }
     out += "</g>\n";
@@ -235,7 +255,7 @@ int Legend(const PictureLayers& layers, int width, int top, Svg* svg) {
     for (int i = 0; i < 5; ++i) {
       svg->Rect(at + 14 * i, y - 10, 14, 12, "fill=\"" + Hex(RampColor(i / 4.0)) + "\"");
     }
-    svg->Text(at + 76, y, "", "points per pixel, 1 to " + std::to_string(layers.densest()));
+    svg->Text(at + 76, y, "", "points per pixel, 1 to " + Grouped(layers.densest()));
   } else if (layers.pointCount() > 0) {
     int at = advance(120);
     out += "<circle cx=\"" + Num(at + 6) + "\" cy=\"" + Num(y - 4) + "\" r=\"3\" fill=\"" + kDotColor + "\"/>\n";
@@ -246,7 +266,7 @@ int Legend(const PictureLayers& layers, int width, int top, Svg* svg) {
   for (int depth = 1; depth <= drawn; ++depth) {
     int at = advance(150);
     svg->Rect(at, y - 10, 12, 12,
-              "fill=\"" + std::string(kAreaFill) + "\" fill-opacity=\"" + Num(std::min(0.9, 0.07 * depth)) +
+              "fill=\"" + std::string(kAreaFill) + "\" fill-opacity=\"" + Fraction(std::min(0.9, kAreaOpacity * depth)) +
                   "\" stroke=\"" + kDepthColors[(depth - 1) % 8] + "\"");
     svg->Text(at + 18, y, "",
               "depth " + std::to_string(depth) + ": " + Count(levels[static_cast<std::size_t>(depth - 1)], "area", "areas"));
@@ -292,18 +312,25 @@ std::string SvgPicture(const PictureLayers& layers, const PictureCaption& captio
   out += "</title>\n";
   svg.Rect(0, 0, width, height, "fill=\"" + std::string(kBackground) + "\"");
   svg.Text(12, 22, "font-family=\"sans-serif\" font-size=\"16\" font-weight=\"bold\" fill=\"#111\"", title);
-  char span[200];
-  std::snprintf(span, sizeof(span), "%s overlay; map %.5f to %.5f longitude, %.5f to %.5f latitude",
-                caption.kind.c_str(), f.west, f.east, f.south, f.north);
-  svg.Text(12, 42, "font-family=\"sans-serif\" font-size=\"12\" fill=\"#555\"", span);
+  std::string detail = caption.kind + " overlay";
+  if (caption.fileSize >= 0) detail += " of " + Count(static_cast<std::uint64_t>(caption.fileSize), "byte", "bytes");
+  if (caption.hasRoot) {
+    const UnitBox& b = caption.rootBox;
+    detail += "; root box " + DegreeLabel(b.west * 1e-5, 5, 'E', 'W') + " to " + DegreeLabel(b.east * 1e-5, 5, 'E', 'W') +
+              ", " + DegreeLabel(b.south * 1e-5, 5, 'N', 'S') + " to " + DegreeLabel(b.north * 1e-5, 5, 'N', 'S');
+  }
+  svg.Text(12, 42, "font-family=\"sans-serif\" font-size=\"12\" fill=\"#555\"", detail);
 
   out += "<defs><clipPath id=\"map\"><rect x=\"" + Num(kLeft) + "\" y=\"" + Num(kTop) + "\" width=\"" +
          Num(f.mapWidth) + "\" height=\"" + Num(f.mapHeight) + "\"/></clipPath></defs>\n";
   svg.Rect(kLeft, kTop, f.mapWidth, f.mapHeight, "fill=\"" + std::string(kMapColor) + "\"");
   out += "<g clip-path=\"url(#map)\">\n";
   Graticule(f, false, &svg);
-  Areas(layers, &svg);
+  Areas(layers, false, &svg);
+  // Dots go over the outlines; a raster, which covers whole regions, under them.
+  if (!layers.dense()) Areas(layers, true, &svg);
   Points(layers, &svg);
+  if (layers.dense()) Areas(layers, true, &svg);
   out += "</g>\n";
   Graticule(f, true, &svg);
   svg.Rect(kLeft, kTop, f.mapWidth, f.mapHeight, "fill=\"none\" stroke=\"#5b6770\" stroke-width=\"1\"");

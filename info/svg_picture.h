@@ -14,6 +14,9 @@ namespace lmk {
 struct PictureCaption {
   std::string fileName;    // shown as it is, escaped for XML
   std::string kind;        // "LMK" or "LMQ"
+  std::int64_t fileSize = -1;
+  bool hasRoot = false;
+  UnitBox rootBox;         // 1e-5 degree, as stored
   std::uint64_t points = 0;
   std::uint64_t areas = 0;
   int depth = 0;
