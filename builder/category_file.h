@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/category_entry.h"
 #include "lmk/bounding_box.h"
 #include "lib/file_writer.h"
 
@@ -30,14 +31,13 @@ class CategoryFileWriter {
   bool WriteCategoryTrailer();
 
   const std::string& path() const { return file_.path(); }
-  std::int32_t count() const { return count_; }
-  const BoundingBox& box() const { return box_; }
+  std::int32_t count() const { return box_.count; }
+  const BoundingBox& box() const { return box_.box; }
   bool extended() const { return extended_; }
 
  private:
   FileWriter file_;
-  std::int32_t count_ = 0;
-  BoundingBox box_;
+  ImportBox box_;
   bool extended_ = false;
 };
 

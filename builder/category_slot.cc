@@ -2,6 +2,7 @@
 
 #include "lib/byte_order.h"
 #include "builder/category_file.h"
+#include "lib/category_entry.h"
 #include "lib/platform/platform.h"
 
 namespace lmk {
@@ -45,8 +46,7 @@ BoundingBox CategorySlot::ReadCategoryBox() {
     trailer = {ReadLe32(bytes), ReadLe32(bytes + 4), ReadLe32(bytes + 8), ReadLe32(bytes + 12)};
   }
   file_->Seek(0);
-  // Widened by one unit so that every point lies strictly inside.
-  return {trailer.east + 1, trailer.north + 1, trailer.west - 1, trailer.south - 1};
+  return CategoryBox(trailer);
 }
 
 void CategorySlot::CloseWorkFile() { file_.reset(); }
@@ -65,7 +65,16 @@ CategorySlot::LoadResult CategorySlot::Load(std::uint8_t recordType) {
     return kFailed;
   }
   table_ = std::make_unique<RecordTable>(recordType, box, count);
-  if (!table_->Load(file_.get(), Path())) return kFailed;
+  if (Error e = table_->Load(file_.get())) {
+    if (e.kind == ErrorKind::kPointTooLong) {
+      std::printf("ERROR: buffer too small for this record");
+    } else if (e.kind == ErrorKind::kOutOfMemory) {
+      std::printf("ERROR: cannot create index for variable records, not enough memory\n");
+    } else {
+      std::printf("Error, could not read file %s\n", Path().c_str());
+    }
+    return kFailed;
+  }
   // Everything is in memory now.
   CloseWorkFile();
   return kLoaded;

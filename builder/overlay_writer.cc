@@ -1,8 +1,6 @@
 #include "builder/overlay_writer.h"
 
-#include "lmk/lmk_record.h"
-#include "lib/platform/platform.h"
-#include "lib/platform/memory_hints.h"
+#include "lib/tree_writer.h"
 
 namespace lmk {
 
@@ -12,20 +10,16 @@ CategoryWriter::CategoryWriter(int categoryIndex, RecordTable* table,
 
 CategoryWriter::~CategoryWriter() { Release(tree_.root()); }
 
-void CategoryWriter::BuildTree(const BoundingBox& box) {
-  table_->ArrangeInIndexOrder();
-  SetBox(tree_.root(), box, false);
-  SplitSorted(&tree_, tree_.root(), *table_);
-}
+void CategoryWriter::BuildTree(const BoundingBox& box) { BuildAreaTree(&tree_, table_, box); }
 
 bool CategoryWriter::Write() {
   const AreaNode& root = *tree_.root();
-  if (root.size > kLmkMaxFileSize) {
+  if (WriteOverlay(root, *table_, file_.get()).kind == ErrorKind::kTooLarge) {
     std::printf("Error, overlay too large: %lld bytes exceed the format limit of 2147483647\n",
                 static_cast<long long>(root.size));
     return false;
   }
-  WriteArea(root, *table_, file_.get());
+  // A failed write is told when the file is closed.
   return true;
 }
 
@@ -35,52 +29,6 @@ bool CategoryWriter::Close() {
     return false;
   }
   return true;
-}
-
-void WriteAreaHead(const AreaNode& node, FileWriter* out) {
-  out->WriteByte(node.type);
-  out->WriteLe32(static_cast<std::int32_t>(node.size));
-  out->WriteLe32(node.box->east);
-  out->WriteLe32(node.box->north);
-  out->WriteLe32(node.box->west);
-  out->WriteLe32(node.box->south);
-}
-
-void WritePoints(const AreaNode& node, int slot, const RecordTable& table, FileWriter* out) {
-  const EntryList& list = *node.childLists[slot];
-  std::uint8_t type = table.recordType();
-  const std::int32_t* items = list.items.data();
-  std::size_t n = list.items.size();
-  // The points of a leaf lie anywhere in memory: ask for their entries, then
-  // for their strings, before writing them, so the misses overlap.
-  constexpr std::size_t kAhead = 32;
-  for (std::size_t i = 0; i < n && i < kAhead; ++i) Prefetch(&table.entry(items[i]));
-  for (std::size_t i = 0; i < n && i < kAhead / 2; ++i) Prefetch(table.RecordStrings(items[i]));
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i + kAhead < n) Prefetch(&table.entry(items[i + kAhead]));
-    if (i + kAhead / 2 < n) Prefetch(table.RecordStrings(items[i + kAhead / 2]));
-    std::int32_t e = items[i];
-    const PointEntry& point = table.entry(e);
-    out->WriteByte(type);
-    out->WriteLe32(point.size());
-    out->WriteLe32(point.x);
-    out->WriteLe32(point.y);
-    out->Write(table.RecordStrings(e), static_cast<std::size_t>(point.size() - kLmkPointFixedSize));
-  }
-}
-
-void WriteArea(const AreaNode& node, const RecordTable& table, FileWriter* out) {
-  WriteAreaHead(node, out);
-  for (int i = 0; i < 2; ++i) {
-    const AreaNode* child = node.children[i];
-    if (!child) continue;
-    if (child->leaf) {
-      WriteAreaHead(*child, out);
-      WritePoints(node, i, table, out);
-    } else {
-      WriteArea(*child, table, out);
-    }
-  }
 }
 
 OverlayWriter::OverlayWriter(CategorySlotSet* slots, const std::string& outputDirectory)

@@ -35,11 +35,6 @@ class CategoryWriter {
   AreaTree tree_;
 };
 
-// The pre-order walk, shared with anything that wants the bytes.
-void WriteArea(const AreaNode& node, const RecordTable& table, FileWriter* out);
-void WriteAreaHead(const AreaNode& node, FileWriter* out);
-void WritePoints(const AreaNode& node, int slot, const RecordTable& table, FileWriter* out);
-
 class OverlayWriter {
  public:
   OverlayWriter(CategorySlotSet* slots, const std::string& outputDirectory);

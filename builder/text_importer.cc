@@ -9,12 +9,6 @@
 
 namespace lmk {
 
-std::int32_t DegreesToUnits(double degrees) {
-  double units = degrees * 100000;
-  units += degrees < 0 ? -0.5 : 0.5;
-  return static_cast<std::int32_t>(units);
-}
-
 bool ImportPoiText(const std::string& inputName, const std::string& categoryPath,
                    CategoryFileWriter* category) {
   FileReader input;

@@ -6,11 +6,9 @@
 #include <string>
 
 #include "builder/category_file.h"
+#include "lmk/overlay_builder.h"
 
 namespace lmk {
-
-// Degrees to units of 1e-5 degree, halves away from zero.
-std::int32_t DegreesToUnits(double degrees);
 
 // Reads `inputName` line by line into the category file at `categoryPath`,
 // reporting bad lines on standard output. False after a fatal error, whose

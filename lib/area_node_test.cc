@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "builder/overlay_writer.h"
+#include "lib/tree_writer.h"
 #include "tests/table_fixture.h"
 #include "tests/test_support.h"
 
@@ -17,12 +17,9 @@ using test::MakeTableWithBox;
 
 // The file bytes of a tree.
 std::string Serialize(const AreaNode& root, const RecordTable& table) {
-  test::TempDir dir;
-  FileWriter out;
-  EXPECT_TRUE(out.Open(dir / "tree"));
-  WriteArea(root, table, &out);
-  EXPECT_TRUE(out.Close());
-  return test::ReadFileBytes(dir / "tree");
+  MemorySink out;
+  EXPECT_FALSE(WriteOverlay(root, table, &out));
+  return out.bytes();
 }
 
 std::string LiteralTree(const RecordTable& table) {

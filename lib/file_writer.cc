@@ -29,6 +29,12 @@ void FileWriter::WriteLe32(std::int32_t v) {
 
 void FileWriter::WriteSlow(const void* data, std::size_t n) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
+  if (used_ == 0 && n >= buffer_.size()) {
+    // A block as large as the buffer goes to the system without a copy.
+    if (!file_ || std::fwrite(p, 1, n, file_) != n) failed_ = true;
+    written_ += n;
+    return;
+  }
   while (n > 0) {
     if (used_ == buffer_.size()) Flush();
     std::size_t room = buffer_.size() - used_;

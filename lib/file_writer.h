@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "lib/byte_buffer.h"
+#include "lmk/byte_sink.h"
 
 namespace lmk {
 
-class FileWriter {
+class FileWriter final : public ByteSink {
  public:
   explicit FileWriter(std::size_t bufferSize = 1 << 20);
-  ~FileWriter();
+  ~FileWriter() override;
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
 
@@ -26,13 +27,15 @@ class FileWriter {
   bool isOpen() const { return file_ != nullptr; }
   const std::string& path() const { return path_; }
 
-  void Write(const void* data, std::size_t n) {
+  // False once any write of the file failed.
+  bool Write(const void* data, std::size_t n) override {
     if (n <= buffer_.size() - used_) {
       std::memcpy(buffer_.data() + used_, data, n);
       used_ += n;
     } else {
       WriteSlow(data, n);
     }
+    return !failed_;
   }
   void WriteByte(unsigned char b) {
     if (used_ == buffer_.size()) Flush();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "lib/platform/platform.h"
+#include "lmk/byte_sink.h"
 
 namespace lmk {
 
@@ -73,6 +74,11 @@ IconResult WriteIconFile(const std::string& path, const std::string& workPath) {
     return IconResult::kNotCreated;
   }
   return IconResult::kWritten;
+}
+
+Error WriteIcon(ByteSink* sink) {
+  if (!sink->Write(kIconBytes, kIconSize)) return {ErrorKind::kWrite, 0, "the icon could not be written"};
+  return {};
 }
 
 }  // namespace lmk

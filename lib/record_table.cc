@@ -1,9 +1,9 @@
 #include "lib/record_table.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "lib/longitude_index.h"
 #include "lib/byte_order.h"
@@ -17,10 +17,10 @@ bool IsValidRecordType(std::uint8_t recordType) { return recordType <= 3; }
 RecordTable::RecordTable(std::uint8_t recordType, const BoundingBox& box, std::int32_t count)
     : recordType_(recordType), box_(box), expected_(count < 0 ? 0 : count) {}
 
-bool RecordTable::Load(FileReader* file, const std::string& path) {
+Error RecordTable::Load(ByteSource* file) {
   entries_.reserve(static_cast<std::size_t>(expected_));
   AdviseLargeBuffer(entries_.data(), entries_.capacity() * sizeof(PointEntry));
-  std::int64_t length = file->Length();
+  std::int64_t length = file->Size();
   if (length > 0) {
     // Room for every string byte the file can hold, so the store grows once.
     std::int64_t stringBytes = length - 20 - 12 * static_cast<std::int64_t>(expected_);
@@ -30,41 +30,31 @@ bool RecordTable::Load(FileReader* file, const std::string& path) {
     }
   }
   readPosition_ = 0;
-  if (!file->Seek(0)) {
-    std::printf("Error, could not read file %s\n", path.c_str());
-    return false;
-  }
+  if (!file->Seek(0)) return {ErrorKind::kSeek, 0, "cannot move to the first entry"};
   for (std::int32_t i = 0; i < expected_; ++i) {
     PointEntry entry;
-    if (!ReadEntry(file, path, &entry)) return false;
+    if (Error e = ReadEntry(file, &entry)) return e;
     entries_.push_back(entry);
   }
   try {
     BuildIndex();
   } catch (const std::bad_alloc&) {
-    std::printf("ERROR: cannot create index for variable records, not enough memory\n");
-    return false;
+    return {ErrorKind::kOutOfMemory, 0, "cannot create the longitude index"};
   }
-  return true;
+  return {};
 }
 
-bool RecordTable::ReadEntry(FileReader* file, const std::string& path, PointEntry* entry) {
+Error RecordTable::ReadEntry(ByteSource* file, PointEntry* entry) {
+  const std::int64_t at = static_cast<std::int64_t>(readPosition_);
   unsigned char sizeField[4];
-  if (file->Read(sizeField, 4) != 4) {
-    std::printf("Error, could not read file %s\n", path.c_str());
-    return false;
-  }
+  if (file->Read(sizeField, 4) != 4) return {ErrorKind::kRead, at, "cannot read an entry"};
   std::int32_t size = ReadLe32(sizeField);
   if (size > kMaxEntrySize) {
-    std::printf("ERROR: buffer too small for this record");
-    return false;
+    return {ErrorKind::kPointTooLong, at, "entry of " + std::to_string(size) + " bytes"};
   }
   unsigned char buffer[kMaxEntrySize];
   std::size_t length = size > 0 ? static_cast<std::size_t>(size) : 0;
-  if (file->Read(buffer, length) != length) {
-    std::printf("Error, could not read file %s\n", path.c_str());
-    return false;
-  }
+  if (file->Read(buffer, length) != length) return {ErrorKind::kRead, at, "cannot read an entry"};
   // An entry too short for its coordinates reads the missing bytes as zero.
   if (length < 8) std::memset(buffer + length, 0, 8 - length);
   readPosition_ += 4 + length;
@@ -89,7 +79,7 @@ bool RecordTable::ReadEntry(FileReader* file, const std::string& path, PointEntr
     recordSize += take(&text);
   }
   entry->packed = offset << 16 | static_cast<std::uint64_t>(recordSize);
-  return true;
+  return {};
 }
 
 void RecordTable::BuildIndex() {

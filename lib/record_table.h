@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "lmk/bounding_box.h"
-#include "lib/file_reader.h"
+#include "lmk/byte_source.h"
+#include "lmk/error.h"
+#include "lmk/overlay_builder.h"
 
 namespace lmk {
 
 // Entries of the category file larger than this cannot be read.
-constexpr std::int32_t kMaxEntrySize = 1024;
+constexpr std::int32_t kMaxEntrySize = kMaxPointEntry;
 
 // One point. Its strings lie in the table's string store, zero-terminated and
 // one after another, in the form the LMK point record takes them.
@@ -46,10 +48,10 @@ class RecordTable {
   // `recordType` must pass IsValidRecordType.
   RecordTable(std::uint8_t recordType, const BoundingBox& box, std::int32_t count);
 
-  // Reads all entries from the category file (positioned at its start) and
-  // builds the longitude index. False after a fatal error, whose message has
-  // been printed.
-  bool Load(FileReader* file, const std::string& path);
+  // Reads all entries from the category file and builds the longitude
+  // index. kRead or kSeek when the file fails, kPointTooLong for an entry
+  // above kMaxEntrySize, kOutOfMemory when the index cannot be made.
+  Error Load(ByteSource* file);
 
   // The bisection over the first n positions of the index.
   std::int32_t FindInsertPosition(std::int32_t n, std::int32_t key) const;
@@ -83,8 +85,8 @@ class RecordTable {
   std::string_view ThirdString(std::int32_t i) const;   // empty unless type 3
 
  private:
-  // Reads the entry at the reader's position; false after a fatal error.
-  bool ReadEntry(FileReader* file, const std::string& path, PointEntry* entry);
+  // Reads the entry at the reader's position.
+  Error ReadEntry(ByteSource* file, PointEntry* entry);
   void BuildIndex();
 
   std::uint8_t recordType_;

@@ -6,7 +6,7 @@
 #include "lib/area_node.h"
 #include "builder/category_file.h"
 #include "builder/lmq_importer.h"
-#include "builder/overlay_writer.h"
+#include "lib/tree_writer.h"
 #include "builder/text_importer.h"
 #include "lib/byte_order.h"
 #include "lib/file_reader.h"
@@ -34,7 +34,7 @@ std::vector<Workload> Workloads() {
 }
 
 // The overlay the literal procedures give for the category file at `path`.
-std::string LiteralOverlay(const std::string& path, std::uint8_t recordType, const TempDir& dir) {
+std::string LiteralOverlay(const std::string& path, std::uint8_t recordType) {
   FileReader file;
   EXPECT_TRUE(file.Open(path));
   std::int64_t length = file.Length();
@@ -44,16 +44,14 @@ std::string LiteralOverlay(const std::string& path, std::uint8_t recordType, con
   BoundingBox box{ReadLe32(trailer + 4) + 1, ReadLe32(trailer + 8) + 1, ReadLe32(trailer + 12) - 1,
                   ReadLe32(trailer + 16) - 1};
   RecordTable table(recordType, box, ReadLe32(trailer));
-  EXPECT_TRUE(table.Load(&file, path));
+  EXPECT_FALSE(table.Load(&file));
   table.BuildIndexByInsertion();
   AreaTree tree;
   SetBox(tree.root(), box, false);
   Split(&tree, tree.root(), table);
-  FileWriter out;
-  EXPECT_TRUE(out.Open(dir / "literal.lmk"));
-  WriteArea(*tree.root(), table, &out);
-  EXPECT_TRUE(out.Close());
-  return ReadFileBytes(dir / "literal.lmk");
+  MemorySink out;
+  EXPECT_FALSE(WriteOverlay(*tree.root(), table, &out));
+  return out.bytes();
 }
 
 TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure) {
@@ -71,7 +69,7 @@ TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure
     testing::internal::GetCapturedStdout();
     std::uint8_t type = category.extended() ? 3 : 2;
     EXPECT_EQ(NeedsExtendedRecords(w.points), type == 3) << w.name;
-    EXPECT_TRUE(overlay == LiteralOverlay(dir / "poi.9999", type, dir)) << w.name;
+    EXPECT_TRUE(overlay == LiteralOverlay(dir / "poi.9999", type)) << w.name;
   }
 }
 

@@ -8,66 +8,12 @@
 #include <cstring>
 #include <set>
 
+#include "tests/lmk_fixtures.h"
 #include "tests/point_generators.h"
+#include "tests/test_support.h"
 
 namespace lmk::test {
 namespace {
-
-// --- A small writer of LMK records, so fixtures read as trees. ---
-
-std::string Le32(std::int64_t v) {
-  std::uint32_t u = static_cast<std::uint32_t>(v);
-  return std::string{static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
-                     static_cast<char>(u >> 24)};
-}
-
-// An area record whose size is 21 plus its contents.
-std::string Area(LmkBox b, const std::vector<std::string>& contents) {
-  std::string body;
-  for (const std::string& c : contents) body += c;
-  return std::string(1, '\1') + Le32(21 + static_cast<std::int64_t>(body.size())) + Le32(b.east) +
-         Le32(b.north) + Le32(b.west) + Le32(b.south) + body;
-}
-
-std::string Point2(std::int32_t x, std::int32_t y, const std::string& name) {
-  return std::string(1, '\2') + Le32(14 + static_cast<std::int64_t>(name.size())) + Le32(x) +
-         Le32(y) + name + std::string(1, '\0');
-}
-
-std::string Point3(std::int32_t x, std::int32_t y, const std::string& a, const std::string& b,
-                   const std::string& c) {
-  return std::string(1, '\3') +
-         Le32(16 + static_cast<std::int64_t>(a.size() + b.size() + c.size())) + Le32(x) + Le32(y) +
-         a + std::string(1, '\0') + b + std::string(1, '\0') + c + std::string(1, '\0');
-}
-
-// The record with its size field overwritten.
-std::string WithSize(std::string record, std::int64_t size) {
-  return record.replace(1, 4, Le32(size));
-}
-
-std::vector<std::string> Repeat(const std::string& record, int n) {
-  return std::vector<std::string>(static_cast<std::size_t>(n), record);
-}
-
-// The single point "A" at (100, 50): root, eastern half, northern quarter.
-constexpr LmkBox kRoot{102, 52, 98, 48};
-constexpr LmkBox kEastHalf{102, 52, 100, 48};
-constexpr LmkBox kWestHalf{100, 52, 98, 48};
-constexpr LmkBox kNorthQuarter{102, 52, 100, 50};
-constexpr LmkBox kSouthQuarter{102, 50, 100, 48};
-
-std::string OnePointFile(const std::vector<std::string>& leaf) {
-  return Area(kRoot, {Area(kEastHalf, {Area(kNorthQuarter, leaf)})});
-}
-
-// n points at (100, 50) under the same root: the root's e and h are 2, so
-// 21 or more must be divided until the node being cut has e or h below 2.
-std::string OnePlaceFile(int n) {
-  const std::vector<std::string> points = Repeat(Point2(100, 50, "P"), n);
-  if (n <= 20) return OnePointFile(points);
-  return OnePointFile({Area({101, 52, 100, 50}, {Area({101, 51, 100, 50}, points)})});
-}
 
 std::string Hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789abcdef";
@@ -78,57 +24,6 @@ std::string Hex(const std::string& bytes) {
     out += kDigits[c & 15];
   }
   return out;
-}
-
-// --- An independent, plain implementation of the tree, to make valid files
-// for generated point sets. ---
-
-std::string PointRecord(const TestPoint& p, int type) {
-  return type == 2 ? Point2(p.x, p.y, p.name) : Point3(p.x, p.y, p.name, p.second, p.third);
-}
-
-std::vector<std::string> HalvesOf(LmkBox n, const std::vector<TestPoint>& sorted, int type) {
-  const std::int64_t e = (std::int64_t{n.east} - n.west + 1) / 2;
-  const std::int64_t h = (std::int64_t{n.north} - n.south + 1) / 2;
-  std::vector<std::string> halves;
-  for (int k = 0; k < 2; ++k) {
-    const std::int64_t d = n.west + k * e, f = d + e;
-    std::vector<std::string> quarters;
-    for (int q = 0; q < 2; ++q) {
-      const std::int64_t g = n.south + q * h;
-      const LmkBox qb{static_cast<std::int32_t>(std::min<std::int64_t>(f, n.east)),
-                      static_cast<std::int32_t>(std::min<std::int64_t>(g + h, n.north)),
-                      static_cast<std::int32_t>(d), static_cast<std::int32_t>(g)};
-      std::vector<TestPoint> inside;
-      for (const TestPoint& p : sorted) {
-        if (qb.west <= p.x && p.x < qb.east && qb.south <= p.y && p.y < qb.north)
-          inside.push_back(p);
-      }
-      if (inside.empty()) continue;
-      if (inside.size() <= 20 || e < 2 || h < 2) {
-        std::vector<std::string> records;
-        for (const TestPoint& p : inside) records.push_back(PointRecord(p, type));
-        quarters.push_back(Area(qb, records));
-      } else {
-        quarters.push_back(Area(qb, HalvesOf(qb, inside, type)));
-      }
-    }
-    if (!quarters.empty()) {
-      halves.push_back(
-          Area({static_cast<std::int32_t>(f), n.north, static_cast<std::int32_t>(d), n.south},
-               quarters));
-    }
-  }
-  return halves;
-}
-
-std::string ReferenceOverlay(const std::vector<TestPoint>& points) {
-  const int type = NeedsExtendedRecords(points) ? 3 : 2;
-  std::vector<TestPoint> sorted = points;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const TestPoint& a, const TestPoint& b) { return a.x < b.x; });
-  const LmkBox root = ExpectedRootBox(points);
-  return Area(root, HalvesOf(root, sorted, type));
 }
 
 // --- Reading canonical POI text back the way the builder does: degrees as

@@ -24,7 +24,7 @@ std::unique_ptr<RecordTable> Load(const std::vector<FixturePoint>& points, const
   auto table = std::make_unique<RecordTable>(recordType, categoryBox,
                                              static_cast<std::int32_t>(points.size()));
   FileReader reader;
-  if (!reader.Open(path) || !table->Load(&reader, path)) throw std::runtime_error("cannot load " + path);
+  if (!reader.Open(path) || table->Load(&reader)) throw std::runtime_error("cannot load " + path);
   return table;
 }
 

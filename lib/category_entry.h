@@ -1,0 +1,54 @@
+// The stored form of an imported point, as the builder's category file holds
+// it and the record table reads it: a signed 32-bit size (8 plus the three
+// strings with their zero bytes), x, y, then the three zero-terminated
+// strings. And the box that the imports of one category give.
+#ifndef LMK_LIB_CATEGORY_ENTRY_H_
+#define LMK_LIB_CATEGORY_ENTRY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "lmk/bounding_box.h"
+
+namespace lmk {
+
+// Bytes of the entry of a point with these strings, its size field included.
+inline std::size_t CategoryEntryLength(std::string_view name, std::string_view second,
+                                       std::string_view third) {
+  return 12 + name.size() + second.size() + third.size() + 3;
+}
+
+// Writes the entry to `out`, which has room for CategoryEntryLength bytes.
+void FormCategoryEntry(unsigned char* out, std::int32_t x, std::int32_t y, std::string_view name,
+                       std::string_view second, std::string_view third);
+
+// The box of the imported points: the first point with a margin of one unit
+// on every side; each later point only pushes an edge out to its own
+// coordinate.
+struct ImportBox {
+  std::int32_t count = 0;
+  BoundingBox box;
+
+  void Add(std::int32_t x, std::int32_t y) {
+    if (count == 0) {
+      box = {x + 1, y + 1, x - 1, y - 1};
+    } else {
+      if (x < box.west) box.west = x;
+      if (x > box.east) box.east = x;
+      if (y < box.south) box.south = y;
+      if (y > box.north) box.north = y;
+    }
+    ++count;
+  }
+};
+
+// The root box of a category's tree: the import box widened by one unit on
+// every side, so that every point lies strictly inside.
+inline BoundingBox CategoryBox(const BoundingBox& import) {
+  return {import.east + 1, import.north + 1, import.west - 1, import.south - 1};
+}
+
+}  // namespace lmk
+
+#endif  // LMK_LIB_CATEGORY_ENTRY_H_
