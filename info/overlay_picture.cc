@@ -26,8 +26,8 @@ std::string DrawOverlay(ByteSource* source, const OverlaySummary& summary, const
   bool any = OverlayExtent(summary, &extent);
   PictureLayers layers(FrameAround(any ? &extent : nullptr));
   LayerVisitor visitor(&layers);
-  // The walk stops where the summary's stopped, with the same records.
-  SummarizeOverlay(source, summary.lmq, &visitor);
+  // The same reading as the summary's, with the same records.
+  WalkOverlay(source, summary.lmq, summary.mode, &visitor);
   PictureCaption caption;
   caption.fileName = fileName;
   caption.kind = summary.lmq ? "LMQ" : "LMK";

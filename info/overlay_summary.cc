@@ -56,7 +56,7 @@ class LeafCounter {
 };
 
 void SummarizeLmk(ByteSource* source, OverlaySummary* s, OverlayVisitor* visitor) {
-  LmkReader reader(source);
+  LmkReader reader(source, s->mode);
   LmkRecord r;
   LeafCounter leaves(s);
   while (reader.Next(&r)) {
@@ -77,7 +77,7 @@ void SummarizeLmk(ByteSource* source, OverlaySummary* s, OverlayVisitor* visitor
         leaves.Point(r.depth);
         AddPoint(r.x, r.y, s, visitor);
         break;
-      default:  // the reader lets no other type through
+      default:  // the readers let no other type through
         ++s->deletedRecords;
         s->deletedBytes += static_cast<std::uint32_t>(r.size);
         break;
@@ -113,9 +113,10 @@ void SummarizeLmq(ByteSource* source, OverlaySummary* s, OverlayVisitor* visitor
 
 }  // namespace
 
-OverlaySummary SummarizeOverlay(ByteSource* source, bool lmq, OverlayVisitor* visitor) {
+OverlaySummary WalkOverlay(ByteSource* source, bool lmq, LmkReadMode mode, OverlayVisitor* visitor) {
   OverlaySummary s;
   s.lmq = lmq;
+  s.mode = mode;
   s.fileSize = source->Size();
   if (!source->Seek(0)) {
     s.error = Error{ErrorKind::kSeek, 0, "the file could not be read from its start"};
@@ -127,6 +128,19 @@ OverlaySummary SummarizeOverlay(ByteSource* source, bool lmq, OverlayVisitor* vi
     SummarizeLmk(source, &s, visitor);
   }
   return s;
+}
+
+OverlaySummary SummarizeOverlay(ByteSource* source, bool lmq) {
+  OverlaySummary strict = WalkOverlay(source, lmq, LmkReadMode::kStrict, nullptr);
+  if (lmq || !strict.error || strict.error.kind == ErrorKind::kRead || strict.error.kind == ErrorKind::kSeek) {
+    return strict;
+  }
+  OverlaySummary lenient = WalkOverlay(source, lmq, LmkReadMode::kLenient, nullptr);
+  if (lenient.error && lenient.error.offset <= strict.error.offset) return strict;
+  // What the lenient reading cannot see, the strict one found: the file is
+  // still not sound, and says where.
+  if (!lenient.error) lenient.error = strict.error;
+  return lenient;
 }
 
 bool OverlayExtent(const OverlaySummary& summary, UnitBox* extent) {

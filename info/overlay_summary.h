@@ -9,6 +9,7 @@
 #include "lmk/bounding_box.h"
 #include "lmk/byte_source.h"
 #include "lmk/error.h"
+#include "lmk/lmk_reader.h"
 
 namespace lmk {
 
@@ -51,8 +52,11 @@ struct OverlaySummary {
   UnitBox pointBounds;  // meaningful when points > 0
 
   // Set when the file could not be read whole: the figures above are those
-  // of the records before `error.offset`.
+  // of the records that could be read.
   Error error;
+  // How the LMK records were read: by the nesting of the areas' sizes, or,
+  // where that stopped early, area heads alone as LmkText reads them.
+  LmkReadMode mode = LmkReadMode::kStrict;
 
   std::uint64_t records() const {
     return areaRecords + pointRecords + extendedRecords + point4Records + point5Records + otherRecords +
@@ -60,8 +64,16 @@ struct OverlaySummary {
   }
 };
 
-// Walks the overlay in `source` from its start; `visitor` may be null.
-OverlaySummary SummarizeOverlay(ByteSource* source, bool lmq, OverlayVisitor* visitor = nullptr);
+// Reads the overlay in `source` from its start, as far as its records can
+// be read: an LMK file first by the nesting of its areas; when a fault stops
+// that early (a file cut short makes its root reach past the end), once more
+// as LmkText reads it, and the reading that got further gives the figures.
+OverlaySummary SummarizeOverlay(ByteSource* source, bool lmq);
+
+// One pass over the records in the given mode, telling `visitor` (may be
+// null) of every area and point; SummarizeOverlay's figures come from the
+// pass with summary.mode.
+OverlaySummary WalkOverlay(ByteSource* source, bool lmq, LmkReadMode mode, OverlayVisitor* visitor);
 
 // The union of the root box and the points' bounds, as a half-open box;
 // false when the overlay has neither.
