@@ -310,6 +310,14 @@ std::string SvgPicture(const PictureLayers& layers, const PictureCaption& captio
   out += "<title>";
   AppendXmlText(title, &out);
   out += "</title>\n";
+  // Where the map lies, for scripts that place things on the picture: its
+  // pixel rectangle and the degrees at its edges.
+  char frame[400];
+  std::snprintf(frame, sizeof(frame),
+                "<metadata><lmk:map xmlns:lmk=\"urn:lmktools:lmkinfo\" x=\"%d\" y=\"%d\" width=\"%d\" "
+                "height=\"%d\" west=\"%.9f\" south=\"%.9f\" east=\"%.9f\" north=\"%.9f\"/></metadata>\n",
+                kLeft, kTop, f.mapWidth, f.mapHeight, f.west, f.south, f.east, f.north);
+  out += frame;
   svg.Rect(0, 0, width, height, "fill=\"" + std::string(kBackground) + "\"");
   svg.Text(12, 22, "font-family=\"sans-serif\" font-size=\"16\" font-weight=\"bold\" fill=\"#111\"", title);
   std::string detail = caption.kind + " overlay";
