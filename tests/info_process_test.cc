@@ -334,7 +334,7 @@ TEST(InfoProcess, PointsOfABoxAreTheFilteredDump) {
   ASSERT_EQ(points.size(), dump.size());
 
   const TestPoint& p = points[10];
-  const TestPoint& q = points[4100];
+  const TestPoint& q = points[20];
   struct Box {
     std::string text;
     std::int64_t west, south, east, north;
