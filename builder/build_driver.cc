@@ -8,7 +8,7 @@
 #include "builder/category_file.h"
 #include "builder/category_slot.h"
 #include "builder/category_table.h"
-#include "lib/icon.h"
+#include "builder/icon_file.h"
 #include "builder/lmq_importer.h"
 #include "builder/overlay_writer.h"
 #include "builder/text_importer.h"

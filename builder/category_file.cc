@@ -5,7 +5,7 @@
 namespace lmk {
 
 bool CategoryFileWriter::Create(const std::string& path) {
-  box_ = ImportBox();
+  box_ = ImportBounds();
   extended_ = false;
   return file_.Open(path);
 }

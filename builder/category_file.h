@@ -37,7 +37,7 @@ class CategoryFileWriter {
 
  private:
   FileWriter file_;
-  ImportBox box_;
+  ImportBounds box_;
   bool extended_ = false;
 };
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "builder/input_file.h"
 #include "lmk/lmq_reader.h"
+#include "lmk/overlay_builder.h"
 
 namespace lmk {
 
@@ -21,10 +21,6 @@ bool IsSmall(unsigned char b) {
   return (b >= 'a' && b <= 'z') || (b >= 224 && b <= 239) || (b >= 241 && b <= 246) ||
          (b >= 249 && b <= 252);
 }
-
-// The tree needs a few units of room beyond every point for its boxes.
-constexpr std::int64_t kLowestCoordinate = std::numeric_limits<std::int32_t>::min() + 3;
-constexpr std::int64_t kHighestCoordinate = std::numeric_limits<std::int32_t>::max() - 3;
 
 bool Carriable(std::int64_t v) { return v >= kLowestCoordinate && v <= kHighestCoordinate; }
 

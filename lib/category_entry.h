@@ -26,7 +26,7 @@ void FormCategoryEntry(unsigned char* out, std::int32_t x, std::int32_t y, std::
 // The box of the imported points: the first point with a margin of one unit
 // on every side; each later point only pushes an edge out to its own
 // coordinate.
-struct ImportBox {
+struct ImportBounds {
   std::int32_t count = 0;
   BoundingBox box;
 

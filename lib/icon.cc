@@ -1,8 +1,5 @@
-#include "lib/icon.h"
+#include "lmk/icon.h"
 
-#include <cstdio>
-
-#include "lib/platform/platform.h"
 #include "lmk/byte_sink.h"
 
 namespace lmk {
@@ -45,36 +42,6 @@ const unsigned char kIconBytes[kIconSize] = {
     0x13, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x31, 0x00,
     0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x00,
 };
-
-IconResult WriteIconFile(const std::string& path, const std::string& workPath) {
-  if (std::FILE* existing = OpenFile(path, "rb")) {
-    std::fclose(existing);
-    std::printf("File \"%s\" already exists, not overwritten\n", path.c_str());
-    return IconResult::kKept;
-  }
-  std::printf("Creating file \"%s\"\n", path.c_str());
-  std::FILE* file = OpenFile(workPath, "wb");
-  if (!file) {
-    std::printf("Error, could not create file %s\n", path.c_str());
-    return IconResult::kNotCreated;
-  }
-  bool ok = std::fwrite(kIconBytes, 1, kIconSize, file) == kIconSize;
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) {
-    std::printf("Error, could not write file %s\n", path.c_str());
-    RemoveFile(workPath);
-    return IconResult::kWriteFailed;
-  }
-  if (!MoveFileNoReplace(workPath, path)) {
-    RemoveFile(workPath);
-    // Another run may have made it meanwhile; that icon is as good.
-    if (KindOfPath(path) != PathKind::kMissing) return IconResult::kKept;
-    std::printf("Error, could not create file %s\n", path.c_str());
-    return IconResult::kNotCreated;
-  }
-  return IconResult::kWritten;
-}
 
 Error WriteIcon(ByteSink* sink) {
   if (!sink->Write(kIconBytes, kIconSize)) return {ErrorKind::kWrite, 0, "the icon could not be written"};

@@ -15,14 +15,6 @@
 
 namespace lmk {
 
-namespace {
-
-// The tree needs a few units of room beyond every point for its boxes.
-constexpr std::int64_t kLowestCoordinate = std::numeric_limits<std::int32_t>::min() + 3;
-constexpr std::int64_t kHighestCoordinate = std::numeric_limits<std::int32_t>::max() - 3;
-
-}  // namespace
-
 std::int32_t DegreesToUnits(double degrees) {
   double units = degrees * 100000;
   units += degrees < 0 ? -0.5 : 0.5;
@@ -33,7 +25,7 @@ std::int32_t DegreesToUnits(double degrees) {
 // record table reads them the same way.
 struct OverlayBuilder::Points {
   std::vector<unsigned char> entries;
-  ImportBox box;
+  ImportBounds box;
   bool extended = false;
 };
 

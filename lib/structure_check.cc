@@ -107,20 +107,21 @@ class ShapeCheck {
     if (!full()) report_->faults.push_back({rule, offset, std::move(text)});
   }
 
+  // The root is the first record; anything after it at the top level (the
+  // root's size then falls short of the file) is reported once, where it is.
   void TopLevel(const LmkRecord& r) {
     if (!sawRecord_) {
       sawRecord_ = true;
       if (r.type != kLmkArea) {
+        rootReported_ = true;
         Fault(kRuleOneRoot, r.offset,
               "the file begins with a record of type " + Num(r.type) + "; it should be the root area");
-      } else if (r.size != fileLength_) {
-        Fault(kRuleOneRoot, r.offset,
-              "root area of " + Num(r.size) + " bytes in a file of " + Num(fileLength_));
       }
-      rootReported_ = r.type != kLmkArea || r.size != fileLength_;
     } else if (!rootReported_) {
       rootReported_ = true;
-      Fault(kRuleOneRoot, r.offset, "a second top-level record; the root should be the only one");
+      Fault(kRuleOneRoot, r.offset,
+            "a second top-level record; the root should be the only one, as long as the file (" +
+                Num(fileLength_) + " bytes)");
     }
   }
 
@@ -222,9 +223,9 @@ class ShapeCheck {
     bool fits = Holds(parent, false, r.offset);
     if (fits && parent.role != Role::kQuarter && !parent.wrongHolder) {
       parent.wrongHolder = true;
-      Fault(kRuleExactCuts, r.offset,
-            std::string("point record in the ") + RoleName(parent.role) + " at offset " +
-                Num(parent.offset) + "; only latitude quarters hold points");
+      Fault(kRuleExactCuts, parent.offset,
+            std::string(RoleName(parent.role)) + " holds a point record (offset " + Num(r.offset) +
+                "); only latitude quarters hold points");
     }
     if (parent.points > 0 && r.x < parent.previousX) {
       Fault(kRulePointOrder, r.offset,

@@ -10,6 +10,10 @@
 #include "builder/text_importer.h"
 #include "lib/byte_order.h"
 #include "lib/file_reader.h"
+#include "lmk/byte_sink.h"
+#include "lmk/overlay_builder.h"
+#include "lmk/poi_line.h"
+#include "lmk/structure_check.h"
 #include "tests/lmk_checker.h"
 #include "tests/point_generators.h"
 #include "tests/test_support.h"
@@ -54,6 +58,36 @@ std::string LiteralOverlay(const std::string& path, std::uint8_t recordType) {
   return out.bytes();
 }
 
+// The overlay the library's builder makes of POI text, read line by line
+// with the library's parser.
+std::string LibraryOverlay(const std::string& text) {
+  OverlayBuilder builder;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(start, end - start);
+    start = end;
+    PoiLine point;
+    if (ParsePoiLine(line.data(), &point) != kPoiPoint) continue;
+    EXPECT_FALSE(builder.AddPointDegrees(point.longitude, point.latitude, point.name, point.second,
+                                         point.third));
+  }
+  MemorySink out;
+  EXPECT_FALSE(builder.Write(&out));
+  return out.bytes();
+}
+
+std::string LibraryOverlay(const std::vector<TestPoint>& points) {
+  OverlayBuilder builder;
+  for (const TestPoint& p : points) {
+    EXPECT_FALSE(builder.AddPoint(p.x, p.y, p.name, p.second, p.third));
+  }
+  MemorySink out;
+  EXPECT_FALSE(builder.Write(&out));
+  return out.bytes();
+}
+
 TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure) {
   for (const Workload& w : Workloads()) {
     TempDir dir;
@@ -62,6 +96,8 @@ TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure
     ASSERT_EQ(0, r.status) << w.name << "\n" << r.output;
     std::string overlay = ReadFileBytes(dir / "in.lmk");
     EXPECT_EQ("", VerifyOverlay(overlay, w.points)) << w.name;
+    MemorySource source(overlay);
+    EXPECT_TRUE(CheckOverlay(&source, CheckLevel::kShape).ok()) << w.name;
 
     CategoryFileWriter category;
     testing::internal::CaptureStdout();
@@ -70,6 +106,9 @@ TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure
     std::uint8_t type = category.extended() ? 3 : 2;
     EXPECT_EQ(NeedsExtendedRecords(w.points), type == 3) << w.name;
     EXPECT_TRUE(overlay == LiteralOverlay(dir / "poi.9999", type)) << w.name;
+    // The library's builder, from the same text and from the same units.
+    EXPECT_TRUE(overlay == LibraryOverlay(PoiText(w.points))) << w.name;
+    EXPECT_TRUE(overlay == LibraryOverlay(w.points)) << w.name;
   }
 }
 
@@ -96,8 +135,12 @@ TEST(BuildShape, LmqInputBecomesAnOverlayWithCasedNames) {
   ProcessResult r = RunProcess(LmkBuildPath(), {"old.lmq"}, dir.path());
   ASSERT_EQ(0, r.status) << r.output;
   EXPECT_NE(std::string::npos, r.output.find("(LMQ file)"));
-  EXPECT_EQ("", VerifyOverlay(ReadFileBytes(dir / "old.lmk"), expected));
-  EXPECT_NE(std::string::npos, ReadFileBytes(dir / "old.lmk").find("Hotel"));
+  const std::string overlay = ReadFileBytes(dir / "old.lmk");
+  EXPECT_EQ("", VerifyOverlay(overlay, expected));
+  MemorySource source(overlay);
+  EXPECT_TRUE(CheckOverlay(&source, CheckLevel::kShape).ok());
+  EXPECT_NE(std::string::npos, overlay.find("Hotel"));
+  EXPECT_TRUE(overlay == LibraryOverlay(expected));
 }
 
 }  // namespace

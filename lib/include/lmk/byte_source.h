@@ -42,6 +42,8 @@ class MemorySource final : public ByteSource {
   MemorySource(const void* data, std::size_t size)
       : data_(static_cast<const unsigned char*>(data)), size_(size) {}
   explicit MemorySource(std::string_view bytes) : MemorySource(bytes.data(), bytes.size()) {}
+  // A temporary string would be gone before the first read.
+  explicit MemorySource(std::string&&) = delete;
 
   std::size_t Read(void* data, std::size_t n) override;
   bool Seek(std::uint64_t offset) override;

@@ -29,6 +29,11 @@ std::int32_t DegreesToUnits(double degrees);
 // the 8 bytes of the coordinates.
 constexpr std::int32_t kMaxPointEntry = 1024;
 
+// The coordinates an overlay can hold: the tree needs a few units of room
+// beyond every point for its boxes.
+constexpr std::int32_t kLowestCoordinate = -2147483645;
+constexpr std::int32_t kHighestCoordinate = 2147483644;
+
 class OverlayBuilder {
  public:
   OverlayBuilder();
@@ -37,8 +42,8 @@ class OverlayBuilder {
   OverlayBuilder& operator=(const OverlayBuilder&) = delete;
 
   // Adds a point in units of 1e-5 degree. kOutOfRange unless both
-  // coordinates lie in -2147483645 ... 2147483644 (the tree needs room for
-  // its boxes); kPointTooLong when 8 plus the strings with their zero bytes
+  // coordinates lie in kLowestCoordinate ... kHighestCoordinate;
+  // kPointTooLong when 8 plus the strings with their zero bytes
   // exceed kMaxPointEntry; kInvalidArgument for a string with a zero byte.
   // A refused point is not added; the builder stays usable.
   Error AddPoint(std::int32_t x, std::int32_t y, std::string_view name,

@@ -1,6 +1,6 @@
 // The fixed 22 x 22 icon written beside every overlay.
-#ifndef LMK_LIB_ICON_H_
-#define LMK_LIB_ICON_H_
+#ifndef LMK_BUILDER_ICON_FILE_H_
+#define LMK_BUILDER_ICON_FILE_H_
 
 #include <cstddef>
 #include <string>
@@ -18,4 +18,4 @@ IconResult WriteIconFile(const std::string& path, const std::string& workPath);
 
 }  // namespace lmk
 
-#endif  // LMK_LIB_ICON_H_
+#endif  // LMK_BUILDER_ICON_FILE_H_
