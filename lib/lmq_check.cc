@@ -57,7 +57,8 @@ CheckReport CheckLmqOverlay(ByteSource* source, std::size_t maxFaults) {
                 " bytes after the name's zero byte");
     }
     std::int64_t scale = r.type == kLmqPoint4 ? 10 : 1;
-    bool inRange = IsCarriedCoordinate(p.x * scale) && IsCarriedCoordinate(p.y * scale);
+    auto holds = [](std::int64_t v) { return v >= kLowestCoordinate && v <= kHighestCoordinate; };
+    bool inRange = holds(p.x * scale) && holds(p.y * scale);
     if (!inRange) {
       fault(kRuleLmqInRange, r.offset,
             type + " at x " + std::to_string(p.x) + ", y " + std::to_string(p.y) +

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "lmk/byte_source.h"
+#include "lmk/overlay_builder.h"
 #include "lmk/structure_check.h"
 
 namespace lmk {
@@ -29,21 +30,15 @@ enum LmqFormatRule : int {
 // Import rules: what LmkBuild needs to carry every point.
 enum LmqImportRule : int {
   kRuleLmqInRange = 31,     // both coordinates, in 1e-5 degree (type 1
-                            // times ten), lie in -2147483645 ... 2147483644
+                            // times ten), lie in kLowestCoordinate ...
+                            // kHighestCoordinate
   kRuleLmqNameLength = 32,  // a name of at most 1,013 bytes
   kRuleLmqSomePoint = 33,   // at least one point that LmkBuild carries
 };
 
-// The coordinate range, in 1e-5 degree, that an overlay's tree can hold:
-// its boxes need a few units of room beyond every point.
-constexpr std::int64_t kLowestCarriedCoordinate = INT32_MIN + 3;
-constexpr std::int64_t kHighestCarriedCoordinate = INT32_MAX - 3;
-// The longest LMQ name that fits an overlay's point record.
-constexpr std::size_t kLongestCarriedLmqName = 1013;
-
-inline bool IsCarriedCoordinate(std::int64_t v) {
-  return v >= kLowestCarriedCoordinate && v <= kHighestCarriedCoordinate;
-}
+// The longest LMQ name that fits an overlay's point: 8 bytes of coordinates
+// and three strings with their zero bytes, the further two empty.
+constexpr std::size_t kLongestCarriedLmqName = kMaxPointEntry - 8 - 3;
 
 // One line that says what an LMQ rule demands; "" for other numbers.
 const char* LmqRuleText(int rule);
