@@ -552,6 +552,18 @@ TEST(InfoProcess, PictureWithADensityRaster) {
   ExpectPointsShownAndCornerBlank(picture.pixels, some.size());
 }
 
+// The picture in the README is the one LmkInfo draws of the example today.
+TEST(InfoProcess, ReadmePictureIsCurrent) {
+  TempDir dir;
+  ASSERT_TRUE(CreateDirectoryExclusive(dir / "examples"));
+  WriteFileBytes(dir / "examples" + PathSeparator() + "pois.asc", ExampleText());
+  ASSERT_EQ(0, RunProcess(LmkBuildPath(), {"examples/pois.asc"}, dir.path()).status);
+  ASSERT_EQ(0, Info({"--svg", "pois.svg", "examples/pois.lmk"}, dir.path()).status);
+  EXPECT_TRUE(ReadFileBytes(dir / "pois.svg") == ReadFileBytes(SourceDir() + "/docs/lmkinfo-example.svg"))
+      << "docs/lmkinfo-example.svg is out of date: make it again with LmkBuild examples/pois.asc and "
+         "LmkInfo --svg docs/lmkinfo-example.svg examples/pois.lmk";
+}
+
 // The picture replaces an earlier file of its name in one step and never
 // leaves a partial one; one that cannot be made is reported with status 2.
 TEST(InfoProcess, PictureFileIsReplacedWholeOrNotAtAll) {
