@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "builder/build_help.h"
 #include "builder/build_names.h"
 #include "builder/category_file.h"
 #include "builder/category_slot.h"
@@ -13,6 +14,7 @@
 #include "builder/overlay_writer.h"
 #include "builder/text_importer.h"
 #include "builder/work_directory.h"
+#include "lib/info_option.h"
 #include "lmk/lmk_record.h"
 #include "lib/platform/memory_hints.h"
 #include "lib/platform/platform.h"
@@ -32,6 +34,13 @@ bool LoadAndWrite(const WorkDirectory& work, std::uint8_t recordType, bool* made
 }
 
 int Build(int argc, char** argv, WorkDirectory* work) {
+  if (argc == 2) {
+    InfoOption option = InfoOptionOf(argv[1]);
+    if (option != InfoOption::kNone) {
+      std::fputs(option == InfoOption::kHelp ? kLmkBuildHelp : kLmkBuildVersion, stdout);
+      return 0;
+    }
+  }
   const char* program = argc > 0 ? argv[0] : "LmkBuild";
   std::printf("%s version 1.1\n", program);
   if (argc < 2) {
@@ -54,6 +63,12 @@ int Build(int argc, char** argv, WorkDirectory* work) {
   bool legacy = IsLegacyInputName(input);
   std::printf("INPUT:\n\t1) \"%s\"  %s\n", input.c_str(), legacy ? "(LMQ file)" : "(ASC file)");
   std::printf("OUTPUT:\n\t1) \"%s\"\n\t2) \"%s\"\n", overlay.c_str(), icon.c_str());
+  // The overlay would replace the input it is made from. Names spelt apart
+  // ("x.lmk", "./x.lmk", a link) can still reach one file.
+  if (KindOfPath(input) != PathKind::kDirectory && SameFile(input, overlay)) {
+    std::printf("Error, output file %s is the input file\n", overlay.c_str());
+    return 1;
+  }
 
   std::string categoryPath = CategoryFileName(work->intermediate(), kImportCategory);
   CategoryFileWriter category;

@@ -62,6 +62,11 @@ bool ImportLmqFile(const std::string& inputName, const std::string& categoryPath
                   static_cast<long long>(record.offset));
       continue;
     }
+    std::string_view rawName(point.name, point.nameLength);
+    if (!EntryFits(rawName, "", "")) {
+      std::printf("Skipping point at offset %lld: name too long\n", static_cast<long long>(record.offset));
+      continue;
+    }
     std::memcpy(name, point.name, point.nameLength);
     name[point.nameLength] = '\0';
     NormalizeNameCase(name);

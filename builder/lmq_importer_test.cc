@@ -120,5 +120,26 @@ TEST(LmqImporter, CoordinatesThatCannotBeCarriedAreSkipped) {
   EXPECT_EQ(Entry(-18000000, 9000000, "Ok"), Entries(r.category));
 }
 
+// A name of up to 1,013 bytes makes an entry of 1,024 bytes, the most the
+// record table reads; a longer one is skipped, after the coordinate test.
+TEST(LmqImporter, NamesLongerThan1013BytesAreSkipped) {
+  std::string fits = Point(11, 1, 1, std::string(1013, 'A'));
+  std::string tooLong = Point(11, 2, 2, std::string(1014, 'B'));
+  std::string farAndLong = Point(1, 300000000, 3, std::string(2000, 'C'));
+  // A name without its zero byte runs to the end of the body.
+  std::string unterminated = std::string("\x3b\xfe", 2) + Le32(4) + Le32(4) + std::string(1014, 'D');  // 1,022 bytes
+  Imported r = Import(fits + tooLong + farAndLong + unterminated + Point(11, 5, 5, "E"));
+  ASSERT_TRUE(r.ok);
+  std::size_t offset = fits.size();
+  EXPECT_EQ("Skipping point at offset " + std::to_string(offset) + ": name too long\n" +
+                "Skipping point at offset " + std::to_string(offset + tooLong.size()) +
+                ": coordinates out of range\n" + "Skipping point at offset " +
+                std::to_string(offset + tooLong.size() + farAndLong.size()) + ": name too long\n",
+            r.output);
+  std::string entries = Entries(r.category);
+  EXPECT_EQ(1024, ReadLe32(reinterpret_cast<const unsigned char*>(entries.data())));
+  EXPECT_EQ(Entry(1, 1, "A" + std::string(1012, 'a')) + Entry(5, 5, "E"), entries);
+}
+
 }  // namespace
 }  // namespace lmk

@@ -18,14 +18,20 @@ bool ImportPoiText(const std::string& inputName, const std::string& categoryPath
     return false;
   }
 
-  // Lines are handed to the parser in pieces of at most 1,023 bytes.
-  char line[1024];
+  // Each line is read whole, whatever its length; the parser sees it up to
+  // its first zero byte, and so do the messages.
+  std::string text;
   std::int32_t lineNumber = 0;
-  while (input.ReadLinePiece(line, sizeof(line)) > 0) {
+  while (input.ReadLine(&text)) {
     ++lineNumber;
+    char* line = text.data();
     PoiLine point;
     switch (ParsePoiLine(line, &point)) {
       case kPoiPoint:
+        if (!EntryFits(point.name, point.second, point.third)) {
+          std::printf("Skipping line %d: point too long for an overlay record\n", lineNumber);
+          break;
+        }
         category->AppendPointEntry(DegreesToUnits(point.longitude), DegreesToUnits(point.latitude),
                                    point.name, point.second, point.third);
         break;

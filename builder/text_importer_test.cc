@@ -69,24 +69,85 @@ TEST(TextImporter, OnlyCommentsGiveATrailerOfZeros) {
 }
 
 TEST(TextImporter, MessagesShowTheBufferAsTheParserLeftIt) {
-  Imported r = Import("1 2 A\n4.5;52.25\r\n0 90 \"Pole\" , \"x\"\n180 0\n");
+  Imported r = Import("1 2 A\n4.5;52.25\r\n0 90 \"Pole\" , \"x\"\n180 0\n0 90 Pole, x\r\n");
   EXPECT_EQ(
       "Error parsing expression on line 2: 4.5;52.25\r\n\n"
       "Invalid coordinates on line 3: 0 90 \"Pole\n"
       "Invalid coordinates on line 4: 180 0\n\n"
+      "Invalid coordinates on line 5: 0 90 Pole\n"
       "1 locations successfully read\n",
       r.output);
 }
 
-TEST(TextImporter, LongLinesAreReadInPiecesOf1023Bytes) {
-  // A point whose name fills the rest of the first piece; the second piece
-  // (the last 477 bytes) is a line of its own.
-  std::string name(1500 - 4, 'n');
-  Imported r = Import("1 2 " + name + "\n3 4 B\n");
-  EXPECT_EQ("Error parsing expression on line 2: " + std::string(477, 'n') + "\n\n" +
+// Line ends are not data: an unquoted or unclosed last string stops before
+// them, whatever they are; a zero byte ends the text of its line.
+TEST(TextImporter, LastStringsLoseTheLineEnd) {
+  struct Case {
+    std::string text;
+    std::string entries;
+  } cases[] = {
+      {"5.1, 52.1, Dom Tower, Domplein 21\n", Entry(510000, 5210000, "Dom Tower", "Domplein 21")},
+      {"5.1, 52.1, Dom Tower, Domplein 21\r\n", Entry(510000, 5210000, "Dom Tower", "Domplein 21")},
+      {"5.1, 52.1, Dom Tower, Domplein 21\r\r\n", Entry(510000, 5210000, "Dom Tower", "Domplein 21")},
+      {"5.1, 52.1, Dom Tower, Domplein 21", Entry(510000, 5210000, "Dom Tower", "Domplein 21")},
+      {"5.1, 52.1, a, b, NL\r\n1 2 c\r\n", Entry(510000, 5210000, "a", "b", "NL") + Entry(100000, 200000, "c")},
+      {"5.1, 52.1, a, \"open\r\n", Entry(510000, 5210000, "a", "open")},
+      {std::string("5.1, 52.1, a, b\r\0c\r\n", 20), Entry(510000, 5210000, "a", "b")},
+  };
+  for (const Case& c : cases) {
+    Imported r = Import(c.text);
+    ASSERT_TRUE(r.ok) << c.text;
+    EXPECT_EQ(c.entries, r.category.substr(0, r.category.size() - 20)) << c.text;
+    EXPECT_TRUE(r.extended) << c.text;
+  }
+}
+
+// A line is read whole, however long, and the line numbers count real lines.
+TEST(TextImporter, LongLinesAreReadWhole) {
+  // A 1,500-byte line that is one syntax error, shown whole.
+  std::string bad = "x" + std::string(1497, 'y') + "\r\n";
+  ASSERT_EQ(1500u, bad.size());
+  Imported r = Import("1 2 A\n" + bad + "3 4 B\n+5 6 C\n");
+  EXPECT_EQ("Error parsing expression on line 2: " + bad + "\n" +
+                "Error parsing expression on line 4: +5 6 C\n\n"
                 "2 locations successfully read\n",
             r.output);
-  EXPECT_EQ(Entry(100000, 200000, std::string(1019, 'n')), r.category.substr(0, 12 + 1019 + 3));
+  EXPECT_EQ(Entry(100000, 200000, "A") + Entry(300000, 400000, "B"), r.category.substr(0, r.category.size() - 20));
+}
+
+TEST(TextImporter, PointTooLongForARecordIsSkipped) {
+  // A 3,000-byte description whose tail would read as a point of its own
+  // if the line were cut after 1,023 bytes.
+  std::string description = std::string(1023 - 13, 'd') + "12.5 41.9 Roma" + std::string(3000 - 1024, 'e');
+  Imported r = Import("4.9, 52.4, Amsterdam, " + description + "\r\n" + "5.1 52.1 Utrecht\r\n");
+  EXPECT_EQ("Skipping line 1: point too long for an overlay record\n"
+            "1 locations successfully read\n",
+            r.output);
+  EXPECT_EQ(Entry(510000, 5210000, "Utrecht") + Trailer(1, 510001, 5210001, 509999, 5209999), r.category);
+  EXPECT_FALSE(r.extended);
+}
+
+// The record table takes entries whose size field is at most 1,024 bytes:
+// 8, then each string with its zero byte.
+TEST(TextImporter, EntriesUpTo1024BytesAreKept) {
+  struct Case {
+    std::size_t name, second, third;
+  } cases[] = {{1013, 0, 0}, {1014, 0, 0}, {1, 1012, 0}, {1, 1013, 0}, {500, 200, 313}, {500, 200, 314}};
+  for (const Case& c : cases) {
+    std::string name(c.name, 'n'), second(c.second, 's'), third(c.third, 't');
+    std::size_t size = 8 + c.name + c.second + c.third + 3;
+    Imported r = Import("1 2 '" + name + "' , '" + second + "' , '" + third + "'\n3 4 x\n");
+    std::string tail = Entry(300000, 400000, "x");
+    if (size <= 1024) {
+      EXPECT_EQ("2 locations successfully read\n", r.output) << size;
+      EXPECT_EQ(Entry(100000, 200000, name, second, third) + tail, r.category.substr(0, r.category.size() - 20))
+          << size;
+    } else {
+      EXPECT_EQ("Skipping line 1: point too long for an overlay record\n1 locations successfully read\n", r.output)
+          << size;
+      EXPECT_EQ(tail, r.category.substr(0, r.category.size() - 20)) << size;
+    }
+  }
 }
 
 TEST(TextImporter, ConversionRoundsHalvesAwayFromZero) {

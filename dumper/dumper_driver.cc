@@ -4,7 +4,9 @@
 
 #include "dumper/convert_overlay.h"
 #include "dumper/directory_scan.h"
+#include "dumper/text_help.h"
 #include "dumper/text_name.h"
+#include "lib/info_option.h"
 
 namespace lmk {
 
@@ -44,6 +46,14 @@ int ConvertIfOverlay(const DirectoryEntry& entry, const std::string& fullPath, D
 }
 
 int RunLmkText(const std::vector<std::string>& args) {
+  if (args.size() == 1) {
+    InfoOption option = InfoOptionOf(args[0]);
+    if (option != InfoOption::kNone) {
+      std::fputs(option == InfoOption::kHelp ? kLmkTextHelp : kLmkTextVersion, stdout);
+      std::fflush(stdout);
+      return 0;
+    }
+  }
   std::fputs("LmkText version 1.1\n", stdout);
   std::fputs("Usage:\n\tLmkText [filename.LMx] [output-file]\n", stdout);
   if (args.size() >= 3) {
@@ -84,8 +94,13 @@ int RunLmkText(const std::vector<std::string>& args) {
     std::printf("Note: %ld files converted, %ld files failed\n", static_cast<long>(run.filesConverted),
                 static_cast<long>(run.filesFailed));
     std::fflush(stdout);
-    // Any character, or the end of the input, ends the wait.
-    std::getchar();
+    // Only someone at a terminal can answer the wait. From a pipe, a file or
+    // a script loop it would take a byte meant for the caller, or hang.
+    // Any character, or the end of the input, ends it.
+    if (StandardInputIsTerminal()) std::getchar();
+    // Outputs that already existed are failures a script must see; a fatal
+    // status stays as it is.
+    if (result == 0 && run.filesFailed > 0) result = 1;
   }
   std::fflush(stdout);
   return result;

@@ -28,8 +28,9 @@ struct DumperRun {
 int ConvertIfOverlay(const DirectoryEntry& entry, const std::string& fullPath, DumperRun* run);
 
 // The whole program for the arguments after the program's name. Returns the
-// exit status. Reads one character from standard input when it ends with the
-// note.
+// exit status: 1 when the closing note reports failed files. Reads one
+// character from standard input when it ends with the note and standard
+// input is a terminal.
 int RunLmkText(const std::vector<std::string>& args);
 
 }  // namespace lmk

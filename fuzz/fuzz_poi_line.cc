@@ -44,12 +44,13 @@ void Check(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(nameLength == 0 || !IsPoiSpace(point.name[nameLength - 1]), "name keeps trailing whitespace");
 
   // The canonical line (as the dumper writes it) of the stored point. Strings
-  // with a double quote cannot be written in it, and a coordinate that rounds
-  // to the bound itself (179.999996 gives 180.00000) is no longer in range.
+  // with both quote kinds cannot be written in it, and a coordinate that
+  // rounds to the bound itself (179.999996 gives 180.00000) is no longer in
+  // range.
   test::TestPoint stored{DegreesToUnits(point.longitude), DegreesToUnits(point.latitude), point.name,
                          point.second, point.third};
   for (const std::string* s : {&stored.name, &stored.second, &stored.third}) {
-    if (s->find('"') != std::string::npos) return;
+    if (s->find('"') != std::string::npos && s->find('\'') != std::string::npos) return;
   }
   if (stored.x <= -18000000 || stored.x >= 18000000 || stored.y <= -9000000 || stored.y >= 9000000) return;
   std::string canonical = test::PoiTextLine(stored);

@@ -86,14 +86,11 @@ std::string Summary(std::uint32_t points, std::uint32_t deleted, std::uint32_t n
 std::string PointLine(std::int32_t x, std::int32_t y, double scale,
                       const std::vector<std::string>& strings) {
   char numbers[80];
-  std::snprintf(numbers, sizeof(numbers), "%10.5f , %10.5f , \"", static_cast<double>(x) * scale,
+  std::snprintf(numbers, sizeof(numbers), "%10.5f , %10.5f", static_cast<double>(x) * scale,
                 static_cast<double>(y) * scale);
   std::string line = numbers;
-  for (std::size_t i = 0; i < strings.size(); ++i) {
-    if (i > 0) line += "\" , \"";
-    line += TextBytes(strings[i]);
-  }
-  line += "\"\r\n";
+  for (const std::string& s : strings) line += " , " + test::Quoted(TextBytes(s));
+  line += "\r\n";
   return line;
 }
 
@@ -163,16 +160,16 @@ std::vector<test::TestPoint> ExpectedTextPoints(const std::string& bytes) {
   std::size_t at = 0;
   std::vector<char> line;
   while (at < bytes.size()) {
-    std::size_t end = std::min(bytes.size(), at + 1023);
     std::size_t feed = bytes.find('\n', at);
-    if (feed != std::string::npos && feed < end) end = feed + 1;
+    std::size_t end = feed == std::string::npos ? bytes.size() : feed + 1;
     line.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(end));
     line.push_back('\0');
     at = end;
     PoiLine parsed;
     if (ParsePoiLine(line.data(), &parsed) != kPoiPoint) continue;
-    points.push_back({DegreesToUnits(parsed.longitude), DegreesToUnits(parsed.latitude), parsed.name,
-                      parsed.second, parsed.third});
+    test::TestPoint point{DegreesToUnits(parsed.longitude), DegreesToUnits(parsed.latitude), parsed.name,
+                          parsed.second, parsed.third};
+    if (EntrySize(point) <= 1024) points.push_back(point);
   }
   return points;
 }
@@ -202,6 +199,7 @@ std::vector<test::TestPoint> ExpectedLmqPoints(const std::string& bytes, int* sk
     }
     std::string name(reinterpret_cast<const char*>(body + 8), length - 8);
     name = name.substr(0, name.find('\0'));
+    if (name.size() > 1013) continue;  // its entry would pass 1,024 bytes
     std::vector<char> cased(name.begin(), name.end());
     cased.push_back('\0');
     NormalizeNameCase(cased.data());

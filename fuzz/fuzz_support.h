@@ -46,15 +46,16 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
 
-// The points a text import of `bytes` gives, in order: the bytes are cut
-// into pieces as the importer reads them (through a line feed, at most 1,023
-// bytes), and every piece that parses as a point gives one.
+// The points a text import of `bytes` gives, in order: every line (through
+// its line feed, of any length) that parses as a point whose entry fits the
+// record table gives one.
 std::vector<test::TestPoint> ExpectedTextPoints(const std::string& bytes);
 
 // The points an LMQ import of `bytes` gives, in order, read here by the
 // rules of the format: types 1 and 11 with a body of 8 bytes or more, type 1
 // scaled by ten, coordinates within 3 units of the 32-bit limits left out,
-// names cased. `skipped` gets the number left out for their coordinates.
+// names of more than 1,013 bytes left out, names cased. `skipped` gets the
+// number left out for their coordinates.
 std::vector<test::TestPoint> ExpectedLmqPoints(const std::string& bytes, int* skipped = nullptr);
 
 // The size field the builder's work file gives a point's entry; the builder

@@ -9,7 +9,7 @@ namespace lmk {
 
 void FormCategoryEntry(unsigned char* out, std::int32_t x, std::int32_t y, std::string_view name,
                        std::string_view second, std::string_view third) {
-  WriteLe32(out, static_cast<std::int32_t>(CategoryEntryLength(name, second, third) - 4));
+  WriteLe32(out, static_cast<std::int32_t>(EntrySize(name, second, third)));
   WriteLe32(out + 4, x);
   WriteLe32(out + 8, y);
   unsigned char* p = out + 12;

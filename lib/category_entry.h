@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "lmk/bounding_box.h"
+#include "lmk/overlay_builder.h"
 
 namespace lmk {
 
@@ -17,6 +18,18 @@ namespace lmk {
 inline std::size_t CategoryEntryLength(std::string_view name, std::string_view second,
                                        std::string_view third) {
   return 12 + name.size() + second.size() + third.size() + 3;
+}
+
+// The size field of the entry for these strings: the coordinates and each
+// string with its zero byte.
+inline std::size_t EntrySize(std::string_view name, std::string_view second,
+                             std::string_view third) {
+  return CategoryEntryLength(name, second, third) - 4;
+}
+
+// True when the record table can read the entry for these strings back.
+inline bool EntryFits(std::string_view name, std::string_view second, std::string_view third) {
+  return EntrySize(name, second, third) <= static_cast<std::size_t>(kMaxPointEntry);
 }
 
 // Writes the entry to `out`, which has room for CategoryEntryLength bytes.

@@ -51,23 +51,18 @@ std::size_t FileReader::Read(void* data, std::size_t n) {
   return done;
 }
 
-std::size_t FileReader::ReadLinePiece(char* line, std::size_t capacity) {
-  std::size_t done = 0;
-  std::size_t limit = capacity - 1;
-  while (done < limit) {
-    if (pos_ == end_ && !Fill()) break;
-    std::size_t avail = end_ - pos_;
-    if (avail > limit - done) avail = limit - done;
+bool FileReader::ReadLine(std::string* line) {
+  line->clear();
+  for (;;) {
+    if (pos_ == end_ && !Fill()) return !line->empty();
     const unsigned char* start = buffer_.data() + pos_;
+    std::size_t avail = end_ - pos_;
     const void* nl = std::memchr(start, '\n', avail);
     std::size_t take = nl ? static_cast<std::size_t>(static_cast<const unsigned char*>(nl) - start) + 1 : avail;
-    std::memcpy(line + done, start, take);
+    line->append(reinterpret_cast<const char*>(start), take);
     pos_ += take;
-    done += take;
-    if (nl) break;
+    if (nl) return true;
   }
-  line[done] = '\0';
-  return done;
 }
 
 bool FileReader::Seek(std::uint64_t offset) {

@@ -33,10 +33,10 @@ class FileReader final : public ByteSource {
     if (pos_ == end_ && !Fill()) return -1;
     return buffer_[pos_++];
   }
-  // Reads like std::fgets(line, capacity, file): bytes up to and including a
-  // line feed, at most capacity - 1 of them, then a zero byte. Returns the
-  // number of bytes read, 0 at the end of the input or on an error.
-  std::size_t ReadLinePiece(char* line, std::size_t capacity);
+  // Reads one whole line, of any length, into `line`: the bytes up to and
+  // including a line feed, or up to the end of the input. False when no byte
+  // could be read: at the end of the input or on an error.
+  bool ReadLine(std::string* line);
 
   // Moves to `offset` from the start of the file.
   bool Seek(std::uint64_t offset) override;

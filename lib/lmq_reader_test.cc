@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/file_reader.h"
+#include "tests/test_source.h"
 #include "tests/test_support.h"
 
 namespace lmk {
@@ -78,6 +79,20 @@ TEST(LmqReader, PointFields) {
   ASSERT_TRUE(reader.Next(&record));
   p = DecodeLmqPoint(record);
   EXPECT_EQ("XY", std::string(p.name, p.nameLength));
+}
+
+// The end of the data is no error; a failing read is, wherever it falls.
+TEST(LmqReader, ReadErrorsAreToldApartFromTheEnd) {
+  const std::string bytes = std::string("\x0b\x09", 2) + std::string(9, '\0') + std::string("\0\3" "abc", 5);
+  for (std::int64_t failAt : {-1, 0, 1, 5, 12}) {
+    test::TestSource source(bytes, failAt);
+    LmqReader reader(&source);
+    LmqRecord record;
+    int n = 0;
+    while (reader.Next(&record)) ++n;
+    EXPECT_EQ(n, failAt < 0 ? 2 : failAt < 11 ? 0 : 1) << failAt;
+    EXPECT_EQ(reader.error().kind, failAt < 0 ? ErrorKind::kNone : ErrorKind::kRead) << failAt;
+  }
 }
 
 }  // namespace

@@ -44,12 +44,12 @@ Error OverlayBuilder::AddPoint(std::int32_t x, std::int32_t y, std::string_view 
       return {ErrorKind::kInvalidArgument, 0, "a string holds a zero byte"};
     }
   }
-  std::size_t length = CategoryEntryLength(name, second, third);
-  if (length - 4 > static_cast<std::size_t>(kMaxPointEntry)) {
+  if (!EntryFits(name, second, third)) {
     return {ErrorKind::kPointTooLong, 0,
-            "point of " + std::to_string(length - 4) + " bytes; at most " +
+            "point of " + std::to_string(EntrySize(name, second, third)) + " bytes; at most " +
                 std::to_string(kMaxPointEntry)};
   }
+  std::size_t length = CategoryEntryLength(name, second, third);
   if (points_->box.count == std::numeric_limits<std::int32_t>::max()) {
     return {ErrorKind::kTooLarge, 0, "too many points"};
   }

@@ -20,6 +20,15 @@ char* SkipSeparator(char* p) {
   return p;
 }
 
+// A field that runs to the end of the text: the line's end bytes are not
+// part of it. Returns the end of the field, where every later field is empty.
+char* CutBeforeLineEnd(char* start) {
+  char* end = start + std::strlen(start);
+  while (end > start && (end[-1] == '\r' || end[-1] == '\n')) --end;
+  *end = '\0';
+  return end;
+}
+
 bool StartsNumber(char c) { return c == '-' || c == '.' || (c >= '0' && c <= '9'); }
 
 // A double whose exponent range is extended by a separate power of two, so
@@ -108,13 +117,13 @@ char* NextField(char* p, const char** field) {
     char quote = *p;
     *field = p + 1;
     char* close = std::strchr(p + 1, quote);
-    if (!close) return p + std::strlen(p);
+    if (!close) return CutBeforeLineEnd(p + 1);
     *close = '\0';
     return SkipSeparator(close + 1);
   }
   *field = p;
   char* comma = std::strchr(p, ',');
-  if (!comma) return p + std::strlen(p);
+  if (!comma) return CutBeforeLineEnd(p);
   *comma = '\0';
   return SkipSpace(comma + 1);
 }

@@ -90,15 +90,28 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"179.99999 -89.99999 x", 0, 179.99999, -89.99999, "x", "", ""},
         // Trimming: the name only.
         ParseCase{"1 2 Name\r\n", 0, 1, 2, "Name", "", ""},
-        ParseCase{"1 2 a,b\r\n", 0, 1, 2, "a", "b\r\n", ""},
-        ParseCase{"1 2 a,b,c\r\n", 0, 1, 2, "a", "b", "c\r\n"},
         ParseCase{"1 2 a ,b ,c,d\n", 0, 1, 2, "a", "b ", "c"},
+        // A last field that runs to the end of the line stops before its end
+        // bytes, whatever they are; other whitespace stays.
+        ParseCase{"5.1, 52.1, Dom Tower, Domplein 21\n", 0, 5.1, 52.1, "Dom Tower", "Domplein 21", ""},
+        ParseCase{"5.1, 52.1, Dom Tower, Domplein 21\r\n", 0, 5.1, 52.1, "Dom Tower", "Domplein 21", ""},
+        ParseCase{"5.1, 52.1, Dom Tower, Domplein 21\r\r\n", 0, 5.1, 52.1, "Dom Tower", "Domplein 21", ""},
+        ParseCase{"5.1, 52.1, Dom Tower, Domplein 21", 0, 5.1, 52.1, "Dom Tower", "Domplein 21", ""},
+        ParseCase{"1 2 a,b,c\r\n", 0, 1, 2, "a", "b", "c"},
+        ParseCase{"1 2 a,b,c \t\r\n", 0, 1, 2, "a", "b", "c \t"},
+        ParseCase{"1 2 a,b\rc\r\n", 0, 1, 2, "a", "b\rc", ""},
+        ParseCase{"1 2 a,\r\n", 0, 1, 2, "a", "", ""},
+        ParseCase{"1 2 a, b\r", 0, 1, 2, "a", "b", ""},
         ParseCase{"1 2 \"  Name  \" , \"x\"", 0, 1, 2, "  Name", "x", ""},
         // Quoting.
         ParseCase{"1 2 \"Name\" extra, \"x\"\n", 0, 1, 2, "Name", "extra", "x"},
         ParseCase{"1 2 'say \"hi\"' , \"it's\"", 0, 1, 2, "say \"hi\"", "it's", ""},
-        ParseCase{"1 2 \"A\"B\"\r\n", 0, 1, 2, "A", "B\"\r\n", ""},
+        ParseCase{"1 2 \"A\"B\"\r\n", 0, 1, 2, "A", "B\"", ""},
+        // A quote never closed runs to the end of the line, less its end bytes.
         ParseCase{"1 2 \"unclosed, a\r\n", 0, 1, 2, "unclosed, a", "", ""},
+        ParseCase{"1 2 a, 'unclosed, b\r\n", 0, 1, 2, "a", "unclosed, b", ""},
+        ParseCase{"1 2 a, b, \"c\r\r\n", 0, 1, 2, "a", "b", "c"},
+        ParseCase{"1 2 a, b, \"\r\n", 0, 1, 2, "a", "b", ""},
         ParseCase{"1 2 'a','b','c','d'", 0, 1, 2, "a", "b", "c"}));
 
 TEST(ParsePoiLine, LoneMinusIsMinusZero) {

@@ -11,6 +11,14 @@ namespace {
 // A further string is worth a field unless it is empty or a single blank.
 bool Qualifies(std::string_view s) { return !s.empty() && s != " "; }
 
+// The quote a string is written in. The text has no escapes, so a string
+// holding a double quote reads back only between single quotes; one holding
+// both kinds cannot be quoted and keeps the double quotes.
+char QuoteFor(std::string_view s) {
+  if (s.find('"') == std::string_view::npos || s.find('\'') != std::string_view::npos) return '"';
+  return '\'';
+}
+
 }  // namespace
 
 void AppendPoiText(std::string* out, std::string_view text) {
@@ -41,14 +49,15 @@ void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, Coordinat
   std::memcpy(numbers + n, " , ", 3);
   n += 3;
   n += format(y, numbers + n);
-  std::memcpy(numbers + n, " , \"", 4);
-  n += 4;
   out->append(numbers, n);
   for (int i = 0; i < count; ++i) {
-    if (i > 0) out->append("\" , \"", 5);
+    char quote = QuoteFor(strings[i]);
+    const char open[4] = {' ', ',', ' ', quote};
+    out->append(open, 4);
     AppendPoiText(out, strings[i]);
+    out->push_back(quote);
   }
-  out->append("\"\r\n", 3);
+  out->append("\r\n", 2);
 }
 
 void AppendPointLine(std::string* out, const LmkRecord& point) {

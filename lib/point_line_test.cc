@@ -42,6 +42,9 @@ TEST(PointLine, ChoosesTheFormAndWritesTheCanonicalNumbers) {
   EXPECT_EQ(Line(-123456, 5212345, 2, "Dom", "x", "y"), "  -1.23456 ,   52.12345 , \"Dom\"\r\n");
   // Line feeds inside strings are written as the platform-neutral line end.
   EXPECT_EQ(Line(0, 0, 3, "a\nb", "c\n"), "   0.00000 ,    0.00000 , \"a\r\nb\" , \"c\r\n\"\r\n");
+  // A double quote without a single one is written between single quotes.
+  EXPECT_EQ(Line(0, 0, 3, "Magdeburg \"City\"", "it's \"x\""),
+            "   0.00000 ,    0.00000 , 'Magdeburg \"City\"' , \"it's \"x\"\"\r\n");
   std::string lmq;
   const std::string_view name = "Hotel";
   AppendPointLine(&lmq, 51234, -1, CoordinateUnit::kUnit1e4, &name, 1);

@@ -1,7 +1,9 @@
 // LmkBuild run as a process in a scratch directory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "lib/platform/platform.h"
@@ -228,15 +230,103 @@ TEST_F(BuildProcess, OutputDirectoryThatDoesNotExist) {
   EXPECT_EQ((std::vector<std::string>{"pois.asc"}), ListNames(dir_.path()));
 }
 
+// The overlay never replaces the file it is made from, however the two
+// names reach it: nothing is written, the input stays as it was.
+TEST_F(BuildProcess, OutputThatIsTheInputIsRefused) {
+  const std::string text = "1 1 A\n2 2 B\n";
+  const std::string lmq("\x0b\x0a\x64\0\0\0\x32\0\0\0A\0", 12);
+  Write("x.lmk", text);
+  Write("old.lmq", lmq);
+  std::error_code error;
+  std::filesystem::create_hard_link(Path("x.lmk"), Path("hard.asc"), error);
+  bool hardLinks = !error;
+  std::filesystem::create_hard_link(Path("old.lmq"), Path("old.lmk"), error);
+  hardLinks = hardLinks && !error;
+  std::filesystem::create_symlink("x.lmk", Path("soft.asc"), error);
+  bool symlinks = !error;
+  std::filesystem::create_symlink("x.lmk", Path("via.lmk"), error);
+  symlinks = symlinks && !error;
+  std::vector<std::string> before = ListNames(dir_.path());
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string overlay;
+    bool needsHardLinks = false, needsSymlinks = false;
+  } cases[] = {
+      {{"x.lmk"}, "x.lmk"},
+      {{std::string(".") + kSep + "x.lmk"}, std::string(".") + kSep + "x.lmk"},
+      {{"x.lmk", "x"}, "x.lmk"},
+      {{"x.lmk", Join({"..", std::filesystem::path(dir_.path()).filename().string(), "x"})},
+       Join({"..", std::filesystem::path(dir_.path()).filename().string(), "x.lmk"})},
+      {{"hard.asc", "x"}, "x.lmk", true},
+      {{"old.lmq"}, "old.lmk", true},
+      {{"soft.asc", "x"}, "x.lmk", false, true},
+      {{"x.lmk", "via"}, "via.lmk", false, true},
+  };
+  for (const Case& c : cases) {
+    if ((c.needsHardLinks && !hardLinks) || (c.needsSymlinks && !symlinks)) continue;
+    ProcessResult r = Build(c.args);
+    std::string base = c.overlay.substr(0, c.overlay.size() - 4);
+    EXPECT_EQ(1, r.status) << c.args[0];
+    EXPECT_EQ(Banner() + "INPUT:\n\t1) \"" + c.args[0] + "\"  " +
+                  (c.args[0] == "old.lmq" ? "(LMQ file)" : "(ASC file)") + "\nOUTPUT:\n\t1) \"" + c.overlay +
+                  "\"\n\t2) \"" + base + ".bmp\"\n" + "Error, output file " + c.overlay + " is the input file\n",
+              r.output);
+    EXPECT_EQ(text, Read("x.lmk")) << c.args[0];
+    EXPECT_EQ(lmq, Read("old.lmq")) << c.args[0];
+    EXPECT_EQ(before, ListNames(dir_.path())) << c.args[0];
+  }
+
+  // A copy is another file: the build replaces x.lmk, and a hard link to
+  // the old x.lmk keeps the old bytes.
+  Write("copy.asc", text);
+  EXPECT_EQ(0, Build({"copy.asc", "x"}).status);
+  EXPECT_EQ('\x01', Read("x.lmk")[0]);
+  EXPECT_EQ(text, Read("copy.asc"));
+  if (hardLinks) {
+    EXPECT_EQ(text, Read("hard.asc"));
+  }
+}
+
+TEST_F(BuildProcess, HelpAndVersion) {
+  for (const char* option : {"--help", "-h"}) {
+    ProcessResult help = Build({option});
+    EXPECT_EQ(0, help.status) << option;
+    EXPECT_EQ(0u, help.output.find("Usage: LmkBuild INPUTFILE [OUTPUTFILE]\n")) << help.output;
+    for (const char* part : {"\nOptions:\n", "  -h, --help ", "      --version ", "\nExit status:\n", "  0  ", "  1  "}) {
+      EXPECT_NE(std::string::npos, help.output.find(part)) << part;
+    }
+  }
+  ProcessResult version = Build({"--version"});
+  EXPECT_EQ(0, version.status);
+  EXPECT_EQ("LmkBuild 1.1\n", version.output);
+  EXPECT_TRUE(ListNames(dir_.path()).empty());
+
+  // Anywhere else, or spelt as a path, it is a file name.
+  std::string dotted = std::string(".") + kSep + "--help";
+  ProcessResult file = Build({dotted});
+  EXPECT_EQ(1, file.status);
+  EXPECT_EQ(Banner() + "INPUT:\n\t1) \"" + dotted + "\"  (ASC file)\nOUTPUT:\n\t1) \"" + dotted +
+                ".lmk\"\n\t2) \"" + dotted + ".bmp\"\nError, could not open input file " + dotted + "\n",
+            file.output);
+  Write("--version", "1 1 A\n");
+  ProcessResult two = Build({"--version", "v"});
+  EXPECT_EQ(0, two.status) << two.output;
+  EXPECT_EQ(78u, Read("v.lmk").size());
+}
+
 TEST_F(BuildProcess, BadLinesAreReportedAsRead) {
-  Write("pois.asc", "1 1 A\n+1 1 B\r\n\n2 2 \"C\"\n1 -90 D\n" + std::string(1500, ' ') + "\nx\n3 3 E");
+  std::string longBad = "+" + std::string(1499, 'z');
+  Write("pois.asc", "1 1 A\n+1 1 B\r\n\n2 2 \"C\"\n1 -90 D\n" + std::string(1500, ' ') + "\nx\n" + longBad +
+                        "\n3 3 E");
   ProcessResult r = Build({"pois.asc"});
   EXPECT_EQ(0, r.status);
   EXPECT_NE(std::string::npos,
             r.output.find("Error parsing expression on line 2: +1 1 B\r\n\n"
                           "Invalid coordinates on line 5: 1 -90 D\n"
-                          // The long line is read as two pieces, 6 and 7.
-                          "Error parsing expression on line 8: x\n\n"
+                          // Long lines are read whole: line 6 is blank, 8 one bad line.
+                          "Error parsing expression on line 7: x\n\n"
+                          "Error parsing expression on line 8: " + longBad + "\n\n"
                           "3 locations successfully read\n"))
       << r.output;
 }

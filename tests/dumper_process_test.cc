@@ -140,6 +140,17 @@ TEST(LmkTextConversion, LmkRecordsGiveLinesAndCounts) {
        "   0.00001 ,    0.00002 , \"ab\"\r\n", "", Summary(1, 0, 0)},
       {"line feeds in strings", LmkExtended(1, 2, "a\nb", "c", "\n"),
        "   0.00001 ,    0.00002 , \"a\r\nb\" , \"c\" , \"\r\n\"\r\n", "", Summary(1, 0, 0)},
+      // No escapes: a string with a double quote and no single quote reads
+      // back between single quotes; one with both kinds keeps double quotes.
+      {"quotes in strings",
+       LmkPoint(1, 2, "Magdeburg \"City\" Airport") + LmkPoint(1, 2, "it's") + LmkPoint(1, 2, "a\"b'c") +
+           LmkExtended(1, 2, "A\"", "B", "it's \"x\"") + LmkExtended(1, 2, "\"", "'", ""),
+       "   0.00001 ,    0.00002 , 'Magdeburg \"City\" Airport'\r\n"
+       "   0.00001 ,    0.00002 , \"it's\"\r\n"
+       "   0.00001 ,    0.00002 , \"a\"b'c\"\r\n"
+       "   0.00001 ,    0.00002 , 'A\"' , \"B\" , \"it's \"x\"\"\r\n"
+       "   0.00001 ,    0.00002 , '\"' , \"'\"\r\n",
+       "", Summary(5, 0, 0)},
       {"deleted record of size 5", LmkRecord(0, 5) + point, pointLine, "", Summary(1, 5, 0)},
       {"deleted records with small and negative sizes", LmkRecord(0, 3) + LmkRecord(0, -7) + point, pointLine, "",
        Summary(1, -4, 0)},
@@ -219,6 +230,8 @@ TEST(LmkTextConversion, LmqRecordsGiveLinesAndCounts) {
        "   1.00000 ,    0.00000 , \"\"\r\n   0.00000 ,    0.00000 , \"\"\r\n", "", Summary(2, 0, 0)},
       {"line feed in a name", LmqPoint(11, 1, 2, "a\nb"), "   0.00001 ,    0.00002 , \"a\r\nb\"\r\n", "",
        Summary(1, 0, 0)},
+      {"double quote in a name", LmqPoint(11, 1, 2, "\"Q\""), "   0.00001 ,    0.00002 , '\"Q\"'\r\n", "",
+       Summary(1, 0, 0)},
       // A cut record ends the reading without a message.
       {"cut inside a body", LmqPoint(11, 1, 2, "a") + LmqPoint(11, 3, 4, "b").substr(0, 8),
        "   0.00001 ,    0.00002 , \"a\"\r\n", "", Summary(1, 0, 0)},
@@ -269,6 +282,33 @@ TEST(LmkTextConversion, FilesThatCannotBeOpened) {
   EXPECT_EQ(noDir.output, kBanner + Converting("in.lmk", "no/out.asc") + "Can't write to no/out.asc\n");
 }
 
+TEST(LmkTextDriver, HelpAndVersion) {
+  TempDir dir;
+  for (const char* option : {"--help", "-h"}) {
+    ProcessResult help = RunProcess(LmkTextPath(), {option}, dir.path());
+    EXPECT_EQ(help.status, 0) << option;
+    EXPECT_EQ(help.output.find("Usage: LmkText [FILENAME.LMx] [OUTPUT-FILE]\n"), 0u) << help.output;
+    for (const char* part : {"\nOptions:\n", "  -h, --help ", "      --version ", "\nExit status:\n", "  0  ", "  1  ",
+                             "  255  "}) {
+      EXPECT_NE(help.output.find(part), std::string::npos) << part;
+    }
+  }
+  ProcessResult version = RunProcess(LmkTextPath(), {"--version"}, dir.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "LmkText 1.1\n");
+  EXPECT_TRUE(ListNames(dir.path()).empty());
+
+  // Spelt as a path, or beside another argument, it is a file name.
+  const std::string dotted = std::string(".") + PathSeparator() + "--help";
+  ProcessResult file = RunProcess(LmkTextPath(), {dotted}, dir.path());
+  EXPECT_EQ(file.status, Status(-1));
+  EXPECT_EQ(file.output, kBanner + Converting(dotted, dotted + ".asc") + "Can't open " + dotted + "\n");
+  WriteFileBytes(dir / "--version", LmkPoint(1, 2, "p"));
+  ProcessResult two = RunProcess(LmkTextPath(), {"--version", "out.asc"}, dir.path());
+  EXPECT_EQ(two.status, 0);
+  EXPECT_EQ(two.output, kBanner + Converting("--version", "out.asc"));
+}
+
 TEST(LmkTextDriver, ThreeArgumentsEndAtOnce) {
   TempDir dir;
   WriteFileBytes(dir / "a.lmk", LmkPoint(1, 2, "p"));
@@ -316,7 +356,7 @@ struct WatchedRun {
 
 // Runs LmkText with standard input a pipe that stays open and empty until the
 // program has printed its note and has been seen still running a while
-// later; then the pipe is closed, which ends the wait. `fileSizeLimit` > 0
+// later; then the pipe is closed, which would end a wait. `fileSizeLimit` > 0
 // makes writes beyond that many bytes fail.
 WatchedRun RunWithHeldInput(const std::vector<std::string>& args, const std::string& dir,
                             rlim_t fileSizeLimit = 0) {
@@ -384,12 +424,14 @@ WatchedRun RunWithHeldInput(const std::vector<std::string>& args, const std::str
   return run;
 }
 
-TEST(LmkTextDriver, BatchInAnEmptyDirectoryNotesAndWaits) {
+// Nothing to convert is no failure. Standard input is a pipe whose writer
+// stays open: the program ends at once after the note, without waiting.
+TEST(LmkTextDriver, BatchInAnEmptyDirectoryNotes) {
   TempDir dir;
   WatchedRun r = RunWithHeldInput({}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, kBanner + "Note: 0 files converted, 0 files failed\n");
-  EXPECT_TRUE(r.waitedAfterNote);
+  EXPECT_FALSE(r.waitedAfterNote);
   EXPECT_FALSE(r.timedOut);
 }
 
@@ -429,10 +471,10 @@ TEST(LmkTextDriver, BatchCountsExistingOutputsAsFailed) {
   WriteFileBytes(dir / "a.lmq", LmqPoint(11, 1, 2, "q"));
   const std::string d = RealPath(dir) + "/";
   WatchedRun r = RunWithHeldInput({}, dir.path());
-  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, kBanner + Converting(d + "a.lmk", d + "a.asc") + Converting(d + "a.lmq", d + "a.asc") +
                           "\tAlready exists: " + d + "a.asc\n" + "Note: 1 files converted, 1 files failed\n");
-  EXPECT_TRUE(r.waitedAfterNote);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.waitedAfterNote);
   EXPECT_EQ(ReadFileBytes(dir / "a.asc"), Header(d + "a.lmk") + "   0.00001 ,    0.00002 , \"k\"\r\n" + Summary(1, 0, 0));
 }
 
@@ -461,20 +503,125 @@ TEST(LmkTextDriver, ExistingOutputIsNeverReplaced) {
   TempDir dir;
   WriteFileBytes(dir / "poi.asc", "mine");
   WatchedRun missingInput = RunWithHeldInput({"poi.lmk"}, dir.path());
-  EXPECT_EQ(missingInput.status, 0);
+  EXPECT_EQ(missingInput.status, 1);
   EXPECT_EQ(missingInput.output, kBanner + Converting("poi.lmk", "poi.asc") + "\tAlready exists: poi.asc\n" +
                                      "Note: 0 files converted, 1 files failed\n");
-  EXPECT_TRUE(missingInput.waitedAfterNote);
+  EXPECT_FALSE(missingInput.waitedAfterNote);
 
   const std::string overlay = LmkPoint(1, 2, "p");
   WriteFileBytes(dir / "a.lmk", overlay);
   WatchedRun sameName = RunWithHeldInput({"a.lmk", "a.lmk"}, dir.path());
-  EXPECT_EQ(sameName.status, 0);
+  EXPECT_EQ(sameName.status, 1);
   EXPECT_EQ(sameName.output, kBanner + Converting("a.lmk", "a.lmk") + "\tAlready exists: a.lmk\n" +
                                  "Note: 0 files converted, 1 files failed\n");
-  EXPECT_TRUE(sameName.waitedAfterNote);
+  EXPECT_FALSE(sameName.waitedAfterNote);
   EXPECT_EQ(ReadFileBytes(dir / "poi.asc"), "mine");
   EXPECT_EQ(ReadFileBytes(dir / "a.lmk"), overlay);
+}
+
+// Runs LmkText with a pseudo-terminal as standard input. Once the note has
+// been printed and the program is still running 300 ms later, one line is
+// typed, which must end the wait.
+WatchedRun RunOnTerminal(const std::vector<std::string>& args, const std::string& dir) {
+  WatchedRun run;
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
+  std::string slave = ptsname(master);
+  int out[2];
+  if (pipe(out) != 0) return run;
+  std::string program = LmkTextPath();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+    close(out[0]);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  bool typed = false;
+  char buffer[4096];
+  for (;;) {
+    struct pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 20000) == 0) {
+      run.timedOut = true;
+      break;
+    }
+    ssize_t n = read(out[0], buffer, sizeof(buffer));
+    if (n <= 0) break;
+    run.output.append(buffer, static_cast<std::size_t>(n));
+    std::size_t note = run.output.find("Note: ");
+    if (typed || note == std::string::npos || run.output.find('\n', note) == std::string::npos) continue;
+    usleep(300000);
+    int status;
+    run.waitedAfterNote = waitpid(pid, &status, WNOHANG) == 0;
+    if (!run.waitedAfterNote) break;
+    typed = write(master, "x\n", 2) == 2;
+  }
+  if (run.timedOut) kill(pid, SIGKILL);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// At a terminal the note is followed by the wait for a key; the status
+// still tells failure from success.
+TEST(LmkTextDriver, WaitsForAKeyOnlyAtATerminal) {
+  TempDir dir;
+  WriteFileBytes(dir / "x.lmk", LmkPoint(1, 2, "p"));
+  WriteFileBytes(dir / "x.asc", "mine");
+  WatchedRun failed = RunOnTerminal({"x.lmk"}, dir.path());
+  EXPECT_TRUE(failed.waitedAfterNote);
+  EXPECT_FALSE(failed.timedOut);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.output, kBanner + Converting("x.lmk", "x.asc") + "\tAlready exists: x.asc\n" +
+                               "Note: 0 files converted, 1 files failed\n");
+
+  TempDir empty;
+  WatchedRun nothing = RunOnTerminal({}, empty.path());
+  EXPECT_TRUE(nothing.waitedAfterNote);
+  EXPECT_EQ(nothing.status, 0);
+
+  // Everything converted: no note, no wait, even at a terminal.
+  WatchedRun converted = RunOnTerminal({"x.lmk", "y.asc"}, dir.path());
+  EXPECT_FALSE(converted.waitedAfterNote);
+  EXPECT_EQ(converted.status, 0);
+  EXPECT_EQ(converted.output, kBanner + Converting("x.lmk", "y.asc"));
+}
+
+// In a script the note takes no byte from the input the caller reads next.
+TEST(LmkTextDriver, NoteInAScriptTakesNothingFromItsInput) {
+  TempDir dir;
+  WriteFileBytes(dir / "x.lmk", LmkPoint(1, 2, "p"));
+  WriteFileBytes(dir / "x.asc", "mine");
+  std::string script = LmkTextPath();
+  script.insert(0, 1, '\'');
+  script += "' x.lmk; echo \"status $?\"; cat";
+  ProcessResult r = RunProcess("/bin/sh", {"-c", script}, dir.path(), "abc");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, kBanner + Converting("x.lmk", "x.asc") + "\tAlready exists: x.asc\n" +
+                          "Note: 0 files converted, 1 files failed\nstatus 1\nabc");
+}
+
+// A fatal status is kept even when the note would report failures: the
+// batch ends at the unreadable file, without the note.
+TEST(LmkTextDriver, FatalStatusOutranksFailedFiles) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.lmk", LmkPoint(1, 2, "p"));
+  WriteFileBytes(dir / "a.asc", "mine");
+  WriteFileBytes(dir / "b.lmk", LmkRecord(7, 6, "x"));
+  const std::string d = RealPath(dir) + "/";
+  WatchedRun r = RunWithHeldInput({}, dir.path());
+  EXPECT_EQ(r.status, Status(-6));
+  EXPECT_EQ(r.output, kBanner + Converting(d + "a.lmk", d + "a.asc") + "\tAlready exists: " + d + "a.asc\n" +
+                          Converting(d + "b.lmk", d + "b.asc") + "Record type unknown in this version of LmkText\n");
 }
 
 TEST(LmkTextDriver, FailedWriteEndsTheProgram) {

@@ -318,7 +318,7 @@ TEST_F(Faults, OutputsThatCannotBeMade) {
             textBelow.output);
   MakeFifo("out.asc");
   LimitedResult textFifo = Text({"fifo.lmk", "out.asc"}, -1, "\n");
-  EXPECT_EQ(0, textFifo.status);
+  EXPECT_EQ(1, textFifo.status);
   EXPECT_EQ(kTextBanner + "Converting fifo.lmk -> out.asc\n\tAlready exists: out.asc\n"
                           "Note: 0 files converted, 1 files failed\n",
             textFifo.output);

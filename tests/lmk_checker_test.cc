@@ -411,9 +411,8 @@ TEST(PointGenerators, AreDeterministicAndStayInRange) {
       if (!p.name.empty()) {
         ASSERT_GT(static_cast<unsigned char>(p.name.back()), 32) << c.what << ": " << Describe(p);
       }
-      // Within the record size limit and the text reader's 1,023-byte line.
+      // Within the record size limit.
       ASSERT_LE(16 + p.name.size() + p.second.size() + p.third.size(), 1029u);
-      ASSERT_LT(PoiTextLine(p).size(), 1023u);
     }
   }
 }
@@ -481,6 +480,8 @@ TEST(PointGenerators, PoiTextLinesHaveTheCanonicalForm) {
             "-179.99999 ,   -0.00001 , \"\" , \"\" , \"t\"\n");
   EXPECT_EQ(PoiTextLine({0, 0, "x", "y", "z"}),
             "   0.00000 ,    0.00000 , \"x\" , \"y\" , \"z\"\n");
+  EXPECT_EQ(PoiTextLine({0, 0, "a\"b", "it's", "\"'"}),
+            "   0.00000 ,    0.00000 , 'a\"b' , \"it's\" , \"\"'\"\n");
   EXPECT_EQ(PoiText({{1, 2, "a", "", ""}, {3, 4, "b", "", ""}}),
             "   0.00001 ,    0.00002 , \"a\"\n   0.00003 ,    0.00004 , \"b\"\n");
 }

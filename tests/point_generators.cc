@@ -202,11 +202,16 @@ std::string FormatDegrees(std::int32_t value) {
   return buffer;
 }
 
+std::string Quoted(const std::string& s) {
+  bool single = s.find('"') != std::string::npos && s.find('\'') == std::string::npos;
+  std::string quote = single ? "'" : "\"";
+  return quote + s + quote;
+}
+
 std::string PoiTextLine(const TestPoint& point) {
-  std::string line =
-      FormatDegrees(point.x) + " , " + FormatDegrees(point.y) + " , \"" + point.name + "\"";
-  if (!point.second.empty() || !point.third.empty()) line += " , \"" + point.second + "\"";
-  if (!point.third.empty()) line += " , \"" + point.third + "\"";
+  std::string line = FormatDegrees(point.x) + " , " + FormatDegrees(point.y) + " , " + Quoted(point.name);
+  if (!point.second.empty() || !point.third.empty()) line += " , " + Quoted(point.second);
+  if (!point.third.empty()) line += " , " + Quoted(point.third);
   return line + "\n";
 }
 

@@ -74,9 +74,14 @@ bool NeedsExtendedRecords(const std::vector<TestPoint>& points);
 // back exactly.
 std::string FormatDegrees(std::int32_t value);
 
+// A string in the quotes LmkText writes it in: single quotes when it holds
+// a double quote and no single quote, else double quotes.
+std::string Quoted(const std::string& s);
+
 // One canonical POI text line ending in "\n": "%10.5f , %10.5f , \"%s\"",
 // followed by " , \"%s\"" for the second string when the second or third is
-// not empty, and by another for the third string when it is not empty.
+// not empty, and by another for the third string when it is not empty; each
+// string quoted as Quoted() says.
 std::string PoiTextLine(const TestPoint& point);
 
 // PoiTextLine of every point, in order.

@@ -134,5 +134,30 @@ TEST(RoundTrip, RebuildingTheDumpGivesTheSameOverlay) {
   }
 }
 
+// Strings with quotes of either kind come back from the dump as they went
+// in; one holding both kinds has no quoted form and changes.
+TEST(RoundTrip, QuotesInStringsReadBack) {
+  const std::string input =
+      "11.6, 52.0, 'Magdeburg \"City\" Airport'\r\n"
+      "11.7, 52.1, \"L'Aquila\"\r\n"
+      "11.8, 52.2, '\"', \"'\", 'say \"hi\"'\r\n"
+      "11.9, 52.3, x, 'a \"b\"'\r\n";
+  TempDir first, second;
+  Outcome a = BuildAndDump(first, input);
+  EXPECT_NE(a.dump.find("  11.60000 ,   52.00000 , 'Magdeburg \"City\" Airport'\r\n"
+                        "  11.70000 ,   52.10000 , \"L'Aquila\"\r\n"
+                        "  11.80000 ,   52.20000 , '\"' , \"'\" , 'say \"hi\"'\r\n"
+                        "  11.90000 ,   52.30000 , \"x\" , 'a \"b\"'\r\n"),
+            std::string::npos)
+      << a.dump;
+  Outcome b = BuildAndDump(second, a.dump);
+  EXPECT_TRUE(a.overlay == b.overlay);
+  EXPECT_EQ(a.dump, b.dump);
+
+  TempDir both;
+  Outcome c = BuildAndDump(both, "1, 2, it's \"both\"\r\n");
+  EXPECT_NE(c.dump.find("   1.00000 ,    2.00000 , \"it's \"both\"\"\r\n"), std::string::npos) << c.dump;
+}
+
 }  // namespace
 }  // namespace lmk::test

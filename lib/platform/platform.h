@@ -41,6 +41,15 @@ bool RemoveFile(const std::string& path);
 enum class PathKind { kMissing, kFile, kDirectory, kOther };
 PathKind KindOfPath(const std::string& path);
 
+// True when both names reach one existing file, however they are spelt and
+// whatever links lead there: the same device and inode, or on Windows the
+// same volume serial number and file index.
+bool SameFile(const std::string& a, const std::string& b);
+
+// True when standard input is an interactive terminal (a console), not a
+// pipe, a file or a device.
+bool StandardInputIsTerminal();
+
 struct DirectoryEntry {
   std::string name;
   bool isDirectory;

@@ -1,6 +1,8 @@
 // Record layout of the LMK overlay format: a 1-byte type and a signed 32-bit
 // size that counts the whole record; areas carry their box behind it.
 // Little-endian throughout; no file header, no record count.
+//
+//   if (record.type == lmk::kLmkArea) ...   // see lmk_reader.h
 #ifndef LMK_LMK_RECORD_H_
 #define LMK_LMK_RECORD_H_
 

@@ -42,7 +42,9 @@ char* ReadDigits(char* p, bool fraction, double* value);
 char* ReadCoordinate(char* p, double* value);
 
 // Cuts one string field at `p` (quoted with either quote byte, or up to the
-// next comma) and returns the start of the next field.
+// next comma) and returns the start of the next field. A field without its
+// closing quote or comma runs to the end of the text, less the carriage
+// returns and line feeds there.
 char* NextField(char* p, const char** field);
 
 // Parses one zero-terminated line in place; returns a PoiLineResult. After a

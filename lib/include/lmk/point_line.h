@@ -1,7 +1,9 @@
 // The canonical POI text line, as LmkText writes it and LmkBuild reads it:
 // "%10.5f , %10.5f , \"name\"" with " , \"string\"" once more for each
-// further string, then "\r\n". Every line feed inside a string is written as
-// "\r\n" as well, so the text is the same on every platform.
+// further string, then "\r\n". A string that holds a double quote and no
+// single quote is written between single quotes instead, so that it reads
+// back unchanged. Every line feed inside a string is written as "\r\n" as
+// well, so the text is the same on every platform.
 //
 //   std::string line;
 //   lmk::AppendPointLine(&line, record);   // an LMK point record

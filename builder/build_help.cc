@@ -1,0 +1,36 @@
+#include "builder/build_help.h"
+
+namespace lmk {
+
+const char kLmkBuildHelp[] =
+    "Usage: LmkBuild INPUTFILE [OUTPUTFILE]\n"
+    "  or:  LmkBuild OPTION\n"
+    "Build an LMK overlay file of points of interest, and a 22 x 22 icon beside\n"
+    "it, from a POI text file or a legacy LMQ overlay file.\n"
+    "\n"
+    "INPUTFILE is read as an LMQ overlay when its name ends in \"lmq\" (in any\n"
+    "letter case), otherwise as POI text: one point per line, the longitude,\n"
+    "the latitude and up to three strings, which are quoted with \" or ' or\n"
+    "end at the next comma; lines starting with ';' are comments. Bad lines\n"
+    "and points too long for an overlay record are reported with their line\n"
+    "number and skipped.\n"
+    "\n"
+    "The outputs are the base name followed by \".lmk\" (the overlay) and by\n"
+    "\".bmp\" (the icon). The base name is OUTPUTFILE when given, else\n"
+    "INPUTFILE, without its last extension. An existing overlay is replaced in\n"
+    "one step once the new one is complete, and never when it is the input\n"
+    "itself; an existing icon is kept.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     display this help and exit\n"
+    "      --version  output version information and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the overlay was made\n"
+    "  1  an error: a wrong command line, an input that cannot be read, no\n"
+    "     valid point, an output that is the input, a file that cannot be\n"
+    "     written, an overlay too large for the format\n";
+
+const char kLmkBuildVersion[] = "LmkBuild 1.1\n";
+
+}  // namespace lmk
