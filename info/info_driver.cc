@@ -159,6 +159,11 @@ int RunLmkInfo(const std::vector<std::string>& args) {
     err(ErrorLine(file, "is a directory, not an overlay file"));
     return finish(kStatusUsage);
   }
+  // The picture never takes the place of the overlay it shows.
+  if (!options.svgPath.empty() && SameFile(options.svgPath, file)) {
+    err(ErrorLine(options.svgPath, "is the overlay file itself; the picture needs another name"));
+    return finish(kStatusUsage);
+  }
   FileSource source;
   if (Error e = source.Open(file)) {
     err(ErrorLine(file, "cannot open: " + e.reason));

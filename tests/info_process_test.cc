@@ -573,6 +573,13 @@ TEST(InfoProcess, PictureFileIsReplacedWholeOrNotAtAll) {
   ProcessResult r = Info({"--svg", "old.svg", "a.lmk"}, dir.path());
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(0u, ReadFileBytes(dir / "old.svg").find("<?xml"));
+  // Never over the overlay, however it is spelt.
+  const std::string overlay = ReadFileBytes(dir / "a.lmk");
+  r = Info({"--svg", "./a.lmk", "a.lmk"}, dir.path());
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ("LmkInfo: ./a.lmk: is the overlay file itself; the picture needs another name\n", r.errors);
+  EXPECT_EQ("", r.output);
+  EXPECT_EQ(overlay, ReadFileBytes(dir / "a.lmk"));
   r = Info({"--svg", "no/such/dir/x.svg", "a.lmk"}, dir.path());
   EXPECT_EQ(2, r.status);
   EXPECT_EQ("LmkInfo: no/such/dir/x.svg: cannot be created\n", r.errors);
