@@ -25,7 +25,9 @@ constexpr double kMinGridSpacing = 70;  // pixels between graticule lines
 const char kBackground[] = "#ffffff";
 const char kMapColor[] = "#f3f6f9";
 const char kAreaFill[] = "#2a6fb0";
-constexpr double kAreaOpacity = 0.07;  // per box: nested boxes grow darker
+// The shading of one box. Nested boxes grow darker; however many levels are
+// drawn, the deepest stays light enough to show what lies beneath.
+double AreaOpacity(int levels) { return std::clamp(0.45 / std::max(levels, 1), 0.03, 0.10); }
 const char kDotColor[] = "#c62828";
 // Outline colours of the tree levels, from the root down.
 const char* const kDepthColors[] = {"#1f4e79", "#2e7d32", "#ef6c00", "#6a1b9a",
@@ -194,7 +196,7 @@ void Areas(const PictureLayers& layers, bool outline, Svg* svg) {
       out += "<g fill=\"none\" stroke=\"" + std::string(kDepthColors[(depth - 1) % 8]) + "\" stroke-width=\"" +
              Num(std::max(0.6, 2.6 - 0.4 * depth)) + "\" stroke-opacity=\"0.85\">\n";
     } else {
-      out += "<g fill=\"" + std::string(kAreaFill) + "\" fill-opacity=\"" + Fraction(kAreaOpacity) + "\">\n";
+      out += "<g fill=\"" + std::string(kAreaFill) + "\" fill-opacity=\"" + Fraction(AreaOpacity(drawn)) + "\">\n";
     }
     for (const PictureArea& a : layers.areas()) {
       if (a.depth != depth) continue;
@@ -266,7 +268,7 @@ int Legend(const PictureLayers& layers, int width, int top, Svg* svg) {
   for (int depth = 1; depth <= drawn; ++depth) {
     int at = advance(150);
     svg->Rect(at, y - 10, 12, 12,
-              "fill=\"" + std::string(kAreaFill) + "\" fill-opacity=\"" + Fraction(std::min(0.9, kAreaOpacity * depth)) +
+              "fill=\"" + std::string(kAreaFill) + "\" fill-opacity=\"" + Fraction(AreaOpacity(drawn) * depth) +
                   "\" stroke=\"" + kDepthColors[(depth - 1) % 8] + "\"");
     svg->Text(at + 18, y, "",
               "depth " + std::to_string(depth) + ": " + Count(levels[static_cast<std::size_t>(depth - 1)], "area", "areas"));
