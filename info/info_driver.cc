@@ -169,6 +169,8 @@ int RunLmkInfo(const std::vector<std::string>& args) {
     err(ErrorLine(file, "cannot open: " + e.reason));
     return finish(kStatusUsage);
   }
+  // POI text lines carry their own "\r\n".
+  if (options.points && !options.json) UseBinaryStandardOutput();
   std::string svg;
   int status = InspectOverlay(&source, options, out, err, &svg);
   source.Close();

@@ -311,7 +311,13 @@ std::vector<DumpLine> DumpedPoints(const TempDir& dir, const std::string& overla
     if (line.empty() || line[0] == ';' || line == "\r") continue;
     std::size_t comma = line.find(" , ");
     std::size_t second = line.find(" , ", comma + 3);
-    lines.push_back({line + "\n", Units(line.substr(0, comma)), Units(line.substr(comma + 3, second - comma - 3))});
+    std::int64_t x = Units(line.substr(0, comma)), y = Units(line.substr(comma + 3, second - comma - 3));
+#if defined(_WIN32)
+    // Read back as console text, the line ends in "\n" alone; one written in
+    // text mode, "\r\r\n", would read as "\r\n".
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+#endif
+    lines.push_back({line + "\n", x, y});
   }
   return lines;
 }

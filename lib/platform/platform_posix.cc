@@ -87,6 +87,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
+void UseBinaryStandardOutput() {}
+
 bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries) {
   entries->clear();
   DIR* dir = ::opendir(path.c_str());
