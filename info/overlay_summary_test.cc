@@ -24,17 +24,9 @@ OverlaySummary Summary(const std::string& bytes, bool lmq = false) {
   return SummarizeOverlay(&source, lmq);
 }
 
-std::string Lmq(int type, const std::string& body) {
-  return std::string(1, static_cast<char>(type | (body.size() >> 8) << 4)) +
-         std::string(1, static_cast<char>(body.size() & 0xFF)) + body;
-}
-
-std::string LmqPoint(int type, std::int32_t x, std::int32_t y, const std::string& name) {
-  return Lmq(type, Le32(x) + Le32(y) + name + std::string(1, '\0'));
-}
-
 // The tree of the 25 points at one place: five levels of areas above one
 // leaf that holds them all, because the quarter's node has half sides of 1.
+// (Its summary text: InfoProcess.SummaryOfSmallOverlays.)
 TEST(OverlaySummary, TwentyFivePointsAtOnePlace) {
   const std::string file = test::OnePlaceFile(25);
   OverlaySummary s = Summary(file);
@@ -54,20 +46,6 @@ TEST(OverlaySummary, TwentyFivePointsAtOnePlace) {
   EXPECT_EQ(100, s.pointBounds.east);
   EXPECT_EQ(50, s.pointBounds.south);
   EXPECT_EQ(50, s.pointBounds.north);
-  EXPECT_EQ(
-      "file          t.lmk\n"
-      "kind          LMK\n"
-      "size          480 bytes\n"
-      "records       30: 5 area, 25 point, 0 extended point, 0 deleted\n"
-      "points        25\n"
-      "areas         5\n"
-      "depth         5\n"
-      "leaves        1, the largest with 25 points\n"
-      "point type    2 (point)\n"
-      "root box      west 0.00098, south 0.00048, east 0.00102, north 0.00052\n"
-      "point bounds  longitude 0.00100 to 0.00100, latitude 0.00050 to 0.00050\n"
-      "deleted       0 records, 0 bytes\n",
-      SummaryText("t.lmk", s));
 }
 
 TEST(OverlaySummary, OnePlaceAndEmptyFile) {
@@ -188,8 +166,8 @@ TEST(OverlaySummary, WhatWasReadBeforeAFault) {
 }
 
 TEST(OverlaySummary, LmqRecordsByType) {
-  const std::string file = LmqPoint(11, 512345, 5212345, "Utrecht") + LmqPoint(1, -1234, 51234, "Old") +
-                           Lmq(0, "xyz") + Lmq(7, "seven") + LmqPoint(11, 400000, 5000000, "Last");
+  const std::string file = test::LmqPoint(11, 512345, 5212345, "Utrecht") + test::LmqPoint(1, -1234, 51234, "Old") +
+                           test::LmqRecord(0, "xyz") + test::LmqRecord(7, "seven") + test::LmqPoint(11, 400000, 5000000, "Last");
   OverlaySummary s = Summary(file, true);
   ASSERT_FALSE(s.error) << s.error.reason;
   EXPECT_TRUE(s.lmq);

@@ -162,15 +162,6 @@ struct FaultCase {
   int status;
 };
 
-std::string Lmq(int type, const std::string& body) {
-  return std::string(1, static_cast<char>(type | (body.size() >> 8) << 4)) +
-         std::string(1, static_cast<char>(body.size() & 0xFF)) + body;
-}
-
-std::string LmqPoint(int type, std::int32_t x, std::int32_t y, const std::string& name) {
-  return Lmq(type, Le32(x) + Le32(y) + name + std::string(1, '\0'));
-}
-
 std::string Replaced(std::string bytes, std::size_t at, const std::string& with) {
   return bytes.replace(at, with.size(), with);
 }
@@ -202,13 +193,13 @@ std::vector<FaultCase> FaultCases() {
       {"a point record above 1,029 bytes", OnePointFile({Point2(100, 50, std::string(1016, 'n'))}), false, 18, 63, 3},
       {"two point types", OnePointFile({a, Point3(100, 50, "b", "", "")}), false, 19, 78, 3},
       {"an LMQ record cut short", lmqPoint + lmqPoint.substr(0, 7), true, 21, 14, 1},
-      {"an LMQ point without coordinates", lmqPoint + Lmq(1, "\1\2\3\4\5"), true, 22, 14, 1},
-      {"an LMQ name without its zero byte", Lmq(11, Le32(5) + Le32(6) + "abc") + lmqPoint, true, 23, 0, 1},
-      {"an LMQ body longer than its name", lmqPoint + Lmq(11, Le32(5) + Le32(6) + "ab" + std::string(3, '\0')), true,
+      {"an LMQ point without coordinates", lmqPoint + LmqRecord(1, "\1\2\3\4\5"), true, 22, 14, 1},
+      {"an LMQ name without its zero byte", LmqRecord(11, Le32(5) + Le32(6) + "abc") + lmqPoint, true, 23, 0, 1},
+      {"an LMQ body longer than its name", lmqPoint + LmqRecord(11, Le32(5) + Le32(6) + "ab" + std::string(3, '\0')), true,
        23, 14, 1},
       {"LMQ coordinates the tree cannot hold", lmqPoint + LmqPoint(1, 300000000, 5, "far"), true, 31, 14, 3},
       {"an LMQ name too long for a record", LmqPoint(11, 5, 6, std::string(1014, 'n')) + lmqPoint, true, 32, 0, 3},
-      {"an LMQ file without points", Lmq(0, "gone"), true, 33, 0, 3},
+      {"an LMQ file without points", LmqRecord(0, "gone"), true, 33, 0, 3},
   };
 }
 
@@ -232,7 +223,7 @@ TEST(InfoProcess, CheckOfSoundFilesAndTheFaultCount) {
   EXPECT_NE(r.output.find("\ncheck         sound: no rule is broken\n"), std::string::npos) << r.output;
   EXPECT_EQ("", r.errors);
 
-  WriteFileBytes(dir / "p.lmq", LmqPoint(11, 512345, 5212345, "Dom") + Lmq(0, "x") + LmqPoint(1, 51234, 521234, "Old"));
+  WriteFileBytes(dir / "p.lmq", LmqPoint(11, 512345, 5212345, "Dom") + LmqRecord(0, "x") + LmqPoint(1, 51234, 521234, "Old"));
   r = Info({"--check", "p.lmq"}, dir.path());
   EXPECT_EQ(0, r.status) << r.output;
 
