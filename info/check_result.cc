@@ -6,18 +6,27 @@ namespace lmk {
 
 CheckResult CheckFile(ByteSource* source, bool lmq) {
   CheckResult result;
+  CheckReport& report = result.report;
   if (lmq) {
-    result.report = CheckLmqOverlay(source, kMaxKeptFaults);
+    report = CheckLmqOverlay(source, kMaxKeptFaults);
   } else if (!source->Seek(0)) {
-    result.report.error = Error{ErrorKind::kSeek, 0, "the file could not be read from its start"};
+    report.error = Error{ErrorKind::kSeek, 0, "the file could not be read from its start"};
   } else {
-    result.report = CheckOverlay(source, CheckLevel::kShape, kMaxKeptFaults);
+    report = CheckOverlay(source, CheckLevel::kShape, kMaxKeptFaults);
+    // A check that stopped at its limit of shape faults has not seen the
+    // rest of the file: the format rules alone look at all of it.
+    if (!report.error && result.capped()) {
+      CheckReport format;
+      if (source->Seek(0)) format = CheckOverlay(source, CheckLevel::kFormat, 1);
+      if (!format.faults.empty()) report.faults.push_back(format.faults.front());
+      report.error = format.error;
+    }
   }
-  if (result.report.error) {
+  if (report.error) {
     result.verdict = Verdict::kFormat;
     return result;
   }
-  for (const Fault& f : result.report.faults) {
+  for (const Fault& f : report.faults) {
     if (IsFormatRule(f.rule)) {
       result.verdict = Verdict::kFormat;
       return result;

@@ -241,6 +241,15 @@ TEST(InfoProcess, CheckOfSoundFilesAndTheFaultCount) {
   }
   EXPECT_EQ(20u, lines);
   EXPECT_NE(r.output.find("\nand 11 more faults\n"), std::string::npos) << r.output;
+
+  // Beyond the 10,000 faults the check keeps, a format fault further on is
+  // still found: status 1.
+  WriteFileBytes(dir / "worse.lmk", OnePointFile(Repeat(Point2(100, 49, "a"), 10001)) + std::string(2, '\0'));
+  r = Info({"--check", "worse.lmk"}, dir.path());
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(r.output.find("check         at least 10001 faults, a format rule is broken\n"), std::string::npos)
+      << r.output.substr(0, 2000);
+  EXPECT_NE(r.output.find("\nand at least 9981 more faults\n"), std::string::npos);
 }
 
 TEST(InfoProcess, UsageAndOpenErrors) {
