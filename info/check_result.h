@@ -19,7 +19,8 @@ constexpr std::size_t kMaxShownFaults = 20;
 enum class Verdict {
   kSound,       // every rule holds
   kFormat,      // a format rule is broken (or the file could not be read)
-  kShape,       // well formed, but not as LmkBuild writes (LMK) or reads (LMQ)
+  kShape,       // well formed, but not as LmkBuild writes (LMK), or with a
+                // point LmkBuild would not carry (LMQ: an import rule)
 };
 
 struct CheckResult {

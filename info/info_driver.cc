@@ -114,10 +114,10 @@ int InspectOverlay(ByteSource* source, const InfoOptions& options, const Emit& o
     Error e = PrintPoints(source, lmq, options.box, out);
     if (e) broken(e);
     // Standard output holds the points alone: the verdict goes with the errors.
-    if (options.check) err(CheckText(file, check));
+    if (options.check) err(CheckText(file, check, lmq));
   } else {
     out(SummaryText(file, summary));
-    if (options.check) out(CheckText(file, check));
+    if (options.check) out(CheckText(file, check, lmq));
     if (summary.error) broken(summary.error);
   }
 

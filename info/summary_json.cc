@@ -112,7 +112,9 @@ void WriteCheckJson(const CheckResult& check, bool lmq, JsonWriter* json) {
   json->Key("check");
   json->BeginObject();
   json->Key("verdict");
-  json->String(check.verdict == Verdict::kSound ? "sound" : check.verdict == Verdict::kFormat ? "format" : "shape");
+  json->String(check.verdict == Verdict::kSound    ? "sound"
+               : check.verdict == Verdict::kFormat ? "format"
+                                                   : lmq ? "import" : "shape");
   json->Key("status");
   json->Int(VerdictStatus(check.verdict));
   Count("faultCount", check.report.faults.size(), json);

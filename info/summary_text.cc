@@ -73,7 +73,7 @@ std::string SummaryText(const std::string& file, const OverlaySummary& s) {
   return out;
 }
 
-std::string CheckText(const std::string& file, const CheckResult& check) {
+std::string CheckText(const std::string& file, const CheckResult& check, bool lmq) {
   const CheckReport& r = check.report;
   std::string count = Plural(r.faults.size(), "fault", "faults");
   if (check.capped()) count = "at least " + count;
@@ -81,7 +81,10 @@ std::string CheckText(const std::string& file, const CheckResult& check) {
   switch (check.verdict) {
     case Verdict::kSound: verdict = "sound: no rule is broken"; break;
     case Verdict::kFormat: verdict = count + ", a format rule is broken"; break;
-    case Verdict::kShape: verdict = count + ", well formed but not as LmkBuild makes it"; break;
+    case Verdict::kShape:
+      verdict = count + (lmq ? ", well formed but LmkBuild would not carry every point"
+                             : ", well formed but not as LmkBuild makes it");
+      break;
   }
   if (r.error) verdict = "the file could not be read to its end";
   std::string out = Line("check", verdict);

@@ -18,7 +18,7 @@ std::string SummaryText(const std::string& file, const OverlaySummary& summary);
 
 // The verdict line, then one line "FILE: offset N: rule R: text" per fault,
 // at most kMaxShownFaults of them, then a count of the rest.
-std::string CheckText(const std::string& file, const CheckResult& check);
+std::string CheckText(const std::string& file, const CheckResult& check, bool lmq);
 
 }  // namespace lmk
 
