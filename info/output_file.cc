@@ -1,25 +1,56 @@
 #include "info/output_file.h"
 
+#include <random>
+
 #include "lib/platform/platform.h"
 #include "lmk/byte_sink.h"
 
 namespace lmk {
 
-Error WriteOutputFile(const std::string& path, std::string_view bytes) {
-  std::string temporary = path + ".lmkinfo-" + std::to_string(ProcessId());
+namespace {
+
+// The directory part of `path` with its separator, "" for a bare name.
+std::string DirectoryOf(const std::string& path) {
+  for (std::size_t i = path.size(); i-- > 0;) {
+    if (IsPathSeparator(path[i])) return path.substr(0, i + 1);
+  }
+  return std::string();
+}
+
+bool CreatePrivateDirectory(const std::string& parent, std::string* made) {
+  std::random_device device;
+  std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device() ^ ProcessId());
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::string candidate =
+        parent + "LmkInfo-work-" + std::to_string(ProcessId()) + "-" + std::to_string(random() % 1000000000);
+    if (CreateDirectoryExclusive(candidate)) {
+      *made = candidate;
+      return true;
+    }
+    // Only a name that is taken is worth another try.
+    if (KindOfPath(candidate) == PathKind::kMissing) break;
+  }
+  return false;
+}
+
+Error WriteAndMove(const std::string& temporary, const std::string& path, std::string_view bytes) {
   FileSink sink;
-  if (Error e = sink.Open(temporary)) return Error{ErrorKind::kOpen, 0, "cannot be created"};
+  if (sink.Open(temporary)) return Error{ErrorKind::kOpen, 0, "cannot be created"};
   bool written = sink.Write(bytes.data(), bytes.size());
-  Error closed = sink.Close();
-  if (!written || closed) {
-    RemoveFile(temporary);
-    return Error{ErrorKind::kWrite, 0, "cannot be written"};
-  }
-  if (!ReplaceFile(temporary, path)) {
-    RemoveFile(temporary);
-    return Error{ErrorKind::kWrite, 0, "cannot be written"};
-  }
+  if (sink.Close() || !written) return Error{ErrorKind::kWrite, 0, "cannot be written"};
+  if (!ReplaceFile(temporary, path)) return Error{ErrorKind::kWrite, 0, "cannot be written"};
   return Error();
+}
+
+}  // namespace
+
+Error WriteOutputFile(const std::string& path, std::string_view bytes) {
+  if (KindOfPath(path) == PathKind::kDirectory) return Error{ErrorKind::kOpen, 0, "is a directory"};
+  std::string work;
+  if (!CreatePrivateDirectory(DirectoryOf(path), &work)) return Error{ErrorKind::kOpen, 0, "cannot be created"};
+  Error e = WriteAndMove(work + PathSeparator() + "picture.svg", path, bytes);
+  RemoveDirectoryTree(work);
+  return e;
 }
 
 }  // namespace lmk

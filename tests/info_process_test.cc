@@ -586,6 +586,9 @@ TEST(InfoProcess, PictureFileIsReplacedWholeOrNotAtAll) {
   EXPECT_EQ("LmkInfo: ./a.lmk: is the overlay file itself; the picture needs another name\n", r.errors);
   EXPECT_EQ("", r.output);
   EXPECT_EQ(overlay, ReadFileBytes(dir / "a.lmk"));
+  r = Info({"--svg", ".", "a.lmk"}, dir.path());
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ("LmkInfo: .: is a directory\n", r.errors);
   r = Info({"--svg", "no/such/dir/x.svg", "a.lmk"}, dir.path());
   EXPECT_EQ(2, r.status);
   EXPECT_EQ("LmkInfo: no/such/dir/x.svg: cannot be created\n", r.errors);
