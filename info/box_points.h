@@ -8,7 +8,7 @@
 #include <functional>
 #include <string_view>
 
-#include "info/info_options.h"
+#include "info/unit_box.h"
 #include "lmk/byte_source.h"
 #include "lmk/error.h"
 #include "lmk/lmk_reader.h"

@@ -6,16 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace lmk {
+#include "info/unit_box.h"
 
-// A box in 1e-5 degree, half-open: west <= x < east, south <= y < north.
-// 64 bits wide, so that edges beyond the 32-bit range keep their meaning.
-struct UnitBox {
-  std::int64_t west = 0;
-  std::int64_t south = 0;
-  std::int64_t east = 0;
-  std::int64_t north = 0;
-};
+namespace lmk {
 
 struct InfoOptions {
   bool help = false;

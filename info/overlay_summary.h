@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "info/info_options.h"
+#include "info/unit_box.h"
 #include "lmk/bounding_box.h"
 #include "lmk/byte_source.h"
 #include "lmk/error.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "info/info_options.h"
+#include "info/unit_box.h"
 
 namespace lmk {
 
