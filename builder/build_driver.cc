@@ -14,6 +14,7 @@
 #include "builder/overlay_writer.h"
 #include "builder/text_importer.h"
 #include "builder/work_directory.h"
+#include "lib/allocation_reserve.h"
 #include "lib/info_option.h"
 #include "lmk/lmk_record.h"
 #include "lib/platform/memory_hints.h"
@@ -29,8 +30,11 @@ bool LoadAndWrite(const WorkDirectory& work, std::uint8_t recordType, bool* made
   CategorySlotSet slots(work.intermediate());
   if (!slots.LoadAll(recordType)) return false;
   *made = slots.slot(kImportCategory) != nullptr;
-  OverlayWriter writer(&slots, work.out());
-  return writer.Open() && writer.WriteAll();
+  {
+    OverlayWriter writer(&slots, work.out());
+    if (!writer.Open() || !writer.WriteAll()) return false;
+  }
+  return slots.CloseDescriptionLog();
 }
 
 int Build(int argc, char** argv, WorkDirectory* work) {
@@ -87,7 +91,8 @@ int Build(int argc, char** argv, WorkDirectory* work) {
     std::printf("Error, no locations read: no overlay written\n");
     return 1;
   }
-  if (!ReplaceFile(finished, overlay)) {
+  // Durably, in one step; the old overlay's permission bits carry over.
+  if (InstallFile(finished, overlay, InstallMode::kReplace) != InstallResult::kInstalled) {
     std::printf("Error, could not write file %s\n", overlay.c_str());
     return 1;
   }
@@ -100,14 +105,21 @@ int RunLmkBuild(int argc, char** argv) {
   KeepFreedMemory();
   WorkDirectory work;
   int status;
-  try {
-    status = Build(argc, argv, &work);
-  } catch (const std::bad_alloc&) {
+  if (!ReserveMemoryForAllocationFailure()) {
+    // Too little even to throw: nothing has been made yet.
     std::printf("ERROR: not enough memory\n");
     status = 1;
+  } else {
+    try {
+      status = Build(argc, argv, &work);
+    } catch (const std::bad_alloc&) {
+      std::printf("ERROR: not enough memory\n");
+      status = 1;
+    }
   }
   work.Remove();
-  std::fflush(stdout);
+  // Messages that never reached their reader are a failure too.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = 1;
   return status;
 }
 

@@ -1,7 +1,9 @@
 #include "builder/category_slot.h"
 
-#include "lib/byte_order.h"
+#include <cstdio>
+
 #include "builder/category_file.h"
+#include "lib/byte_order.h"
 #include "lib/category_entry.h"
 #include "lib/platform/platform.h"
 
@@ -14,8 +16,14 @@ bool CategorySlot::OpenWorkFile() {
   std::string path = Path();
   file_ = std::make_unique<FileReader>();
   if (!file_->Open(path)) {
-    // A category no importer wrote gets an empty file.
-    if (std::FILE* created = OpenFile(path, "wb")) std::fclose(created);
+    // A category no importer wrote gets an empty file; one that exists but
+    // did not open is never emptied.
+    FileHandle created = CreateFileForWriting(path, CreateMode::kExclusive);
+    if (created != kNoFile && !CloseFile(created)) {
+      std::printf("Error, could not write file %s\n", path.c_str());
+      file_.reset();
+      return false;
+    }
     if (!file_->Open(path)) {
       std::printf("ERROR opening file %s\n", path.c_str());
       file_.reset();
@@ -25,41 +33,53 @@ bool CategorySlot::OpenWorkFile() {
   return true;
 }
 
-std::int32_t CategorySlot::ReadPointCount() {
-  std::int32_t count = 0;
+bool CategorySlot::ReadPointCount(std::int32_t* count) {
+  *count = 0;
   std::int64_t length = file_->Length();
-  unsigned char bytes[4];
-  if (length >= kCategoryTrailerSize && file_->Seek(static_cast<std::uint64_t>(length - 20)) &&
-      file_->Read(bytes, 4) == 4) {
-    count = ReadLe32(bytes);
+  if (length < 0) return false;
+  if (length >= kCategoryTrailerSize) {
+    unsigned char bytes[4];
+    if (!file_->Seek(static_cast<std::uint64_t>(length - 20)) || file_->Read(bytes, 4) != 4) return false;
+    *count = ReadLe32(bytes);
   }
-  file_->Seek(0);
-  return count;
+  return file_->Seek(0);
 }
 
-BoundingBox CategorySlot::ReadCategoryBox() {
+bool CategorySlot::ReadCategoryBox(BoundingBox* box) {
   BoundingBox trailer;
   std::int64_t length = file_->Length();
-  unsigned char bytes[16];
-  if (length >= 16 && file_->Seek(static_cast<std::uint64_t>(length - 16)) &&
-      file_->Read(bytes, 16) == 16) {
+  if (length < 0) return false;
+  if (length >= 16) {
+    unsigned char bytes[16];
+    if (!file_->Seek(static_cast<std::uint64_t>(length - 16)) || file_->Read(bytes, 16) != 16) return false;
     trailer = {ReadLe32(bytes), ReadLe32(bytes + 4), ReadLe32(bytes + 8), ReadLe32(bytes + 12)};
   }
-  file_->Seek(0);
-  return CategoryBox(trailer);
+  *box = CategoryBox(trailer);
+  return file_->Seek(0);
 }
 
-void CategorySlot::CloseWorkFile() { file_.reset(); }
+bool CategorySlot::CloseWorkFile() {
+  bool closed = !file_ || file_->Close();
+  file_.reset();
+  return closed;
+}
 
 CategorySlot::LoadResult CategorySlot::Load(std::uint8_t recordType) {
   if (!OpenWorkFile()) return kFailed;
-  std::int32_t count = ReadPointCount();
+  auto unreadable = [this] {
+    std::printf("Error, could not read file %s\n", Path().c_str());
+    CloseWorkFile();
+    return kFailed;
+  };
+  std::int32_t count;
+  if (!ReadPointCount(&count)) return unreadable();
   if (count <= 0) {
     table_.reset();
-    CloseWorkFile();
+    if (!CloseWorkFile()) return unreadable();
     return kEmpty;
   }
-  BoundingBox box = ReadCategoryBox();
+  BoundingBox box;
+  if (!ReadCategoryBox(&box)) return unreadable();
   if (!IsValidRecordType(recordType)) {
     std::printf("ERROR: Record type no defined\n");
     return kFailed;
@@ -71,12 +91,12 @@ CategorySlot::LoadResult CategorySlot::Load(std::uint8_t recordType) {
     } else if (e.kind == ErrorKind::kOutOfMemory) {
       std::printf("ERROR: cannot create index for variable records, not enough memory\n");
     } else {
-      std::printf("Error, could not read file %s\n", Path().c_str());
+      return unreadable();
     }
     return kFailed;
   }
   // Everything is in memory now.
-  CloseWorkFile();
+  if (!CloseWorkFile()) return unreadable();
   return kLoaded;
 }
 
@@ -88,7 +108,7 @@ CategorySlotSet::CategorySlotSet(const std::string& directory) {
 
 CategorySlotSet::~CategorySlotSet() {
   for (auto& slot : slots_) slot.reset();
-  if (descriptionLog_) std::fclose(descriptionLog_);
+  if (descriptionLog_ != kNoFile) CloseFile(descriptionLog_);
 }
 
 bool CategorySlotSet::LoadAll(std::uint8_t recordType) {
@@ -105,7 +125,17 @@ bool CategorySlotSet::LoadCategory(std::uint8_t recordType, int index) {
 }
 
 void CategorySlotSet::OpenDescriptionLog(const std::string& path) {
-  if (!descriptionLog_) descriptionLog_ = OpenFile(path, "w");
+  if (descriptionLog_ != kNoFile) return;
+  descriptionLog_ = CreateFileForWriting(path, CreateMode::kTruncate);
+  descriptionLogPath_ = path;
+}
+
+bool CategorySlotSet::CloseDescriptionLog() {
+  if (descriptionLog_ == kNoFile) return true;
+  bool closed = CloseFile(descriptionLog_);
+  descriptionLog_ = kNoFile;
+  if (!closed) std::printf("Error, could not write file %s\n", descriptionLogPath_.c_str());
+  return closed;
 }
 
 }  // namespace lmk

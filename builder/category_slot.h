@@ -4,7 +4,6 @@
 #define LMK_BUILDER_CATEGORY_SLOT_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -23,10 +22,12 @@ class CategorySlot {
   // kFailed after a fatal error, whose message has been printed.
   LoadResult Load(std::uint8_t recordType);
 
+  // The steps of Load. The readers return false when the file cannot be
+  // read; a file too short for a trailer holds no points.
   bool OpenWorkFile();
-  std::int32_t ReadPointCount();
-  BoundingBox ReadCategoryBox();
-  void CloseWorkFile();
+  bool ReadPointCount(std::int32_t* count);
+  bool ReadCategoryBox(BoundingBox* box);
+  bool CloseWorkFile();
 
   int categoryIndex() const { return categoryIndex_; }
   RecordTable* table() { return table_.get(); }
@@ -51,12 +52,16 @@ class CategorySlotSet {
 
   CategorySlot* slot(int index) { return slots_[index].get(); }
 
-  // The empty description log lives as long as the set.
+  // The empty description log lives as long as the set; a failure to create
+  // it goes unreported. Closing it is checked.
   void OpenDescriptionLog(const std::string& path);
+  // False, with the message printed, when the close failed.
+  bool CloseDescriptionLog();
 
  private:
   std::unique_ptr<CategorySlot> slots_[kCategoryCount + 1];
-  std::FILE* descriptionLog_ = nullptr;
+  FileHandle descriptionLog_ = kNoFile;
+  std::string descriptionLogPath_;
 };
 
 }  // namespace lmk

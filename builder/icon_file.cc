@@ -7,33 +7,39 @@
 namespace lmk {
 
 IconResult WriteIconFile(const std::string& path, const std::string& workPath) {
-  if (std::FILE* existing = OpenFile(path, "rb")) {
-    std::fclose(existing);
+  FileHandle existing = OpenFileForReading(path);
+  if (existing != kNoFile) {
+    CloseFile(existing);
     std::printf("File \"%s\" already exists, not overwritten\n", path.c_str());
     return IconResult::kKept;
   }
   std::printf("Creating file \"%s\"\n", path.c_str());
-  std::FILE* file = OpenFile(workPath, "wb");
-  if (!file) {
+  FileHandle file = CreateFileForWriting(workPath, CreateMode::kTruncate);
+  if (file == kNoFile) {
     std::printf("Error, could not create file %s\n", path.c_str());
     return IconResult::kNotCreated;
   }
-  bool ok = std::fwrite(kIconBytes, 1, kIconSize, file) == kIconSize;
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) {
-    std::printf("Error, could not write file %s\n", path.c_str());
-    RemoveFile(workPath);
-    return IconResult::kWriteFailed;
+  bool ok = WriteToFile(file, kIconBytes, kIconSize);
+  ok = CloseFile(file) && ok;
+  InstallResult installed = ok ? InstallFile(workPath, path, InstallMode::kNoReplace) : InstallResult::kWriteFailed;
+  if (installed != InstallResult::kInstalled) RemoveFile(workPath);
+  switch (installed) {
+    case InstallResult::kInstalled:
+      return IconResult::kWritten;
+    case InstallResult::kNameTaken:
+      // Another run made it meanwhile; that icon is as good.
+      return IconResult::kKept;
+    case InstallResult::kMoveFailed:
+      std::printf("Error, could not create file %s\n", path.c_str());
+      return IconResult::kNotCreated;
+    case InstallResult::kWriteFailed:
+    case InstallResult::kNotDurable:
+      // Not durable: the icon is in place and whole, but may not survive a
+      // power cut.
+      break;
   }
-  if (!MoveFileNoReplace(workPath, path)) {
-    RemoveFile(workPath);
-    // Another run may have made it meanwhile; that icon is as good.
-    if (KindOfPath(path) != PathKind::kMissing) return IconResult::kKept;
-    std::printf("Error, could not create file %s\n", path.c_str());
-    return IconResult::kNotCreated;
-  }
-  return IconResult::kWritten;
+  std::printf("Error, could not write file %s\n", path.c_str());
+  return IconResult::kWriteFailed;
 }
 
 }  // namespace lmk

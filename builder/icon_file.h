@@ -12,8 +12,9 @@ namespace lmk {
 enum class IconResult { kWritten, kKept, kNotCreated, kWriteFailed };
 
 // Writes the icon to `path` unless a file of that name exists, with the
-// messages of the build. The icon is written whole at `workPath` first and
-// then moved to `path`, so that `path` never holds part of an icon.
+// messages of the build. The icon is written whole at `workPath` first, made
+// durable and then moved to `path`, so that `path` never holds part of an
+// icon, not even after a power cut.
 IconResult WriteIconFile(const std::string& path, const std::string& workPath);
 
 }  // namespace lmk

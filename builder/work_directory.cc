@@ -1,23 +1,25 @@
 #include "builder/work_directory.h"
 
-#include <chrono>
-#include <random>
+#include <cstdio>
 
+#include "lib/platform/interrupts.h"
 #include "lib/platform/platform.h"
+#include "lib/unique_name.h"
 
 namespace lmk {
 
 bool WorkDirectory::Create(const std::string& parentPrefix, std::string* attempted) {
-  std::random_device device;
-  std::uint64_t seed = (static_cast<std::uint64_t>(device()) << 32) ^ device() ^ ProcessId() ^
-                       static_cast<std::uint64_t>(
-                           std::chrono::steady_clock::now().time_since_epoch().count());
-  std::mt19937_64 random(seed);
   std::string candidate;
   for (int attempt = 0; attempt < 50; ++attempt) {
-    candidate = parentPrefix + "LmkBuild-work-" + std::to_string(ProcessId()) + "-" +
-                std::to_string(random() % 1000000000);
-    if (CreateDirectoryExclusive(candidate)) {
+    candidate = parentPrefix + UniqueName("LmkBuild-work-");
+    bool made;
+    {
+      // Made and registered in one stretch: an interrupt removes it.
+      InterruptsHeld held;
+      made = CreateDirectoryExclusive(candidate);
+      if (made) RemoveTreeOnInterrupt(candidate, "Error, could not remove work directory " + candidate + "\n");
+    }
+    if (made) {
       root_ = candidate;
       intermediate_ = root_ + PathSeparator() + "intermediate" + PathSeparator();
       out_ = root_ + PathSeparator() + "out" + PathSeparator();
@@ -36,10 +38,13 @@ bool WorkDirectory::Create(const std::string& parentPrefix, std::string* attempt
   return false;
 }
 
-void WorkDirectory::Remove() {
-  if (root_.empty()) return;
-  RemoveDirectoryTree(root_);
+bool WorkDirectory::Remove() {
+  if (root_.empty()) return true;
+  bool removed = RemoveDirectoryTree(root_);
+  RemoveTreeOnInterrupt("");
+  if (!removed) std::printf("Error, could not remove work directory %s\n", root_.c_str());
   root_.clear();
+  return removed;
 }
 
 }  // namespace lmk

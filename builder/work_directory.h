@@ -19,8 +19,9 @@ class WorkDirectory {
   // current directory, else a path ending in a separator). On failure
   // `attempted` names the path that could not be created.
   bool Create(const std::string& parentPrefix, std::string* attempted);
-  // Removes the directory and everything in it; nothing else.
-  void Remove();
+  // Removes the directory and everything in it; nothing else. What cannot
+  // be removed is reported.
+  bool Remove();
 
   // Prefixes ending in the separator.
   const std::string& intermediate() const { return intermediate_; }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,10 @@ namespace lmk {
 
 namespace {
 
-// Reader outcome besides the fatal record statuses: the output failed.
+// Reader outcomes besides the fatal record statuses: the output failed, the
+// input could not be read (which is not its end).
 constexpr int kOutputFailed = 2;
+constexpr int kInputFailed = 3;
 
 const char kEndOfFileMessage[] = "Unexpected end-of-file: file not completely processed...\n";
 
@@ -54,19 +57,24 @@ int ReportLmkFault(const Error& error) {
       // A truncated record ends the reading; the summary follows.
       std::fputs(kEndOfFileMessage, stdout);
       return 0;
-    default:
-      // A read error ends the reading as the end of the file does.
+    case ErrorKind::kNone:
       return 0;
+    case ErrorKind::kOutOfMemory:
+      // Told the way every allocation failure of the program is.
+      throw std::bad_alloc();
+    default:
+      // A read error is not the end of the file.
+      return kInputFailed;
   }
 }
 
 // Reads LMK records, every area as its head alone, until the file ends.
-// Returns 0 when the summary is due, kOutputFailed, or a fatal record status
-// (its message printed).
+// Returns 0 when the summary is due, kOutputFailed, kInputFailed, or a fatal
+// record status (its message printed).
 int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
   LmkReader reader(in, LmkReadMode::kLenient);
   LmkRecord record;
-  std::string line;
+  char line[kPointLineRoomMax];
   for (;;) {
     if (out->failed()) return kOutputFailed;
     if (!reader.Next(&record)) return ReportLmkFault(reader.error());
@@ -79,16 +87,14 @@ int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
         break;
       default:
         ++counts->pointsWritten;
-        line.clear();
-        AppendPointLine(&line, record);
-        out->Raw(line);
+        out->Raw(line, static_cast<std::size_t>(PutPointLine(line, record) - line));
         break;
     }
   }
 }
 
 // Reads LMQ records until the data ends; a truncated record just ends it.
-// Returns 0 or kOutputFailed.
+// Returns 0, kOutputFailed or kInputFailed.
 int DumpLmq(ByteSource* in, TextOutput* out, Counts* counts) {
   LmqReader reader(in);
   LmqRecord record;
@@ -112,7 +118,7 @@ int DumpLmq(ByteSource* in, TextOutput* out, Counts* counts) {
       counts->bytesNotProcessed += static_cast<std::uint32_t>(record.bodyLength + 2);
     }
   }
-  return 0;
+  return reader.error() ? kInputFailed : 0;
 }
 
 }  // namespace
@@ -123,9 +129,10 @@ int ConvertOverlay(const std::string& input, const std::string& output) {
 
 int ConvertOverlay(const std::string& input, const std::string& output, const std::string& openPath) {
   std::printf("Converting %s -> %s\n", input.c_str(), output.c_str());
-  // An existing output is never overwritten; this test comes before anything else.
-  if (std::FILE* existing = OpenFile(output, "rb")) {
-    std::fclose(existing);
+  // An existing output is never overwritten; this test comes before anything
+  // else. Anything of that name counts: a link, a dangling one too, or a
+  // file this user cannot read.
+  if (NameTaken(output)) {
     std::printf("\tAlready exists: %s\n", output.c_str());
     return kOutputExists;
   }
@@ -148,6 +155,12 @@ int ConvertOverlay(const std::string& input, const std::string& output, const st
   out.Raw("\r\n;\r\n; Longitude,    Latitude, \"Name\"\r\n"
           "; ========== ============ ==================================================\r\n\r\n");
   int status = lmq ? DumpLmq(&in, &out, &counts) : DumpLmk(&in, &out, &counts);
+  in.Close();
+  // The text written so far is removed with the temporary file as `out` goes.
+  if (status == kInputFailed) {
+    std::printf("Can't read %s\n", input.c_str());
+    return kStatusFileError;
+  }
   if (status == 0) {
     char summary[160];
     int n = std::snprintf(summary, sizeof(summary),
@@ -157,17 +170,32 @@ int ConvertOverlay(const std::string& input, const std::string& output, const st
                           static_cast<long>(static_cast<std::int32_t>(counts.bytesNotProcessed)));
     out.Raw(summary, static_cast<std::size_t>(n));
   }
-  bool written = out.Close() && status != kOutputFailed;
-  in.Close();
-  if (!written) {
+  // A record fault found first keeps its own status.
+  int writeFailure = status == 0 || status == kOutputFailed ? kStatusFileError : status;
+  if (!out.Close() || status == kOutputFailed) {
     std::printf("Can't write to %s\n", output.c_str());
-    // The text was made by this run and is incomplete: left in place it would
-    // pass for a conversion and stop the next one ("Already exists").
-    RemoveFile(output);
-    // A record fault found first keeps its own status.
-    return status == 0 || status == kOutputFailed ? kStatusFileError : status;
+    return writeFailure;
   }
-  return status;
+  // The text goes in place whole, also after a record fault, which leaves
+  // the lines read before it.
+  switch (out.Install(output)) {
+    case InstallResult::kInstalled:
+      return status;
+    case InstallResult::kNameTaken:
+      // Another run made the name meanwhile: its file stays, ours goes.
+      std::printf("\tAlready exists: %s\n", output.c_str());
+      return IsFatalStatus(status) ? status : kOutputExists;
+    case InstallResult::kNotDurable:
+      // In place but perhaps not after a power cut: this run's text goes,
+      // so that a later run converts again.
+      RemoveFile(output);
+      break;
+    case InstallResult::kWriteFailed:
+    case InstallResult::kMoveFailed:
+      break;
+  }
+  std::printf("Can't write to %s\n", output.c_str());
+  return writeFailure;
 }
 
 }  // namespace lmk

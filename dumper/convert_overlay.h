@@ -10,9 +10,10 @@ namespace lmk {
 constexpr int kConverted = 0;      // converted, also when a truncated record ended the reading
 constexpr int kOutputExists = 1;   // the output exists; nothing was opened or written
 
-// Fatal statuses: the program ends with them. The header and the lines written
-// so far stay in the output.
-constexpr int kStatusFileError = -1;        // input not opened, output not created or written
+// Fatal statuses: the program ends with them. After a record fault the header
+// and the lines written so far are the output; after a file error no text is
+// left.
+constexpr int kStatusFileError = -1;        // input not opened or not read, output not created or written
 constexpr int kStatusRecordTooLarge = -5;   // LMK body above 4096 bytes
 constexpr int kStatusUnknownType = -6;      // LMK record type above 3
 constexpr int kStatusEndInSize = -11;       // LMK file ends inside a size field

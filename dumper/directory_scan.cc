@@ -1,5 +1,6 @@
 #include "dumper/directory_scan.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace lmk {
@@ -35,7 +36,13 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 int ScanCurrentDirectory(const std::string& pattern, const ScanVisit& visit) {
   std::string directory = CurrentDirectory();
   std::vector<DirectoryEntry> entries;
-  if (!ListDirectory(directory.empty() ? std::string(".") : directory, &entries)) return 0;
+  std::string listed = directory.empty() ? std::string(".") : directory;
+  if (!ListDirectory(listed, &entries)) {
+    // Taken for an empty directory, a listing that failed would pass for
+    // a batch with nothing to convert.
+    std::printf("Can't read %s\n", listed.c_str());
+    return -1;
+  }
   // A root directory already ends in the separator.
   std::string prefix = directory;
   if (!prefix.empty() && !IsPathSeparator(prefix.back())) prefix += PathSeparator();

@@ -20,7 +20,8 @@ using ScanVisit = std::function<int(const DirectoryEntry& entry, const std::stri
 
 // Calls `visit` for every entry of the current directory that matches
 // `pattern` and is not a directory, in byte order of the names. Returns 0 when
-// the listing is exhausted, else the first non-zero result of a visit.
+// the listing is exhausted, else the first non-zero result of a visit; -1,
+// with "Can't read %s\n" naming the directory, when it cannot be listed.
 // Subdirectories are not entered.
 int ScanCurrentDirectory(const std::string& pattern, const ScanVisit& visit);
 

@@ -1,6 +1,11 @@
 // The POI text file: byte-identical on every platform, with each line feed
 // written as a carriage return and a line feed, the way text mode writes it
 // on Windows, one inside a string included.
+//
+// The text is written to a new temporary file beside the output and takes
+// the output's name only when it is whole and on the disk, and only if
+// nothing has that name by then: the output name never holds part of a
+// text, and an existing file, directory or link there is never touched.
 #ifndef LMK_DUMPER_TEXT_OUTPUT_H_
 #define LMK_DUMPER_TEXT_OUTPUT_H_
 
@@ -9,15 +14,20 @@
 #include <string_view>
 
 #include "lib/file_writer.h"
+#include "lib/platform/platform.h"
 
 namespace lmk {
 
 class TextOutput {
  public:
   TextOutput() : writer_(4 << 20) {}
+  // A text that was not put in place is removed.
+  ~TextOutput() { Discard(); }
+  TextOutput(const TextOutput&) = delete;
+  TextOutput& operator=(const TextOutput&) = delete;
 
-  // Creates or empties `path`.
-  bool Open(const std::string& path) { return writer_.Open(path); }
+  // Creates the temporary file for a text that is to be named `output`.
+  bool Open(const std::string& output);
 
   // Writes `text`, every line feed in it as "\r\n".
   void Text(std::string_view text);
@@ -29,9 +39,16 @@ class TextOutput {
   bool failed() const { return writer_.failed(); }
   // Flushes and closes; false when anything written was lost.
   bool Close() { return writer_.Close(); }
+  // Gives the closed text its name, durably and without replacing anything.
+  // kInstalled and kNotDurable leave the text at `output`; every other
+  // result leaves the temporary file for Discard.
+  InstallResult Install(const std::string& output);
+  // Removes the temporary file, if it is still there.
+  void Discard();
 
  private:
   FileWriter writer_;
+  std::string temporary_;  // empty when there is none
 };
 
 }  // namespace lmk

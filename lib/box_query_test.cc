@@ -21,7 +21,8 @@ using test::TestPoint;
 
 std::string Overlay(const std::vector<TestPoint>& points) {
   OverlayBuilder builder;
-  for (const TestPoint& p : points) EXPECT_FALSE(builder.AddPoint(p.x, p.y, p.name, p.second, p.third));
+  for (const TestPoint& p : points)
+    EXPECT_FALSE(builder.AddPoint(p.x, p.y, p.name, p.second, p.third));
   MemorySink out;
   EXPECT_FALSE(builder.Write(&out));
   return out.bytes();
@@ -88,7 +89,8 @@ TEST(BoxQuery, EqualsABruteForceFilterOnRandomOverlaysAndBoxes) {
   };
   const Set sets[] = {
       {"uniform", test::UniformWorldPoints(20000, 31)},
-      {"clustered, extended", test::ClusteredPoints(20000, 32, 6, 50000, test::ExtraStrings::kSome)},
+      {"clustered, extended",
+       test::ClusteredPoints(20000, 32, 6, 50000, test::ExtraStrings::kSome)},
       {"duplicates", test::DuplicatePoints(5000, 33, 300)},
       {"one longitude", test::OneLongitudePoints(3000, 34, 123456)},
   };
@@ -105,8 +107,9 @@ TEST(BoxQuery, EqualsABruteForceFilterOnRandomOverlaysAndBoxes) {
         const Found& a = all[static_cast<std::size_t>(pick(all.size()))];
         const Found& b = all[static_cast<std::size_t>(pick(all.size()))];
         box = {std::max(a.x, b.x), std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y)};
-        if (i % 4 == 0) box = {a.x + 1 + static_cast<std::int32_t>(pick(20000000)),
-                               a.y + 1 + static_cast<std::int32_t>(pick(10000000)), a.x, a.y};
+        if (i % 4 == 0)
+          box = {a.x + 1 + static_cast<std::int32_t>(pick(20000000)),
+                 a.y + 1 + static_cast<std::int32_t>(pick(10000000)), a.x, a.y};
       } else {
         std::int64_t width = std::int64_t{1} << pick(26), height = std::int64_t{1} << pick(25);
         std::int64_t west = -18100000 + pick(36200000), south = -9100000 + pick(18200000);
@@ -135,8 +138,10 @@ TEST(BoxQuery, EqualsABruteForceFilterOnRandomOverlaysAndBoxes) {
 }
 
 TEST(BoxQuery, EdgesEmptyBoxesAndTheWholeWorld) {
-  const std::vector<TestPoint> points = {
-      {100, 200, "a", "", ""}, {300, 400, "b", "", ""}, {300, 200, "c", "", ""}, {100, 400, "d", "", ""}};
+  const std::vector<TestPoint> points = {{100, 200, "a", "", ""},
+                                         {300, 400, "b", "", ""},
+                                         {300, 200, "c", "", ""},
+                                         {100, 400, "d", "", ""}};
   const std::string file = Overlay(points);
   auto names = [&](const BoundingBox& box) {
     std::string out;
@@ -149,8 +154,8 @@ TEST(BoxQuery, EdgesEmptyBoxesAndTheWholeWorld) {
   EXPECT_EQ(names({301, 401, 100, 200}), "abcd");
   EXPECT_EQ(names({301, 401, 101, 201}), "b");
   EXPECT_EQ(names({300, 401, 100, 400}), "d");
-  EXPECT_EQ(names({100, 401, 100, 0}), "");  // no width
-  EXPECT_EQ(names({401, 200, 0, 200}), "");  // no height
+  EXPECT_EQ(names({100, 401, 100, 0}), "");    // no width
+  EXPECT_EQ(names({401, 200, 0, 200}), "");    // no height
   EXPECT_EQ(names({100, 100, 300, 300}), "");  // east of west: empty
   EXPECT_EQ(names({18000000, 9000000, -18000000, -9000000}), "abcd");
   // A box that meets no area reads the root's head and no more.
@@ -170,7 +175,8 @@ TEST(BoxQuery, OneDegreeBoxReadsAtMostFivePercentOfAMillionPointOverlay) {
   int n = 0;
   for (const BoundingBox& box : boxes) {
     const Answer answer = Query(file, box);
-    RecordProperty("bytes_read_" + std::to_string(n++), std::to_string(answer.bytesRead) + " of " + std::to_string(size));
+    RecordProperty("bytes_read_" + std::to_string(n++),
+                   std::to_string(answer.bytesRead) + " of " + std::to_string(size));
     EXPECT_GT(answer.points.size(), 0u) << BoxText(box);
     EXPECT_LE(answer.bytesRead * 20, size)
         << BoxText(box) << ": " << answer.bytesRead << " of " << size << " bytes read";

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "lib/platform/platform.h"
-
 namespace lmk {
 
 FileReader::FileReader(std::size_t bufferSize) : buffer_(bufferSize) {}
@@ -12,29 +10,36 @@ FileReader::~FileReader() { Close(); }
 
 bool FileReader::Open(const std::string& path) {
   Close();
-  file_ = OpenFile(path, "rb");
+  file_ = OpenFileForReading(path);
   pos_ = end_ = 0;
   fileOffset_ = 0;
   error_ = eof_ = false;
-  return file_ != nullptr;
+  return file_ != kNoFile;
 }
 
-void FileReader::Close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+bool FileReader::Close() {
+  if (file_ == kNoFile) return true;
+  bool ok = CloseFile(file_);
+  file_ = kNoFile;
+  return ok;
 }
 
 bool FileReader::Fill() {
-  if (!file_ || eof_ || error_) return false;
-  std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-  if (n < buffer_.size()) {
-    if (std::ferror(file_)) error_ = true;
-    else eof_ = true;
-  }
+  if (file_ == kNoFile || eof_ || error_) return false;
+  std::int64_t n = ReadFromFile(file_, buffer_.data(), buffer_.size());
   pos_ = 0;
-  end_ = n;
-  fileOffset_ += n;
-  return n > 0;
+  end_ = 0;
+  if (n < 0) {
+    error_ = true;
+    return false;
+  }
+  if (n == 0) {
+    eof_ = true;
+    return false;
+  }
+  end_ = static_cast<std::size_t>(n);
+  fileOffset_ += static_cast<std::uint64_t>(n);
+  return true;
 }
 
 std::size_t FileReader::Read(void* data, std::size_t n) {
@@ -66,38 +71,23 @@ bool FileReader::ReadLine(std::string* line) {
 }
 
 bool FileReader::Seek(std::uint64_t offset) {
-  if (!file_) return false;
+  if (file_ == kNoFile) return false;
   // Within the buffer: move without touching the file.
   std::uint64_t bufferStart = fileOffset_ - end_;
   if (offset >= bufferStart && offset <= fileOffset_) {
     pos_ = static_cast<std::size_t>(offset - bufferStart);
     return true;
   }
-#if defined(_WIN32)
-  if (_fseeki64(file_, static_cast<long long>(offset), SEEK_SET) != 0) return false;
-#else
-  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-#endif
+  if (!SeekFile(file_, offset)) {
+    error_ = true;
+    return false;
+  }
   pos_ = end_ = 0;
   fileOffset_ = offset;
   eof_ = false;
   return true;
 }
 
-std::int64_t FileReader::Length() {
-  if (!file_) return -1;
-#if defined(_WIN32)
-  long long here = _ftelli64(file_);
-  if (_fseeki64(file_, 0, SEEK_END) != 0) return -1;
-  long long length = _ftelli64(file_);
-  _fseeki64(file_, here, SEEK_SET);
-#else
-  off_t here = ftello(file_);
-  if (fseeko(file_, 0, SEEK_END) != 0) return -1;
-  off_t length = ftello(file_);
-  fseeko(file_, here, SEEK_SET);
-#endif
-  return length;
-}
+std::int64_t FileReader::Length() { return file_ == kNoFile ? -1 : FileLength(file_); }
 
 }  // namespace lmk

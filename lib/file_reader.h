@@ -5,11 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "lib/byte_buffer.h"
+#include "lib/platform/platform.h"
 #include "lmk/byte_source.h"
 
 namespace lmk {
@@ -23,8 +22,9 @@ class FileReader final : public ByteSource {
 
   // Opens `path` for binary reading.
   bool Open(const std::string& path);
-  void Close();
-  bool isOpen() const { return file_ != nullptr; }
+  // False when the system reports an error at the close.
+  bool Close();
+  bool isOpen() const { return file_ != kNoFile; }
 
   // Reads up to `n` bytes; fewer only at the end of the file or on an error.
   std::size_t Read(void* data, std::size_t n) override;
@@ -49,7 +49,7 @@ class FileReader final : public ByteSource {
  private:
   bool Fill();
 
-  std::FILE* file_ = nullptr;
+  FileHandle file_ = kNoFile;
   ByteBuffer buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

@@ -1,24 +1,23 @@
 #include "lib/file_writer.h"
 
 #include "lib/byte_order.h"
-#include "lib/platform/platform.h"
 
 namespace lmk {
 
 FileWriter::FileWriter(std::size_t bufferSize) : buffer_(bufferSize) {}
 
 FileWriter::~FileWriter() {
-  if (file_) std::fclose(file_);
+  if (file_ != kNoFile) CloseFile(file_);
 }
 
-bool FileWriter::Open(const std::string& path) {
-  if (file_) Close();
+bool FileWriter::Open(const std::string& path, CreateMode mode) {
+  if (file_ != kNoFile) Close();
   path_ = path;
   used_ = 0;
   written_ = 0;
   failed_ = false;
-  file_ = OpenFile(path, "wb");
-  return file_ != nullptr;
+  file_ = CreateFileForWriting(path, mode);
+  return file_ != kNoFile;
 }
 
 void FileWriter::WriteLe32(std::int32_t v) {
@@ -31,7 +30,7 @@ void FileWriter::WriteSlow(const void* data, std::size_t n) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
   if (used_ == 0 && n >= buffer_.size()) {
     // A block as large as the buffer goes to the system without a copy.
-    if (!file_ || std::fwrite(p, 1, n, file_) != n) failed_ = true;
+    if (file_ == kNoFile || failed_ || !WriteToFile(file_, p, n)) failed_ = true;
     written_ += n;
     return;
   }
@@ -48,19 +47,19 @@ void FileWriter::WriteSlow(const void* data, std::size_t n) {
 
 bool FileWriter::Flush() {
   if (used_ > 0) {
-    if (!file_ || std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
+    // After one failure nothing more is written: the file is lost anyway.
+    if (file_ == kNoFile || failed_ || !WriteToFile(file_, buffer_.data(), used_)) failed_ = true;
     written_ += used_;
     used_ = 0;
   }
-  if (file_ && std::fflush(file_) != 0) failed_ = true;
   return !failed_;
 }
 
 bool FileWriter::Close() {
-  if (!file_) return false;
+  if (file_ == kNoFile) return false;
   Flush();
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
+  if (!CloseFile(file_)) failed_ = true;
+  file_ = kNoFile;
   return !failed_;
 }
 

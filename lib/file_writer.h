@@ -1,16 +1,15 @@
 // A buffered byte writer whose every failure is remembered, so that one check
-// at Close() tells whether the whole file reached the disk.
+// at Close() tells whether the whole file was handed to the system.
 #ifndef LMK_LIB_FILE_WRITER_H_
 #define LMK_LIB_FILE_WRITER_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "lib/byte_buffer.h"
+#include "lib/platform/platform.h"
 #include "lmk/byte_sink.h"
 
 namespace lmk {
@@ -22,9 +21,9 @@ class FileWriter final : public ByteSink {
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
 
-  // Creates or empties `path` for binary writing.
-  bool Open(const std::string& path);
-  bool isOpen() const { return file_ != nullptr; }
+  // Creates (or, kTruncate, empties) `path` for binary writing.
+  bool Open(const std::string& path, CreateMode mode = CreateMode::kTruncate);
+  bool isOpen() const { return file_ != kNoFile; }
   const std::string& path() const { return path_; }
 
   // False once any write of the file failed.
@@ -53,7 +52,7 @@ class FileWriter final : public ByteSink {
  private:
   void WriteSlow(const void* data, std::size_t n);
 
-  std::FILE* file_ = nullptr;
+  FileHandle file_ = kNoFile;
   std::string path_;
   ByteBuffer buffer_;
   std::size_t used_ = 0;

@@ -15,10 +15,14 @@ constexpr std::int64_t kLenientMaxBody = 4096;
 
 std::int64_t MinimumSize(std::uint8_t type) {
   switch (type) {
-    case kLmkDeleted: return kLmkHeadSize;
-    case kLmkArea: return kLmkAreaHeadSize;
-    case kLmkPoint: return 14;
-    default: return 16;
+    case kLmkDeleted:
+      return kLmkHeadSize;
+    case kLmkArea:
+      return kLmkAreaHeadSize;
+    case kLmkPoint:
+      return 14;
+    default:
+      return 16;
   }
 }
 
@@ -47,6 +51,16 @@ class BodyStrings {
 
 std::string Num(std::int64_t v) { return std::to_string(v); }
 
+// Clears what a record of the last call may have left.
+void ClearFields(LmkRecord* record) {
+  record->box = BoundingBox();
+  record->x = 0;
+  record->y = 0;
+  record->name = std::string_view();
+  record->second = std::string_view();
+  record->third = std::string_view();
+}
+
 }  // namespace
 
 LmkReader::LmkReader(ByteSource* source, LmkReadMode mode) : source_(source), mode_(mode) {}
@@ -59,7 +73,8 @@ bool LmkReader::Fail(ErrorKind kind, std::int64_t offset, std::string reason) {
 // A read came back short: a failure of the source, or the end of the data,
 // which is a fault of kind `endKind`.
 bool LmkReader::FailRead(std::int64_t offset, ErrorKind endKind, const char* what) {
-  if (source_->readError()) return Fail(ErrorKind::kRead, offset, std::string("cannot read ") + what);
+  if (source_->readError())
+    return Fail(ErrorKind::kRead, offset, std::string("cannot read ") + what);
   return Fail(endKind, offset, std::string("the data ends inside ") + what);
 }
 
@@ -102,30 +117,36 @@ bool LmkReader::ReadBody(LmkRecord* record, std::size_t length) {
 }
 
 bool LmkReader::NextLenient(LmkRecord* record) {
-  *record = LmkRecord();
+  ClearFields(record);
   const std::int64_t at = position_;
   record->offset = at;
   while (!areas_.empty() && at >= areas_.back().end) areas_.pop_back();
   record->depth = static_cast<int>(areas_.size());
 
+  // The type and the size field in one read: a short read tells which of the
+  // two the data ended in.
   unsigned char head[kLmkAreaHeadSize];
-  if (Take(head, 1) != 1) {
+  std::size_t got = Take(head, kLmkHeadSize);
+  if (got == 0) {
     if (source_->readError()) return Fail(ErrorKind::kRead, at, "cannot read a record's type");
     return false;  // the end of the data
   }
   record->type = head[0];
   if (record->type == kLmkArea) {
     // The head is the whole record here: what the area holds follows in turn.
-    if (Take(head + 1, 20) != 20) return FailRead(at, ErrorKind::kEndInRecord, "an area's head");
+    if (got < kLmkHeadSize || Take(head + 5, 16) != 16) {
+      return FailRead(at, ErrorKind::kEndInRecord, "an area's head");
+    }
     record->size = ReadLe32(head + 1);
-    record->box = {ReadLe32(head + 5), ReadLe32(head + 9), ReadLe32(head + 13), ReadLe32(head + 17)};
+    record->box = {ReadLe32(head + 5), ReadLe32(head + 9), ReadLe32(head + 13),
+                   ReadLe32(head + 17)};
     position_ = at + kLmkAreaHeadSize;
     if (record->size >= kLmkAreaHeadSize) areas_.push_back({at, at + record->size});
     lastWasArea_ = true;
     lastAreaEnd_ = at + (record->size >= kLmkAreaHeadSize ? record->size : kLmkAreaHeadSize);
     return true;
   }
-  if (Take(head + 1, 4) != 4) return FailRead(at, ErrorKind::kEndInSize, "a record's size field");
+  if (got < kLmkHeadSize) return FailRead(at, ErrorKind::kEndInSize, "a record's size field");
   record->size = ReadLe32(head + 1);
   const std::int64_t size = record->size;
   if (record->type == kLmkPoint && size < 14) {
@@ -152,7 +173,7 @@ bool LmkReader::NextLenient(LmkRecord* record) {
 }
 
 bool LmkReader::NextStrict(LmkRecord* record) {
-  *record = LmkRecord();
+  ClearFields(record);
   if (sourceSize_ < 0) {
     sourceSize_ = source_->Size();
     if (sourceSize_ < 0) return Fail(ErrorKind::kSeek, 0, "the length of the data cannot be told");
@@ -166,8 +187,9 @@ bool LmkReader::NextStrict(LmkRecord* record) {
   const std::int64_t room = limit - at;
   if (room < kLmkHeadSize) {
     if (areas_.empty()) {
-      return Fail(ErrorKind::kEndInSize, at,
-                  "the file ends " + Num(room) + " bytes after the last record, inside a record head");
+      return Fail(
+          ErrorKind::kEndInSize, at,
+          "the file ends " + Num(room) + " bytes after the last record, inside a record head");
     }
     const OpenArea& area = areas_.back();
     return Fail(ErrorKind::kAreaSizeMismatch, area.offset,
@@ -196,14 +218,15 @@ bool LmkReader::NextStrict(LmkRecord* record) {
   if (size > room) {
     return Fail(ErrorKind::kBeyondParent, at,
                 "record of " + Num(size) + " bytes reaches past the end of " +
-                    (areas_.empty() ? std::string("the file") :
-                                      "its area at offset " + Num(areas_.back().offset)) +
+                    (areas_.empty() ? std::string("the file")
+                                    : "its area at offset " + Num(areas_.back().offset)) +
                     " at offset " + Num(limit));
   }
   switch (record->type) {
     case kLmkArea:
       if (Take(head + 5, 16) != 16) return FailRead(at, ErrorKind::kEndInRecord, "an area's head");
-      record->box = {ReadLe32(head + 5), ReadLe32(head + 9), ReadLe32(head + 13), ReadLe32(head + 17)};
+      record->box = {ReadLe32(head + 5), ReadLe32(head + 9), ReadLe32(head + 13),
+                     ReadLe32(head + 17)};
       areas_.push_back({at, at + size});
       position_ = at + kLmkAreaHeadSize;
       lastWasArea_ = true;

@@ -57,7 +57,7 @@ struct Case {
   std::string bytes;
   std::vector<int> types;  // of the records read before the end or the fault
   ErrorKind kind;
-  std::int64_t offset;     // of the fault
+  std::int64_t offset;  // of the fault
 };
 
 void RunCases(const std::vector<Case>& cases, LmkReadMode mode) {
@@ -72,7 +72,7 @@ void RunCases(const std::vector<Case>& cases, LmkReadMode mode) {
   }
 }
 
-const std::string kPoint = Point2(100, 50, "A");  // 15 bytes
+const std::string kPoint = Point2(100, 50, "A");             // 15 bytes
 const std::string kOnePoint = test::OnePointFile({kPoint});  // 78 bytes
 
 // The lenient reader finds LmkText's faults in LmkText's order: the size
@@ -81,30 +81,51 @@ TEST(LmkReader, LenientModeFindsTheDumpersFaultsInItsOrder) {
   RunCases(
       {
           {"empty", "", {}, ErrorKind::kNone, 0},
-          {"a tree: areas are heads, their records follow", kOnePoint, {1, 1, 1, 2},
-           ErrorKind::kNone, 0},
-          {"an area's size is not looked at", WithSize(Area(kRoot, {}), 0) + kPoint, {1, 2},
-           ErrorKind::kNone, 0},
+          {"a tree: areas are heads, their records follow",
+           kOnePoint,
+           {1, 1, 1, 2},
+           ErrorKind::kNone,
+           0},
+          {"an area's size is not looked at",
+           WithSize(Area(kRoot, {}), 0) + kPoint,
+           {1, 2},
+           ErrorKind::kNone,
+           0},
           {"point record of 14 bytes", Point2(1, 2, ""), {2}, ErrorKind::kNone, 0},
-          {"point record of 13 bytes", Rec(2, 13, std::string(8, 'x')), {}, ErrorKind::kShortPoint,
+          {"point record of 13 bytes",
+           Rec(2, 13, std::string(8, 'x')),
+           {},
+           ErrorKind::kShortPoint,
            0},
           {"size test before the body", kPoint + Rec(2, 13), {2}, ErrorKind::kShortPoint, 15},
           {"negative point size", Rec(2, -1, std::string(20, 'x')), {}, ErrorKind::kShortPoint, 0},
           {"extended record of 16 bytes", Point3(1, 2, "", "", ""), {3}, ErrorKind::kNone, 0},
-          {"extended record of 15 bytes", Rec(3, 15, std::string(10, 'x')), {},
-           ErrorKind::kShortExtended, 0},
+          {"extended record of 15 bytes",
+           Rec(3, 15, std::string(10, 'x')),
+           {},
+           ErrorKind::kShortExtended,
+           0},
           {"deleted record of 5 bytes", Rec(0, 5) + kPoint, {0, 2}, ErrorKind::kNone, 0},
           {"deleted size below 5 reads no body", Rec(0, -3) + kPoint, {0, 2}, ErrorKind::kNone, 0},
           {"body of 4,096 bytes", Rec(0, 4101, std::string(4096, 'x')), {0}, ErrorKind::kNone, 0},
-          {"body of 4,097 bytes", Rec(0, 4102, std::string(4097, 'x')), {},
-           ErrorKind::kRecordTooLarge, 0},
+          {"body of 4,097 bytes",
+           Rec(0, 4102, std::string(4097, 'x')),
+           {},
+           ErrorKind::kRecordTooLarge,
+           0},
           {"too large before unknown", Rec(7, 4102), {}, ErrorKind::kRecordTooLarge, 0},
           {"unknown type after its body", Rec(7, 6, "x") + kPoint, {}, ErrorKind::kUnknownType, 0},
           {"unknown type without a body", Rec(200, 3), {}, ErrorKind::kUnknownType, 0},
           {"cut body before unknown type", Rec(7, 10, "ab"), {}, ErrorKind::kEndInRecord, 0},
-          {"cut inside a size field", kPoint + std::string("\2\1\0", 3), {2}, ErrorKind::kEndInSize,
+          {"cut inside a size field",
+           kPoint + std::string("\2\1\0", 3),
+           {2},
+           ErrorKind::kEndInSize,
            15},
-          {"cut inside a point's body", kPoint + kPoint.substr(0, 9), {2}, ErrorKind::kEndInRecord,
+          {"cut inside a point's body",
+           kPoint + kPoint.substr(0, 9),
+           {2},
+           ErrorKind::kEndInRecord,
            15},
           {"cut inside an area's head", kOnePoint.substr(0, 30), {1}, ErrorKind::kEndInRecord, 21},
           {"a lone type byte of an area", std::string(1, '\1'), {}, ErrorKind::kEndInRecord, 0},
@@ -113,32 +134,52 @@ TEST(LmkReader, LenientModeFindsTheDumpersFaultsInItsOrder) {
 }
 
 TEST(LmkReader, StrictModeFollowsTheNestingAndStopsAtFormatFaults) {
-  const std::string tree = Area(kRoot, {Area(kWestHalf, {Area({100, 50, 98, 48}, {Point2(98, 48, "w")})}),
-                                        Area(kEastHalf, {Area(kNorthQuarter, {kPoint})})});
+  const std::string tree =
+      Area(kRoot, {Area(kWestHalf, {Area({100, 50, 98, 48}, {Point2(98, 48, "w")})}),
+                   Area(kEastHalf, {Area(kNorthQuarter, {kPoint})})});
   RunCases(
       {
           {"empty", "", {}, ErrorKind::kNone, 0},
           {"a lone deleted record", Rec(0, 5), {0}, ErrorKind::kNone, 0},
           {"a tree", tree, {1, 1, 1, 2, 1, 1, 2}, ErrorKind::kNone, 0},
-          {"a body above 4,096 bytes", Rec(0, 10000, std::string(9995, 'x')) + kPoint, {0, 2},
-           ErrorKind::kNone, 0},
-          {"cut inside a head at the end", kOnePoint + std::string("\2\0", 2), {1, 1, 1, 2},
-           ErrorKind::kEndInSize, 78},
+          {"a body above 4,096 bytes",
+           Rec(0, 10000, std::string(9995, 'x')) + kPoint,
+           {0, 2},
+           ErrorKind::kNone,
+           0},
+          {"cut inside a head at the end",
+           kOnePoint + std::string("\2\0", 2),
+           {1, 1, 1, 2},
+           ErrorKind::kEndInSize,
+           78},
           {"unknown type", test::OnePointFile({Rec(7, 5)}), {1, 1, 1}, ErrorKind::kUnknownType, 63},
           {"area below 21 bytes", WithSize(Area(kRoot, {}), 20), {}, ErrorKind::kSizeTooSmall, 0},
-          {"deleted record below 5 bytes", Rec(0, 4) + std::string(10, '\0'), {},
-           ErrorKind::kSizeTooSmall, 0},
-          {"point record below 14 bytes", test::OnePointFile({WithSize(kPoint, 13)}), {1, 1, 1},
-           ErrorKind::kShortPoint, 63},
+          {"deleted record below 5 bytes",
+           Rec(0, 4) + std::string(10, '\0'),
+           {},
+           ErrorKind::kSizeTooSmall,
+           0},
+          {"point record below 14 bytes",
+           test::OnePointFile({WithSize(kPoint, 13)}),
+           {1, 1, 1},
+           ErrorKind::kShortPoint,
+           63},
           {"extended record below 16 bytes",
-           test::OnePointFile({WithSize(Point3(100, 50, "A", "", ""), 15)}), {1, 1, 1},
-           ErrorKind::kShortExtended, 63},
+           test::OnePointFile({WithSize(Point3(100, 50, "A", "", ""), 15)}),
+           {1, 1, 1},
+           ErrorKind::kShortExtended,
+           63},
           {"root beyond the file", WithSize(kOnePoint, 79), {}, ErrorKind::kBeyondParent, 0},
-          {"point beyond its quarter", test::OnePointFile({WithSize(kPoint, 16)}), {1, 1, 1},
-           ErrorKind::kBeyondParent, 63},
+          {"point beyond its quarter",
+           test::OnePointFile({WithSize(kPoint, 16)}),
+           {1, 1, 1},
+           ErrorKind::kBeyondParent,
+           63},
           {"area ending in bytes too few for a head",
-           test::OnePointFile({kPoint, std::string(3, '\0')}), {1, 1, 1, 2},
-           ErrorKind::kAreaSizeMismatch, 42},
+           test::OnePointFile({kPoint, std::string(3, '\0')}),
+           {1, 1, 1, 2},
+           ErrorKind::kAreaSizeMismatch,
+           42},
       },
       LmkReadMode::kStrict);
 }
@@ -154,8 +195,8 @@ TEST(LmkReader, GivesOffsetsDepthsBoxesAndStrings) {
     int depth, type;
     std::int32_t size;
   };
-  const Expected expected[] = {{0, 0, 1, 99}, {21, 1, 1, 78}, {42, 2, 1, 57}, {63, 3, 3, 18},
-                               {81, 3, 3, 18}};
+  const Expected expected[] = {
+      {0, 0, 1, 99}, {21, 1, 1, 78}, {42, 2, 1, 57}, {63, 3, 3, 18}, {81, 3, 3, 18}};
   for (const Expected& e : expected) {
     ASSERT_TRUE(reader.Next(&r)) << e.offset;
     EXPECT_EQ(r.offset, e.offset);
@@ -179,7 +220,8 @@ TEST(LmkReader, GivesOffsetsDepthsBoxesAndStrings) {
 
   // Strings end at their zero byte or at the end of the record, whichever
   // comes first; those that would begin past the end are empty.
-  const std::string cut = std::string(1, '\3') + Le32(17) + Le32(1) + Le32(2) + "AB" + std::string(1, '\0') + "C";
+  const std::string cut =
+      std::string(1, '\3') + Le32(17) + Le32(1) + Le32(2) + "AB" + std::string(1, '\0') + "C";
   MemorySource cutSource(cut);
   LmkReader lenient(&cutSource, LmkReadMode::kLenient);
   ASSERT_TRUE(lenient.Next(&r));

@@ -70,7 +70,8 @@ Error OverlayBuilder::AddPointDegrees(double longitude, double latitude, std::st
                                       std::string_view second, std::string_view third) {
   // The ranges of the POI text; a NaN fails every comparison.
   if (!(longitude > -180 && longitude < 180 && latitude > -90 && latitude < 90)) {
-    return {ErrorKind::kOutOfRange, 0, "coordinates outside -180 < longitude < 180, -90 < latitude < 90"};
+    return {ErrorKind::kOutOfRange, 0,
+            "coordinates outside -180 < longitude < 180, -90 < latitude < 90"};
   }
   return AddPoint(DegreesToUnits(longitude), DegreesToUnits(latitude), name, second, third);
 }

@@ -67,21 +67,30 @@ TEST(OverlayBuilder, RefusesPointsTheOverlayCannotHoldAndGoesOn) {
     ErrorKind kind;
   };
   const Case cases[] = {
-      {"highest x", [](OverlayBuilder* b) { return b->AddPoint(2147483644, 0, "p"); }, ErrorKind::kNone},
-      {"x above", [](OverlayBuilder* b) { return b->AddPoint(2147483645, 0, "p"); }, ErrorKind::kOutOfRange},
-      {"lowest y", [](OverlayBuilder* b) { return b->AddPoint(0, -2147483645, "p"); }, ErrorKind::kNone},
-      {"y below", [](OverlayBuilder* b) { return b->AddPoint(0, -2147483646, "p"); }, ErrorKind::kOutOfRange},
+      {"highest x", [](OverlayBuilder* b) { return b->AddPoint(2147483644, 0, "p"); },
+       ErrorKind::kNone},
+      {"x above", [](OverlayBuilder* b) { return b->AddPoint(2147483645, 0, "p"); },
+       ErrorKind::kOutOfRange},
+      {"lowest y", [](OverlayBuilder* b) { return b->AddPoint(0, -2147483645, "p"); },
+       ErrorKind::kNone},
+      {"y below", [](OverlayBuilder* b) { return b->AddPoint(0, -2147483646, "p"); },
+       ErrorKind::kOutOfRange},
       {"179.99999", [](OverlayBuilder* b) { return b->AddPointDegrees(179.99999, -89.99999, "p"); },
        ErrorKind::kNone},
-      {"180", [](OverlayBuilder* b) { return b->AddPointDegrees(180, 0, "p"); }, ErrorKind::kOutOfRange},
-      {"-90", [](OverlayBuilder* b) { return b->AddPointDegrees(0, -90, "p"); }, ErrorKind::kOutOfRange},
-      {"NaN",
-       [](OverlayBuilder* b) { return b->AddPointDegrees(std::nan(""), 0, "p"); }, ErrorKind::kOutOfRange},
+      {"180", [](OverlayBuilder* b) { return b->AddPointDegrees(180, 0, "p"); },
+       ErrorKind::kOutOfRange},
+      {"-90", [](OverlayBuilder* b) { return b->AddPointDegrees(0, -90, "p"); },
+       ErrorKind::kOutOfRange},
+      {"NaN", [](OverlayBuilder* b) { return b->AddPointDegrees(std::nan(""), 0, "p"); },
+       ErrorKind::kOutOfRange},
       // 8 + 1014 + 1 + 1 bytes: the largest entry the record table reads.
       {"1024-byte entry",
-       [](OverlayBuilder* b) { return b->AddPoint(0, 0, std::string(1013, 'n')); }, ErrorKind::kNone},
+       [](OverlayBuilder* b) { return b->AddPoint(0, 0, std::string(1013, 'n')); },
+       ErrorKind::kNone},
       {"1025-byte entry",
-       [](OverlayBuilder* b) { return b->AddPoint(0, 0, std::string(1000, 'n'), "s", std::string(13, 't')); },
+       [](OverlayBuilder* b) {
+         return b->AddPoint(0, 0, std::string(1000, 'n'), "s", std::string(13, 't'));
+       },
        ErrorKind::kPointTooLong},
       {"zero byte", [](OverlayBuilder* b) { return b->AddPoint(0, 0, std::string("a\0b", 3)); },
        ErrorKind::kInvalidArgument},
@@ -119,7 +128,7 @@ TEST(OverlayBuilder, ReportsNothingToWriteAndAFailingSink) {
 TEST(OverlayBuilder, RoundsDegreesAsTheTextImporter) {
   EXPECT_EQ(DegreesToUnits(4.12345), 412345);
   EXPECT_EQ(DegreesToUnits(-1.23456), -123456);
-  EXPECT_EQ(DegreesToUnits(0.000005), 1);     // halves away from zero
+  EXPECT_EQ(DegreesToUnits(0.000005), 1);  // halves away from zero
   EXPECT_EQ(DegreesToUnits(-0.000005), -1);
   EXPECT_EQ(DegreesToUnits(0.0000049), 0);
   EXPECT_EQ(DegreesToUnits(179.99999), 17999999);

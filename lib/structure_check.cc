@@ -23,14 +23,20 @@ std::string BoxText(const BoundingBox& b) {
 
 int FormatRuleOf(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::kEndInSize: return kRuleHeadComplete;
-    case ErrorKind::kUnknownType: return kRuleKnownType;
+    case ErrorKind::kEndInSize:
+      return kRuleHeadComplete;
+    case ErrorKind::kUnknownType:
+      return kRuleKnownType;
     case ErrorKind::kShortPoint:
     case ErrorKind::kShortExtended:
-    case ErrorKind::kSizeTooSmall: return kRuleMinimumSize;
-    case ErrorKind::kBeyondParent: return kRuleWithinParent;
-    case ErrorKind::kAreaSizeMismatch: return kRuleAreaSize;
-    default: return 0;  // not a fault of the file
+    case ErrorKind::kSizeTooSmall:
+      return kRuleMinimumSize;
+    case ErrorKind::kBeyondParent:
+      return kRuleWithinParent;
+    case ErrorKind::kAreaSizeMismatch:
+      return kRuleAreaSize;
+    default:
+      return 0;  // not a fault of the file
   }
 }
 
@@ -39,9 +45,12 @@ enum class Role { kRoot, kHalf, kQuarter };
 
 const char* RoleName(Role role) {
   switch (role) {
-    case Role::kRoot: return "root area";
-    case Role::kHalf: return "longitude half";
-    case Role::kQuarter: return "latitude quarter";
+    case Role::kRoot:
+      return "root area";
+    case Role::kHalf:
+      return "longitude half";
+    case Role::kQuarter:
+      return "latitude quarter";
   }
   return "area";
 }
@@ -63,8 +72,8 @@ struct Frame {
   std::int64_t offset = 0;
   BoundingBox box;
   Role role = Role::kRoot;
-  Cut childCut;   // the node the children of this area are cut from
-  Cut cutFrom;    // a quarter: the node it was cut from
+  Cut childCut;  // the node the children of this area are cut from
+  Cut cutFrom;   // a quarter: the node it was cut from
   bool any = false;
   bool holdsAreas = false;
   bool wrongHolder = false;  // a fault about what it holds is reported
@@ -115,7 +124,8 @@ class ShapeCheck {
       if (r.type != kLmkArea) {
         rootReported_ = true;
         Fault(kRuleOneRoot, r.offset,
-              "the file begins with a record of type " + Num(r.type) + "; it should be the root area");
+              "the file begins with a record of type " + Num(r.type) +
+                  "; it should be the root area");
       }
     } else if (!rootReported_) {
       rootReported_ = true;
@@ -162,18 +172,21 @@ class ShapeCheck {
                   Num(parent.cutFrom.offset) + ") has half width " + Num(parent.cutFrom.e) +
                   " and half height " + Num(parent.cutFrom.h) + "; below 2 a quarter stays a leaf");
       }
-      int slot = half ? HalfSlot(r.box, parent.childCut) : QuarterSlot(r.box, parent.box, parent.childCut);
+      int slot =
+          half ? HalfSlot(r.box, parent.childCut) : QuarterSlot(r.box, parent.box, parent.childCut);
       if (slot < 0) {
         Fault(kRuleExactCuts, r.offset,
-              std::string(RoleName(child.role)) + " with the box " + BoxText(r.box) +
-                  " is no " + (half ? "half" : "quarter") + " of the node at offset " +
+              std::string(RoleName(child.role)) + " with the box " + BoxText(r.box) + " is no " +
+                  (half ? "half" : "quarter") + " of the node at offset " +
                   Num(parent.childCut.offset) + " " + BoxText(parent.childCut.box));
       } else if (slot <= parent.previousSlot) {
         Fault(kRuleChildOrder, r.offset,
               slot == parent.previousSlot
-                  ? std::string("a second ") + (half ? (slot ? "eastern" : "western") : (slot ? "northern" : "southern")) +
+                  ? std::string("a second ") +
+                        (half ? (slot ? "eastern" : "western") : (slot ? "northern" : "southern")) +
                         " " + RoleName(child.role) + " in the area at offset " + Num(parent.offset)
-                  : std::string(half ? "western half after the eastern one" : "southern quarter after the northern one") +
+                  : std::string(half ? "western half after the eastern one"
+                                     : "southern quarter after the northern one") +
                         " in the area at offset " + Num(parent.offset));
       }
       if (slot >= 0) parent.previousSlot = slot;
@@ -202,7 +215,8 @@ class ShapeCheck {
     for (int slot = 0; slot < 2; ++slot) {
       std::int64_t south = std::int64_t{cut.box.south} + slot * cut.h;
       std::int64_t north = std::min<std::int64_t>(south + cut.h, cut.box.north);
-      if (b.west == half.west && b.east == east && b.south == south && b.north == north) return slot;
+      if (b.west == half.west && b.east == east && b.south == south && b.north == north)
+        return slot;
     }
     return -1;
   }
@@ -212,8 +226,8 @@ class ShapeCheck {
       pointType_ = r.type;
     } else if (r.type != pointType_) {
       Fault(kRuleOnePointType, r.offset,
-            "point record of type " + Num(r.type) + " in a file whose first point record has type " +
-                Num(pointType_));
+            "point record of type " + Num(r.type) +
+                " in a file whose first point record has type " + Num(pointType_));
     }
     if (r.size > kMaxPointRecord) {
       Fault(kRuleRecordLimit, r.offset, "point record of " + Num(r.size) + " bytes; at most 1,029");
@@ -230,7 +244,8 @@ class ShapeCheck {
     if (parent.points > 0 && r.x < parent.previousX) {
       Fault(kRulePointOrder, r.offset,
             "point at longitude " + Num(r.x) + " after one at " + Num(parent.previousX) +
-                " in the area at offset " + Num(parent.offset) + "; points go in ascending longitude");
+                " in the area at offset " + Num(parent.offset) +
+                "; points go in ascending longitude");
     }
     parent.previousX = r.x;
     ++parent.points;
@@ -260,9 +275,11 @@ class ShapeCheck {
                   " points; up to 20 stay in one leaf");
       } else if (!f.holdsAreas && f.points > kLeafLimit && f.cutFrom.e >= 2 && f.cutFrom.h >= 2) {
         Fault(kRuleLeafSize, f.offset,
-              "leaf of " + Num(f.points) + " points, which should have been divided: the node it was "
-              "cut from (offset " + Num(f.cutFrom.offset) + ") has half width " +
-                  Num(f.cutFrom.e) + " and half height " + Num(f.cutFrom.h));
+              "leaf of " + Num(f.points) +
+                  " points, which should have been divided: the node it was "
+                  "cut from (offset " +
+                  Num(f.cutFrom.offset) + ") has half width " + Num(f.cutFrom.e) +
+                  " and half height " + Num(f.cutFrom.h));
       }
     }
     if (!frames_.empty()) frames_.back().beneath += total;
@@ -282,29 +299,44 @@ class ShapeCheck {
 const char* RuleText(int rule) {
   switch (rule) {
     case kRuleHeadComplete:
-      return "records are packed from the first byte on, and the file does not end inside a record head";
-    case kRuleKnownType: return "every record type is 0, 1, 2 or 3";
+      return "records are packed from the first byte on, and the file does not end inside a record "
+             "head";
+    case kRuleKnownType:
+      return "every record type is 0, 1, 2 or 3";
     case kRuleMinimumSize:
-      return "a record's size is at least 5 (deleted), 21 (area), 14 (point) or 16 (extended point)";
+      return "a record's size is at least 5 (deleted), 21 (area), 14 (point) or 16 (extended "
+             "point)";
     case kRuleWithinParent:
       return "a record ends within its area, and a top-level record within the file";
-    case kRuleAreaSize: return "an area's size is 21 plus the sizes of the records directly inside it";
-    case kRuleOneRoot: return "the file holds one top-level record, an area whose size is the file's length";
+    case kRuleAreaSize:
+      return "an area's size is 21 plus the sizes of the records directly inside it";
+    case kRuleOneRoot:
+      return "the file holds one top-level record, an area whose size is the file's length";
     case kRuleAreaContents:
-      return "an area holds one or two areas or one or more point records, never both, never nothing";
+      return "an area holds one or two areas or one or more point records, never both, never "
+             "nothing";
     case kRuleExactCuts:
-      return "the root and divided quarters hold longitude halves, halves hold latitude quarters, only "
+      return "the root and divided quarters hold longitude halves, halves hold latitude quarters, "
+             "only "
              "quarters hold points, and every box is the exact cut of the node it was cut from";
-    case kRuleChildOrder: return "west before east and south before north, each at most once";
-    case kRulePointOrder: return "the points of an area come in ascending longitude";
-    case kRulePointInside: return "every point lies inside every box around it";
+    case kRuleChildOrder:
+      return "west before east and south before north, each at most once";
+    case kRulePointOrder:
+      return "the points of an area come in ascending longitude";
+    case kRulePointInside:
+      return "every point lies inside every box around it";
     case kRuleLeafSize:
-      return "at most 20 points per leaf unless the node it was cut from had a half side below 2; a "
-             "quarter is divided only when it holds more than 20 points and that node's half sides are "
+      return "at most 20 points per leaf unless the node it was cut from had a half side below 2; "
+             "a "
+             "quarter is divided only when it holds more than 20 points and that node's half sides "
+             "are "
              "both at least 2";
-    case kRuleRecordLimit: return "point records are at most 1,029 bytes long";
-    case kRuleOnePointType: return "all point records of the file have one type";
-    default: return "no such rule";
+    case kRuleRecordLimit:
+      return "point records are at most 1,029 bytes long";
+    case kRuleOnePointType:
+      return "all point records of the file have one type";
+    default:
+      return "no such rule";
   }
 }
 

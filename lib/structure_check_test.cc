@@ -38,14 +38,16 @@ CheckReport Check(const std::string& file, CheckLevel level = CheckLevel::kShape
 std::string Faults(const CheckReport& report) {
   std::string out;
   for (const Fault& f : report.faults) {
-    out += "rule " + std::to_string(f.rule) + " at " + std::to_string(f.offset) + ": " + f.text + "\n";
+    out +=
+        "rule " + std::to_string(f.rule) + " at " + std::to_string(f.offset) + ": " + f.text + "\n";
   }
   return out;
 }
 
 std::string Overlay(const std::vector<test::TestPoint>& points) {
   OverlayBuilder builder;
-  for (const test::TestPoint& p : points) EXPECT_FALSE(builder.AddPoint(p.x, p.y, p.name, p.second, p.third));
+  for (const test::TestPoint& p : points)
+    EXPECT_FALSE(builder.AddPoint(p.x, p.y, p.name, p.second, p.third));
   MemorySink out;
   EXPECT_FALSE(builder.Write(&out));
   return out.bytes();
@@ -114,15 +116,17 @@ TEST(StructureCheck, FindsEachPlantedFaultWithItsRuleAndOffset) {
       {"second top-level record", good + good, kRuleOneRoot, 78, "ends at offset 78"},
       {"point at the top", a, kRuleOneRoot, 0, "record at offset 0 has type 2"},
       {"empty file", "", kRuleOneRoot, 0, "the file is empty"},
-      {"empty root", Area(kRoot, {}), kRuleAreaContents, 0, "root area at offset 0 holds no records"},
+      {"empty root", Area(kRoot, {}), kRuleAreaContents, 0,
+       "root area at offset 0 holds no records"},
       {"area among points", OnePointFile({a, Area(kNorthQuarter, {a})}), kRuleAreaContents, 78,
        "(record at offset 78)"},
-      {"deleted record in a leaf", OnePointFile({std::string(1, '\0') + Le32(5)}), kRuleAreaContents,
-       63, "deleted record (type 0) at offset 63"},
+      {"deleted record in a leaf", OnePointFile({std::string(1, '\0') + Le32(5)}),
+       kRuleAreaContents, 63, "deleted record (type 0) at offset 63"},
       {"three halves", Area(kRoot, {westHalf, eastHalf, eastHalf}), kRuleAreaContents, 135,
        "holds a third area (offset 135)"},
-      {"half that is no cut", Area(kRoot, {Area({102, 52, 99, 48}, {Area({102, 52, 99, 50}, {a})})}),
-       kRuleExactCuts, 21, "longitude half at offset 21 has the box"},
+      {"half that is no cut",
+       Area(kRoot, {Area({102, 52, 99, 48}, {Area({102, 52, 99, 50}, {a})})}), kRuleExactCuts, 21,
+       "longitude half at offset 21 has the box"},
       {"quarter that is no cut", Area(kRoot, {Area(kEastHalf, {Area({102, 52, 100, 49}, {a})})}),
        kRuleExactCuts, 42, "latitude quarter at offset 42 has the box"},
       {"half holding points", Area(kRoot, {Area(kEastHalf, {a})}), kRuleExactCuts, 21,
@@ -135,17 +139,21 @@ TEST(StructureCheck, FindsEachPlantedFaultWithItsRuleAndOffset) {
        kRulePointOrder, 78, "point at offset 78 has longitude 100"},
       {"point on the north edge", OnePointFile({Point2(100, 52, "A")}), kRulePointInside, 63,
        "point at offset 63 (x 100, y 52) lies outside"},
-      {"point west of its root", Area({102, 52, 101, 48}, {Area({102, 52, 101, 48}, {Area({102, 52, 101, 50}, {a})})}),
+      {"point west of its root",
+       Area({102, 52, 101, 48}, {Area({102, 52, 101, 48}, {Area({102, 52, 101, 50}, {a})})}),
        kRulePointInside, 63, "point at offset 63"},
       {"21 points in one leaf", OnePointFile(Repeat(Point2(100, 50, "P"), 21)), kRuleLeafSize, 42,
        "leaf quarter at offset 42 holds 21 points"},
       {"a quarter of 20 points divided",
-       OnePointFile({Area({101, 52, 100, 50}, {Area({101, 51, 100, 50}, Repeat(Point2(100, 50, "P"), 20))})}),
+       OnePointFile({Area({101, 52, 100, 50},
+                          {Area({101, 51, 100, 50}, Repeat(Point2(100, 50, "P"), 20))})}),
        kRuleLeafSize, 42, "latitude quarter at offset 42 is divided although it holds only 20"},
       {"a quarter divided below half width 2",
-       OnePointFile({Area({101, 52, 100, 50},
-                          {Area({101, 51, 100, 50},
-                                {Area({101, 51, 100, 50}, {Area({101, 51, 100, 50}, Repeat(Point2(100, 50, "P"), 25))})})})}),
+       OnePointFile(
+           {Area({101, 52, 100, 50},
+                 {Area({101, 51, 100, 50},
+                       {Area({101, 51, 100, 50},
+                             {Area({101, 51, 100, 50}, Repeat(Point2(100, 50, "P"), 25))})})})}),
        kRuleLeafSize, 84, "latitude quarter at offset 84 is divided although the node"},
       {"point record of 1,030 bytes", OnePointFile({Point2(100, 50, std::string(1016, 'n'))}),
        kRuleRecordLimit, 63, "offset 63 is 1030 bytes long"},
@@ -195,7 +203,8 @@ TEST(StructureCheck, AgreesWithTheTestsCheckerOnEveryByteChangeAndCut) {
         agree(changed, "byte " + std::to_string(i) + " ^ " + std::to_string(flip));
       }
     }
-    for (std::size_t n = 0; n < file.size(); ++n) agree(file.substr(0, n), "cut to " + std::to_string(n));
+    for (std::size_t n = 0; n < file.size(); ++n)
+      agree(file.substr(0, n), "cut to " + std::to_string(n));
     EXPECT_GT(faulty, static_cast<int>(file.size()));
   }
 }

@@ -154,6 +154,30 @@ TEST_F(BuildProcess, ExistingOverlayIsReplacedWhole) {
   EXPECT_EQ(78u, Read("pois.lmk").size());
 }
 
+#if !defined(_WIN32)
+// A replaced overlay keeps the permission bits of the file it replaces (a
+// private one stays private); a new one gets the usual mode.
+TEST_F(BuildProcess, ReplacedOverlayKeepsItsPermissionBits) {
+  auto modeOf = [this](const std::string& name) {
+    struct stat st;
+    return stat(Path(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  mode_t mask = umask(022);
+  umask(mask);
+  Write("pois.asc", "1 1 A\n");
+  for (mode_t mode : {0600u, 0640u, 0604u}) {
+    SCOPED_TRACE(mode);
+    Write("pois.lmk", "old overlay");
+    ASSERT_EQ(0, chmod(Path("pois.lmk").c_str(), mode));
+    ASSERT_EQ(0, Build({"pois.asc"}).status);
+    EXPECT_EQ(78u, Read("pois.lmk").size());
+    EXPECT_EQ(mode, modeOf("pois.lmk"));
+  }
+  ASSERT_EQ(0, Build({"pois.asc", "fresh"}).status);
+  EXPECT_EQ(0666u & ~mask, modeOf("fresh.lmk"));
+}
+#endif
+
 TEST_F(BuildProcess, UserDirectoriesNamedLikeWorkFilesAreUntouched) {
   for (const char* name : {"out", "intermediate"}) {
     CreateDirectoryExclusive(Path(name));

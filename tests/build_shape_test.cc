@@ -113,6 +113,16 @@ TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure
 }
 
 
+// The shipped example: several notations, quoting styles and further strings.
+TEST(BuildShape, TheExampleGivesTheLibraryBuildersBytes) {
+  TempDir dir;
+  const std::string text = ReadFileBytes(SourceDir() + "/examples/pois.asc");
+  WriteFileBytes(dir / "pois.asc", text);
+  ProcessResult r = RunProcess(LmkBuildPath(), {"pois.asc"}, dir.path());
+  ASSERT_EQ(0, r.status) << r.output;
+  EXPECT_TRUE(ReadFileBytes(dir / "pois.lmk") == LibraryOverlay(text));
+}
+
 TEST(BuildShape, LmqInputBecomesAnOverlayWithCasedNames) {
   std::vector<TestPoint> points = ClusteredPoints(4000, 9, 12, 30000, ExtraStrings::kNone);
   std::string lmq;

@@ -4,7 +4,9 @@
 #if !defined(_WIN32)
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace lmk::test {
 
@@ -62,13 +66,40 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // Everything the child needs is made before the fork: it only makes calls.
+  struct passwd* account = options.user.empty() ? nullptr : getpwnam(options.user.c_str());
+  uid_t uid = account ? account->pw_uid : 0;
+  gid_t gid = account ? account->pw_gid : 0;
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+    auto fail = [](const char* what) {
+      dprintf(2, "child set-up failed: %s: %s\n", what, std::strerror(errno));
+      _exit(kChildSetupFailed);
+    };
     // dup2 clears close-on-exec on the copies it makes.
     if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(out[1], 2) < 0 ||
         chdir(workingDir.c_str()) != 0) {
       _exit(127);
+    }
+    if (!options.outputFile.empty()) {
+      int fd = open(options.outputFile.c_str(), O_WRONLY);
+      if (fd < 0 || dup2(fd, 1) < 0) fail("standard output");
+      close(fd);
+    }
+    if (!options.user.empty()) {
+      // Groups first: once the user is dropped, they can no longer change.
+      if (!account) fail("no such user");
+      if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) fail("dropping to the user");
+      if (geteuid() != uid || (uid != 0 && setuid(0) == 0)) fail("the user stayed privileged");
+    }
+    for (const std::string& variable : options.environment) {
+      if (putenv(const_cast<char*>(variable.c_str())) != 0) fail("environment");
+    }
+    if (options.addressSpaceLimit >= 0) {
+      rlim_t limit = static_cast<rlim_t>(options.addressSpaceLimit);
+      struct rlimit r{limit, limit};
+      if (setrlimit(RLIMIT_AS, &r) != 0) fail("address space limit");
     }
     if (options.fileSizeLimit >= 0) {
       // An ignored signal stays ignored across exec: a write past the limit

@@ -1,7 +1,8 @@
 // A program run as a child process that the test can watch while it runs:
 // its output arrives through a pipe, it can be started together with others
-// behind a gate, killed at any moment, and given a file size limit so that
-// its writes fail as on a full disk. POSIX only.
+// behind a gate, killed at any moment, given a file size limit so that its
+// writes fail as on a full disk, an address space limit, variables of its
+// own, another user or another standard output. POSIX only.
 #ifndef LMK_TESTS_CHILD_PROCESS_H_
 #define LMK_TESTS_CHILD_PROCESS_H_
 
@@ -17,9 +18,17 @@ namespace lmk::test {
 struct ChildOptions {
   std::string input;             // standard input; it ends after these bytes
   long long fileSizeLimit = -1;  // bytes any one file may reach (SIGXFSZ ignored); < 0: none
+  long long addressSpaceLimit = -1;  // bytes of address space (ulimit -v); < 0: none
+  std::vector<std::string> environment;  // "NAME=value" added to the test's own
+  std::string user;              // the program runs as this user (from root); "": unchanged
+  std::string outputFile;        // standard output goes to this file instead of the pipe
   int timeoutSeconds = 120;      // RunChild kills a program that runs longer (a hang)
   const class StartGate* gate = nullptr;  // the program starts when the gate opens
 };
+
+// The status of a child that could not be set up as asked (its user or its
+// limits); its output says why.
+inline constexpr int kChildSetupFailed = 126;
 
 // Holds children back until Open(), so that several start at the same
 // moment. At most 256 children may pass one gate.

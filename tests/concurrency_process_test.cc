@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +165,60 @@ TEST(Concurrency, BuildAndBatchDumpOfOneDirectoryLoseNothing) {
               ListNames(dir.path()));
   }
   EXPECT_EQ("", VerifyOverlay(overlay[1], newPoints));
+}
+
+// Two dumps to one output name, started together, many times: one makes
+// the text, the other reports "Already exists" and leaves it alone, whether
+// it found the name taken at the start or only when its own text was
+// finished. Never a mixed file, never a stray temporary file.
+TEST(Concurrency, TwoDumpsToOneNameMakeOneTextAndOneRefusal) {
+  TempDir dir;
+  WriteFileBytes(dir / "in.asc", PoiText(UniformWorldPoints(20000, 61, ExtraStrings::kSome)));
+  ASSERT_EQ(0, RunProcess(LmkBuildPath(), {"in.asc", "in"}, dir.path()).status);
+  ASSERT_EQ(0, RunProcess(LmkTextPath(), {"in.lmk", "alone.asc"}, dir.path()).status);
+  const std::string text = ReadFileBytes(dir / "alone.asc");
+  RemoveFile(dir / "alone.asc");
+  const std::string converting =
+      "LmkText version 1.1\nUsage:\n\tLmkText [filename.LMx] [output-file]\nConverting in.lmk -> out.asc\n";
+  int refusedAtTheEnd = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    RemoveFile(dir / "out.asc");
+    TempDir traces;
+    StartGate gate;
+    ChildProcess children[2];
+    for (int i = 0; i < 2; ++i) {
+      ChildOptions options;
+      options.gate = &gate;
+      options.input = "\n";
+      options.environment = {"LMK_FAULT_TRACE=" + (traces / std::to_string(i))};
+      ASSERT_TRUE(children[i].Start(LmkTextPath(), {"in.lmk", "out.asc"}, dir.path(), options));
+    }
+    gate.Open();
+    int made = 0, refused = 0;
+    for (int i = 0; i < 2; ++i) {
+      int status = children[i].Wait();
+      if (children[i].output() == converting) {
+        EXPECT_EQ(0, status);
+        ++made;
+      } else {
+        EXPECT_EQ(1, status);
+        EXPECT_EQ(converting + "\tAlready exists: out.asc\nNote: 0 files converted, 1 files failed\n",
+                  children[i].output());
+        ++refused;
+        // A refusal at the move comes after a whole text of its own.
+        if (ReadFileBytes(traces / std::to_string(i)).find("rename ") != std::string::npos) ++refusedAtTheEnd;
+      }
+    }
+    EXPECT_EQ(1, made);
+    EXPECT_EQ(1, refused);
+    EXPECT_TRUE(ReadFileBytes(dir / "out.asc") == text) << "a mixed text";
+    EXPECT_EQ((std::vector<std::string>{"in.asc", "in.bmp", "in.lmk", "out.asc"}), ListNames(dir.path()));
+  }
+  ::testing::Test::RecordProperty("refused at the move", refusedAtTheEnd);
+  std::cout << refusedAtTheEnd << " of 40 refusals came at the move\n";
+  // The race of two finished texts for one name was met.
+  EXPECT_GT(refusedAtTheEnd, 0);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #if !defined(_WIN32)
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <memory>
@@ -103,8 +105,15 @@ class Faults : public ::testing::Test {
   LimitedResult Build(const std::vector<std::string>& args, long long limit = -1) {
     ChildOptions options;
     options.fileSizeLimit = limit;
+    return Build(args, options);
+  }
+  LimitedResult Build(const std::vector<std::string>& args, ChildOptions options) {
     options.timeoutSeconds = 30;  // a hang shows as a kill
     return RunChild(LmkBuildPath(), args, Dir(), options);
+  }
+  LimitedResult Text(const std::vector<std::string>& args, ChildOptions options) {
+    options.timeoutSeconds = 30;
+    return RunChild(LmkTextPath(), args, Dir(), options);
   }
   LimitedResult Text(const std::vector<std::string>& args, long long limit = -1,
                      const std::string& input = "") {
@@ -327,6 +336,189 @@ TEST_F(Faults, OutputsThatCannotBeMade) {
   EXPECT_EQ((std::vector<std::string>{"afile", "fifo.bmp", "fifo.lmk", "out.asc", "pois.asc", "pois.bmp",
                                       "pois.lmk"}),
             ListNames(Dir()));
+}
+
+// Anything at LmkText's output name counts as existing and is neither read,
+// followed nor written: a dangling link (whose target a crafted overlay
+// would otherwise create), a link to a file, a directory, a file the user
+// cannot read. Run as an unprivileged user, to whom the mode-0200 file is
+// unreadable: as root the test drops to "nobody" and fails if it cannot.
+TEST_F(Faults, AnythingAtTheTextNameCountsAsExisting) {
+  ChildOptions options;
+  if (geteuid() == 0) {
+    options.user = "nobody";
+    struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nullptr, nobody) << "no user nobody to drop to";
+    ASSERT_EQ(0, chown(Dir().c_str(), nobody->pw_uid, nobody->pw_gid));
+  }
+  Write("in.lmk", EarlierOverlay());
+  Write("mine.asc", "mine");
+  Write("unreadable.asc", "mine");
+  ASSERT_EQ(0, chmod(Path("unreadable.asc").c_str(), 0200));
+  ASSERT_EQ(0, symlink("target.asc", Path("dangling.asc").c_str()));
+  ASSERT_EQ(0, symlink("mine.asc", Path("link.asc").c_str()));
+  ASSERT_TRUE(CreateDirectoryExclusive(Path("adir.asc")));
+  if (!options.user.empty()) {
+    // The files stay root's: the unreadable one is unreadable to nobody.
+    ASSERT_EQ(0, chmod(Dir().c_str(), 0777));
+  }
+
+  for (const char* name : {"dangling.asc", "unreadable.asc", "link.asc", "adir.asc"}) {
+    SCOPED_TRACE(name);
+    LimitedResult r = Text({"in.lmk", name}, options);
+    ASSERT_NE(kChildSetupFailed, r.status) << r.output;
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(kTextBanner + "Converting in.lmk -> " + name + "\n\tAlready exists: " + name +
+                  "\nNote: 0 files converted, 1 files failed\n",
+              r.output);
+  }
+  EXPECT_FALSE(FileExists(Path("target.asc")));
+  EXPECT_EQ("mine", Read("mine.asc"));
+  EXPECT_EQ("mine", Read("unreadable.asc"));
+  EXPECT_TRUE(ListNames(Path("adir.asc")).empty());
+  EXPECT_EQ((std::vector<std::string>{"adir.asc", "dangling.asc", "in.lmk", "link.asc", "mine.asc",
+                                      "unreadable.asc"}),
+            ListNames(Dir()));
+}
+
+// Faults the disk reports, each with its own message: a read error of the
+// dump's input is not taken for its end, a work file that cannot be read
+// back stops the build, a work directory that cannot be removed is reported
+// and the run's status stays.
+TEST_F(Faults, ReadErrorsAndLeftWorkAreReported) {
+  auto fault = [](const std::string& setting) {
+    ChildOptions options;
+    options.environment = {"LMK_FAULT=" + setting};
+    return options;
+  };
+  Write("in.lmk", EarlierOverlay());
+  std::string lmq;
+  for (const TestPoint& p : UniformWorldPoints(100, 13)) lmq += LmqPoint(p.x, p.y, p.name);
+  Write("in.lmq", lmq);
+  for (const char* input : {"in.lmk", "in.lmq"}) {
+    for (const char* setting : {"read:1", "read:2+"}) {
+      SCOPED_TRACE(std::string(input) + " " + setting);
+      LimitedResult r = Text({input, "out.asc"}, fault(setting));
+      EXPECT_EQ(255, r.status);
+      EXPECT_EQ(kTextBanner + "Converting " + input + " -> out.asc\nCan't read " + input + "\n", r.output);
+      EXPECT_EQ((std::vector<std::string>{"in.lmk", "in.lmq"}), ListNames(Dir()));
+    }
+  }
+
+  Fresh();
+  Write("pois.asc", PoiText(UniformWorldPoints(300, 14)));
+  Write("pois.lmk", EarlierOverlay());
+  for (const char* setting : {"seek:1", "read:3"}) {
+    SCOPED_TRACE(setting);
+    RemoveFile(Path("pois.bmp"));
+    LimitedResult r = Build({"pois.asc"}, fault(setting));
+    EXPECT_EQ(1, r.status);
+    EXPECT_TRUE(MatchesWithWorkName(r.output, Heading("pois.asc", "pois", false) +
+                                                  "300 locations successfully read\nCreating file \"pois.bmp\"\n"
+                                                  "Error, could not read file @WORK@/intermediate/poi.9999\n"))
+        << r.output;
+    EXPECT_EQ(EarlierOverlay(), Read("pois.lmk"));
+    EXPECT_TRUE(WorkDirectoriesIn(Dir()).empty());
+  }
+
+  // Every removal fails from the first one on: the overlay is made, the
+  // status stays 0, and the work directory that stays is named.
+  LimitedResult r = Build({"pois.asc"}, fault("unlink:1+"));
+  EXPECT_EQ(0, r.status);
+  std::vector<std::string> left = WorkDirectoriesIn(Dir());
+  ASSERT_EQ(1u, left.size());
+  EXPECT_TRUE(MatchesWithWorkName(r.output, Heading("pois.asc", "pois", false) +
+                                                "300 locations successfully read\n"
+                                                "File \"pois.bmp\" already exists, not overwritten\n"
+                                                "Error, could not remove work directory @WORK@\n"))
+      << r.output;
+  EXPECT_NE(std::string::npos, r.output.find(left[0]));
+  EXPECT_TRUE(CheckLmkFile(Read("pois.lmk"), 2).ok);
+  EXPECT_NE(EarlierOverlay(), Read("pois.lmk"));
+}
+
+// Standard output that cannot be written (a full disk) is a failure, as
+// with every other output; the run's files are still made and its work
+// removed.
+TEST_F(Faults, StandardOutputThatFailsEndsNonZero) {
+  Write("pois.asc", "1 1 A\n2 2 B\n");
+  Write("in.lmk", EarlierOverlay());
+  ChildOptions full;
+  full.outputFile = "/dev/full";
+  LimitedResult build = Build({"pois.asc"}, full);
+  EXPECT_EQ(1, build.status) << build.output;
+  EXPECT_EQ("", VerifyOverlay(Read("pois.lmk"), {{100000, 100000, "A", "", ""}, {200000, 200000, "B", "", ""}}));
+  LimitedResult text = Text({"in.lmk", "in.asc"}, full);
+  EXPECT_EQ(255, text.status) << text.output;
+  EXPECT_TRUE(FileExists(Path("in.asc")));
+  EXPECT_TRUE(WorkDirectoriesIn(Dir()).empty());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LMK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LMK_SANITIZED 1
+#endif
+#endif
+
+// LmkText under an address space limit (ulimit -v) that rises in small
+// steps: at each, it does not start at all, or it converts the file, or it
+// says "ERROR: not enough memory" with -1 and leaves no text behind. It
+// never dies of the failure.
+TEST_F(Faults, LowMemoryEndsTheDumpWithItsMessage) {
+#if defined(LMK_SANITIZED)
+  GTEST_SKIP() << "a sanitized program reserves terabytes of address space and starts under no such limit";
+#else
+  Write("in.lmk", EarlierOverlay());
+  LimitedResult whole = Text({"in.lmk", "whole.asc"}, ChildOptions());
+  ASSERT_EQ(0, whole.status);
+  const std::string text = Read("whole.asc");
+  RemoveFile(Path("whole.asc"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string output;  // the text made
+    std::string shown;   // the input as messages and header show it
+  } cases[] = {
+      {"one file", {"in.lmk", "out.asc"}, "out.asc", "in.lmk"},
+      {"batch", {}, "in.asc", Path("in.lmk")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string expectedText = text;
+    expectedText.replace(expectedText.find("in.lmk"), 6, c.shown);
+    const std::string converting = kTextBanner + "Converting " + c.shown + " -> " +
+                                   (c.args.empty() ? Path(c.output) : c.output) + "\n";
+    int refused = 0, converted = 0;
+    for (long long limit = 4 << 20; limit <= 32 << 20 && converted < 4; limit += 32 << 10) {
+      SCOPED_TRACE(limit);
+      ChildOptions options;
+      options.addressSpaceLimit = limit;
+      LimitedResult r = Text(c.args, options);
+      if (r.status == 127 && r.output.find("LmkText") != 0) {
+        // The loader could not map the program and its libraries.
+        EXPECT_EQ(0, refused + converted) << "a limit that let it start before stops it now";
+      } else if (r.status == 255) {
+        ++refused;
+        const std::string message = "ERROR: not enough memory\n";
+        ASSERT_GE(r.output.size(), message.size()) << r.output;
+        EXPECT_EQ(message, r.output.substr(r.output.size() - message.size()));
+        EXPECT_EQ(0u, converting.rfind(r.output.substr(0, r.output.size() - message.size()), 0)) << r.output;
+      } else {
+        ASSERT_EQ(0, r.status) << r.output;
+        ++converted;
+        EXPECT_EQ(converting, r.output);
+        EXPECT_EQ(expectedText, Read(c.output));
+        RemoveFile(Path(c.output));
+      }
+      ASSERT_EQ((std::vector<std::string>{"in.lmk"}), ListNames(Dir()));
+    }
+    ::testing::Test::RecordProperty(std::string(c.what) + " refused", refused);
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(converted, 0);
+  }
+#endif
 }
 
 }  // namespace

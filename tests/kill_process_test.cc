@@ -2,7 +2,8 @@
 // output name must then hold the earlier overlay or the new one, whole, and
 // never a part of either. A killed process cannot clean up, so its work
 // directory stays behind; that is expected, and a later build is not
-// disturbed by it.
+// disturbed by it. The signals a program can handle (an interrupt, a
+// termination, a hang-up) leave nothing behind.
 #if !defined(_WIN32)
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -192,6 +194,77 @@ TEST(KillDuringBuild, OutputNameHoldsTheEarlierOrTheNewOverlayWhole) {
   EXPECT_EQ("", VerifyOverlay(ReadFileBytes(dir / "small.lmk"),
                               {{100000, 100000, "A", "", ""}, {200000, 200000, "B", "", ""}}));
   EXPECT_EQ(before, WorkDirectoriesIn(dir.path()));
+}
+
+// SIGINT, SIGTERM and SIGHUP during a large build and during a large dump:
+// the run removes its work directory and its unfinished text, leaves the
+// earlier overlay whole, and ends by that very signal, as a shell expects.
+TEST(InterruptDuringBuildOrDump, CleansUpAndEndsByTheSignal) {
+  TempDir dir;
+  std::vector<TestPoint> points;
+  WriteFileBytes(dir / "pois.asc", ManyPoints(1000000, &points));
+  std::string earlier;
+  {
+    TempDir other;
+    WriteFileBytes(other / "pois.asc", PoiText(UniformWorldPoints(500, 33)));
+    ASSERT_EQ(0, RunProcess(LmkBuildPath(), {"pois.asc"}, other.path()).status);
+    earlier = ReadFileBytes(other / "pois.lmk");
+  }
+  // The large overlay for the dumps.
+  ASSERT_EQ(0, RunChild(LmkBuildPath(), {"pois.asc", "big"}, dir.path()).status);
+  const std::vector<std::string> names = {"big.bmp", "big.lmk", "pois.asc", "pois.lmk"};
+
+  struct Moment {
+    const char* what;
+    const char* workFile;  // grows at that moment
+  } moments[] = {{"while importing", "/intermediate/poi.9999"}, {"while writing the overlay", "/out/poi.9999"}};
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    for (const Moment& moment : moments) {
+      SCOPED_TRACE(moment.what);
+      WriteFileBytes(dir / "pois.lmk", earlier);
+      RemoveFile(dir / "pois.bmp");
+      ChildProcess build;
+      ASSERT_TRUE(build.Start(LmkBuildPath(), {"pois.asc"}, dir.path()));
+      bool sent = false;
+      while (!sent && build.Running()) {
+        build.Poll();
+        for (const std::string& work : WorkDirectoriesIn(dir.path())) {
+          if (SizeOf(dir / work + moment.workFile) > 0) {
+            build.Kill(signal);
+            sent = true;
+          }
+        }
+        if (!sent) usleep(100);
+      }
+      build.Wait();
+      EXPECT_TRUE(sent && build.killedBy(signal)) << build.output();
+      EXPECT_EQ(earlier, ReadFileBytes(dir / "pois.lmk"));
+      EXPECT_TRUE(WorkDirectoriesIn(dir.path()).empty());
+      EXPECT_TRUE(!FileExists(dir / "pois.bmp") || SizeOf(dir / "pois.bmp") == 382) << "a partial icon";
+      RemoveFile(dir / "pois.bmp");
+    }
+
+    // The dump, once its unfinished text is growing.
+    ChildProcess dump;
+    ChildOptions options;
+    options.input = "\n";
+    ASSERT_TRUE(dump.Start(LmkTextPath(), {"big.lmk", "big.asc"}, dir.path(), options));
+    bool sent = false;
+    while (!sent && dump.Running()) {
+      dump.Poll();
+      for (const std::string& name : ListNames(dir.path())) {
+        if (name.rfind(".LmkText-", 0) == 0 && SizeOf(dir / name) > 0) {
+          dump.Kill(signal);
+          sent = true;
+        }
+      }
+      if (!sent) usleep(100);
+    }
+    dump.Wait();
+    EXPECT_TRUE(sent && dump.killedBy(signal)) << dump.output();
+    EXPECT_EQ(names, ListNames(dir.path()));
+  }
 }
 
 }  // namespace

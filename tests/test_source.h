@@ -20,7 +20,8 @@ class TestSource final : public ByteSource {
 
   std::size_t Read(void* data, std::size_t n) override {
     std::size_t end = bytes_.size();
-    if (failAt_ >= 0 && static_cast<std::size_t>(failAt_) < end) end = static_cast<std::size_t>(failAt_);
+    if (failAt_ >= 0 && static_cast<std::size_t>(failAt_) < end)
+      end = static_cast<std::size_t>(failAt_);
     std::size_t take = position_ < end ? end - position_ : 0;
     if (take > n) take = n;
     if (take > 0) std::memcpy(data, bytes_.data() + position_, take);

@@ -27,8 +27,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// <windows.h> maps this name to its own function; ours is lmk::ReplaceFile.
-#undef ReplaceFile
 
 namespace lmk::test {
 namespace {
@@ -178,11 +176,11 @@ TEST(WindowsPlatform, RemovingATreeTakesReadOnlyFilesAndLeavesLinkTargets) {
   EXPECT_EQ("keep", ReadFileBytes(target + "\\keep"));
 }
 
-TEST(WindowsPlatform, ReplaceFileIsOneMoveAndFailsOverAnOpenFile) {
+TEST(WindowsPlatform, InstallingIsOneMoveAndFailsOverAnOpenFile) {
   TempDir dir;
   WriteFileBytes(dir / "new", "new");
   WriteFileBytes(dir / "old", "old");
-  EXPECT_TRUE(ReplaceFile(dir / "new", dir / "old"));
+  EXPECT_EQ(InstallResult::kInstalled, InstallFile(dir / "new", dir / "old", InstallMode::kReplace));
   EXPECT_EQ("new", ReadFileBytes(dir / "old"));
   EXPECT_EQ(PathKind::kMissing, KindOfPath(dir / "new"));
 
@@ -191,10 +189,17 @@ TEST(WindowsPlatform, ReplaceFileIsOneMoveAndFailsOverAnOpenFile) {
   WriteFileBytes(dir / "next", "next");
   std::FILE* held = std::fopen((dir / "old").c_str(), "rb");
   ASSERT_NE(nullptr, held);
-  EXPECT_FALSE(ReplaceFile(dir / "next", dir / "old"));
+  EXPECT_EQ(InstallResult::kMoveFailed, InstallFile(dir / "next", dir / "old", InstallMode::kReplace));
   std::fclose(held);
   EXPECT_EQ("new", ReadFileBytes(dir / "old"));
   EXPECT_EQ("next", ReadFileBytes(dir / "next"));
+
+  // Without replacing: a taken name stays as it is.
+  EXPECT_EQ(InstallResult::kNameTaken, InstallFile(dir / "next", dir / "old", InstallMode::kNoReplace));
+  EXPECT_EQ("new", ReadFileBytes(dir / "old"));
+  EXPECT_EQ(InstallResult::kInstalled, InstallFile(dir / "next", dir / "free", InstallMode::kNoReplace));
+  EXPECT_EQ("next", ReadFileBytes(dir / "free"));
+  EXPECT_FALSE(NameTaken(dir / "next"));
 }
 
 // --- LmkBuild ------------------------------------------------------------
@@ -338,6 +343,34 @@ TEST(WindowsText, BatchAtADriveRootGivesOneBackslashAfterTheDrive) {
 
 // Negative statuses as a Windows caller gets them: the 32-bit exit code of
 // the process, and %ERRORLEVEL% in cmd. The console text is in text mode.
+// The fault seam and the durable finish as Windows runs them: a read that
+// fails is not taken for the end of the input and leaves no text; a text is
+// flushed to the disk before it is moved to its name.
+TEST(WindowsText, ReadErrorsAndTheDurableFinish) {
+  TempDir dir, traces;
+  WriteFileBytes(dir / "in.lmk", LmkPoint(1, 2, "p"));
+  // The programs inherit these; this process has read its own already.
+  ASSERT_TRUE(SetEnvironmentVariableA("LMK_FAULT", "read:1"));
+  ProcessResult failed = RunProcess(LmkTextPath(), {"in.lmk", "out.asc"}, dir.path());
+  SetEnvironmentVariableA("LMK_FAULT", nullptr);
+  EXPECT_EQ(0xFFFFFFFFu, static_cast<DWORD>(failed.status));
+  EXPECT_EQ(kTextBanner + Converting("in.lmk", "out.asc") + "Can't read in.lmk\n", failed.output);
+  EXPECT_EQ(std::vector<std::string>{"in.lmk"}, ListNames(dir.path()));
+
+  const std::string trace = traces / "trace";
+  ASSERT_TRUE(SetEnvironmentVariableA("LMK_FAULT_TRACE", trace.c_str()));
+  ProcessResult made = RunProcess(LmkTextPath(), {"in.lmk", "out.asc"}, dir.path());
+  SetEnvironmentVariableA("LMK_FAULT_TRACE", nullptr);
+  EXPECT_EQ(0, made.status) << made.output;
+  EXPECT_EQ(PointText("in.lmk", "p"), ReadFileBytes(dir / "out.asc"));
+  EXPECT_EQ((std::vector<std::string>{"in.lmk", "out.asc"}), ListNames(dir.path()));
+  std::string calls = ReadFileBytes(trace);
+  std::size_t sync = calls.find("fsync "), move = calls.find("rename ");
+  ASSERT_NE(std::string::npos, sync) << calls;
+  ASSERT_NE(std::string::npos, move) << calls;
+  EXPECT_LT(sync, move) << calls;
+}
+
 TEST(WindowsText, ExitStatusesAsACallerSeesThem) {
   TempDir dir;
   WriteFileBytes(dir / "bad.lmk", LmkPoint(1, 2, "p") + std::string(1, '\x07') + Le32(10) + "abcde");

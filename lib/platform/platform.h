@@ -1,11 +1,12 @@
-// Everything that differs between POSIX and Windows: path separators, the
-// directory operations of a run, listing a directory, the current directory,
-// replacing a file in one step, process identity.
+// Everything that differs between POSIX and Windows: path separators, file
+// and directory calls, listing a directory, the current directory, putting a
+// finished file in place durably, process identity. Every file and directory
+// call passes the fault seam (fault_seam.h).
 #ifndef LMK_LIB_PLATFORM_PLATFORM_H_
 #define LMK_LIB_PLATFORM_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,32 @@ char PathSeparator();
 // ("/" everywhere, and "\\" too on Windows).
 bool IsPathSeparator(char c);
 
-// Opens a file like std::fopen; names are bytes as given on the command line.
-std::FILE* OpenFile(const std::string& path, const char* mode);
+// An open file: a descriptor on POSIX, a handle on Windows.
+using FileHandle = std::intptr_t;
+constexpr FileHandle kNoFile = -1;
+
+// Opens an existing file for reading; names are bytes as given on the
+// command line.
+FileHandle OpenFileForReading(const std::string& path);
+
+enum class CreateMode {
+  kTruncate,   // an existing file of that name is emptied
+  kExclusive,  // fails when anything has that name, a dangling link included
+};
+// Creates a file for writing.
+FileHandle CreateFileForWriting(const std::string& path, CreateMode mode);
+
+// Reads up to `n` bytes: the number read, 0 at the end of the file, -1 on an
+// error.
+std::int64_t ReadFromFile(FileHandle file, void* data, std::size_t n);
+// Writes all `n` bytes; false on an error.
+bool WriteToFile(FileHandle file, const void* data, std::size_t n);
+// Moves to `offset` from the start of the file.
+bool SeekFile(FileHandle file, std::uint64_t offset);
+// Length in bytes, or -1 when it cannot be measured.
+std::int64_t FileLength(FileHandle file);
+// False when the close reports an error (data may be lost).
+bool CloseFile(FileHandle file);
 
 // Creates a new directory; fails when anything of that name already exists,
 // a link included.
@@ -29,14 +54,29 @@ bool CreateDirectoryExclusive(const std::string& path);
 // followed.
 bool RemoveDirectoryTree(const std::string& path);
 
-// Moves `from` over `to` in one step, replacing any file of that name.
-bool ReplaceFile(const std::string& from, const std::string& to);
-
-// Moves `from` to `to` unless something of that name exists; false then,
-// and `from` stays.
-bool MoveFileNoReplace(const std::string& from, const std::string& to);
+enum class InstallMode {
+  kReplace,    // a file of that name is replaced; the new one keeps its permission bits
+  kNoReplace,  // anything of that name stays, and `from` with it
+};
+enum class InstallResult {
+  kInstalled,
+  kNameTaken,    // kNoReplace only: something has the name
+  kWriteFailed,  // the data could not be made durable; nothing moved
+  kMoveFailed,   // the move failed; nothing moved
+  kNotDurable,   // `to` holds the new file, but its name may not survive a power cut
+};
+// Gives the finished, closed file `from` the name `to` the durable way: its
+// data reaches the disk first, then it takes the name in one step, then the
+// directory entry reaches the disk too. At every moment `to` holds the old
+// file whole or the new one whole.
+InstallResult InstallFile(const std::string& from, const std::string& to, InstallMode mode);
 
 bool RemoveFile(const std::string& path);
+
+// True when anything has the name: a file, a directory, a link (a dangling
+// one too), a file that cannot be read. False when it is missing, and when
+// that cannot be told.
+bool NameTaken(const std::string& path);
 
 enum class PathKind { kMissing, kFile, kDirectory, kOther };
 PathKind KindOfPath(const std::string& path);
@@ -67,9 +107,6 @@ std::string CurrentDirectory();
 
 // A number that differs between processes running at the same time.
 std::uint64_t ProcessId();
-
-// Ends the process with `status`, flushing standard output.
-[[noreturn]] void ExitProcess(int status);
 
 }  // namespace lmk
 

@@ -8,72 +8,243 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/platform/fault_seam.h"
+#include "lib/platform/interrupts.h"
+
 namespace lmk {
+
+namespace {
+
+// A call the seam fails looks like a failing disk to the caller.
+bool Faulted(FileCall call, std::string_view what) {
+  if (!FileCallFails(call, what)) return false;
+  errno = EIO;
+  return true;
+}
+
+bool Faulted(FileCall call, FileHandle file) {
+  if (!FileCallFails(call, file)) return false;
+  errno = EIO;
+  return true;
+}
+
+int Fd(FileHandle file) { return static_cast<int>(file); }
+
+bool IsDotOrDotDot(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
+// The directory that holds `path`'s last component.
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Makes a directory's entries durable. A file system that cannot sync a
+// directory says so with EINVAL; there nothing more can be done.
+bool SyncDirectory(const std::string& path) {
+  if (Faulted(FileCall::kOpen, path)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = !Faulted(FileCall::kSync, fd) && (::fsync(fd) == 0 || errno == EINVAL);
+  bool closed = !Faulted(FileCall::kClose, fd);
+  ::close(fd);
+  return ok && closed;
+}
+
+// One pass over a tree; false when anything in it stayed.
+bool RemoveTreeOnce(const std::string& path) {
+  struct stat st;
+  if (Faulted(FileCall::kStat, path) || ::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return !Faulted(FileCall::kRemove, path) && ::unlink(path.c_str()) == 0;
+  bool ok = true;
+  DIR* dir = Faulted(FileCall::kList, path) ? nullptr : ::opendir(path.c_str());
+  if (dir) {
+    for (;;) {
+      if (Faulted(FileCall::kList, path)) {
+        ok = false;
+        break;
+      }
+      errno = 0;
+      struct dirent* entry = ::readdir(dir);
+      if (!entry) {
+        if (errno != 0) ok = false;
+        break;
+      }
+      if (IsDotOrDotDot(entry->d_name)) continue;
+      ok = RemoveTreeOnce(path + "/" + entry->d_name) && ok;
+    }
+    // Nothing written through a listing can be lost at its close.
+    Faulted(FileCall::kClose, path);
+    ::closedir(dir);
+  } else {
+    ok = false;
+  }
+  return !Faulted(FileCall::kRemove, path) && ::rmdir(path.c_str()) == 0 && ok;
+}
+
+// Gives `from` the name `to` unless anything has it. The one-step rename
+// comes first; a file system without it gets a link (which fails on a taken
+// name as well) and then loses the old name.
+InstallResult MoveNoReplace(const std::string& from, const std::string& to) {
+  if (Faulted(FileCall::kRename, from + " -> " + to)) return InstallResult::kMoveFailed;
+#if defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return InstallResult::kInstalled;
+  }
+  if (errno == EEXIST) return InstallResult::kNameTaken;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
+    return InstallResult::kMoveFailed;
+  }
+#endif
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (!Faulted(FileCall::kRemove, from)) ::unlink(from.c_str());
+    return InstallResult::kInstalled;
+  }
+  if (errno == EEXIST) return InstallResult::kNameTaken;
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return InstallResult::kMoveFailed;
+  // A file system without links: the name is checked, then taken.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return InstallResult::kNameTaken;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? InstallResult::kInstalled : InstallResult::kMoveFailed;
+}
+
+}  // namespace
 
 char PathSeparator() { return '/'; }
 
 bool IsPathSeparator(char c) { return c == '/'; }
 
-std::FILE* OpenFile(const std::string& path, const char* mode) {
-  if (mode[0] != 'r' || std::strchr(mode, '+')) return std::fopen(path.c_str(), mode);
+FileHandle OpenFileForReading(const std::string& path) {
+  if (Faulted(FileCall::kOpen, path)) return kNoFile;
   // Opening a FIFO for reading waits for a writer; without O_NONBLOCK one
   // that has none would hang the program here. Later reads block as usual,
   // and a FIFO without a writer reads as empty.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return kNoFile;
   int flags = ::fcntl(fd, F_GETFL);
-  std::FILE* file = nullptr;
-  if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) file = ::fdopen(fd, mode);
-  if (!file) ::close(fd);
-  return file;
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return kNoFile;
+  }
+  return fd;
+}
+
+FileHandle CreateFileForWriting(const std::string& path, CreateMode mode) {
+  if (Faulted(FileCall::kOpen, path)) return kNoFile;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == CreateMode::kExclusive ? O_EXCL : O_TRUNC);
+  int fd = ::open(path.c_str(), flags, 0666);
+  return fd < 0 ? kNoFile : fd;
+}
+
+std::int64_t ReadFromFile(FileHandle file, void* data, std::size_t n) {
+  for (;;) {
+    if (Faulted(FileCall::kRead, file)) return -1;
+    ssize_t got = ::read(Fd(file), data, n);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool WriteToFile(FileHandle file, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    if (Faulted(FileCall::kWrite, file)) return false;
+    ssize_t put = ::write(Fd(file), p, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool SeekFile(FileHandle file, std::uint64_t offset) {
+  if (Faulted(FileCall::kSeek, file)) return false;
+  return ::lseek(Fd(file), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+std::int64_t FileLength(FileHandle file) {
+  struct stat st;
+  if (Faulted(FileCall::kStat, file) || ::fstat(Fd(file), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool CloseFile(FileHandle file) {
+  bool faulted = Faulted(FileCall::kClose, file);
+  // Linux closes the descriptor even when close reports EINTR.
+  bool ok = ::close(Fd(file)) == 0 || errno == EINTR;
+  return ok && !faulted;
 }
 
 bool CreateDirectoryExclusive(const std::string& path) {
+  if (Faulted(FileCall::kMkdir, path)) return false;
   return ::mkdir(path.c_str(), 0700) == 0;
 }
 
 bool RemoveDirectoryTree(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0;
+  // A second pass takes what a passing failure left.
+  return RemoveTreeOnce(path) || RemoveTreeOnce(path);
+}
+
+InstallResult InstallFile(const std::string& from, const std::string& to, InstallMode mode) {
+  if (Faulted(FileCall::kOpen, from)) return InstallResult::kWriteFailed;
+  // Read-only is enough to sync, and works whatever mode the umask gave.
+  int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return InstallResult::kWriteFailed;
   bool ok = true;
-  if (DIR* dir = ::opendir(path.c_str())) {
-    while (struct dirent* entry = ::readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      ok = RemoveDirectoryTree(path + "/" + entry->d_name) && ok;
+  if (mode == InstallMode::kReplace) {
+    // The new file keeps the old one's permission bits: a private overlay
+    // must not become readable to others. When they cannot be learnt, the
+    // old file stays.
+    struct stat st;
+    if (Faulted(FileCall::kStat, to) || ::stat(to.c_str(), &st) != 0) {
+      ok = errno == ENOENT;
+    } else if (S_ISREG(st.st_mode)) {
+      ok = !Faulted(FileCall::kStat, fd) && ::fchmod(fd, st.st_mode & 0777) == 0;
     }
-    ::closedir(dir);
-  } else {
-    ok = false;
   }
-  return ::rmdir(path.c_str()) == 0 && ok;
+  ok = ok && !Faulted(FileCall::kSync, fd) && ::fsync(fd) == 0;
+  bool closeFaulted = Faulted(FileCall::kClose, fd);
+  ok = ::close(fd) == 0 && !closeFaulted && ok;
+  if (!ok) return InstallResult::kWriteFailed;
+
+  InstallResult result;
+  {
+    // The name changes and the interrupt registration follows it at once.
+    InterruptsHeld held;
+    if (mode == InstallMode::kReplace) {
+      bool moved = !Faulted(FileCall::kRename, from + " -> " + to) && ::rename(from.c_str(), to.c_str()) == 0;
+      result = moved ? InstallResult::kInstalled : InstallResult::kMoveFailed;
+    } else {
+      result = MoveNoReplace(from, to);
+    }
+    if (result == InstallResult::kInstalled) ForgetFileOnInterrupt(from);
+  }
+  if (result != InstallResult::kInstalled) return result;
+  return SyncDirectory(DirectoryOf(to)) ? InstallResult::kInstalled : InstallResult::kNotDurable;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
+bool RemoveFile(const std::string& path) {
+  if (Faulted(FileCall::kRemove, path)) return false;
+  return ::unlink(path.c_str()) == 0;
 }
 
-bool MoveFileNoReplace(const std::string& from, const std::string& to) {
-  // A link fails when the name is taken, which a rename would not.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return true;
-  }
-  // A file system without links says so; there the name is checked, then taken.
-  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+bool NameTaken(const std::string& path) {
   struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) return false;
-  return std::rename(from.c_str(), to.c_str()) == 0;
+  if (Faulted(FileCall::kStat, path)) return false;
+  return ::lstat(path.c_str(), &st) == 0;
 }
-
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 PathKind KindOfPath(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return PathKind::kMissing;
+  if (Faulted(FileCall::kStat, path) || ::stat(path.c_str(), &st) != 0) return PathKind::kMissing;
   if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
   if (S_ISREG(st.st_mode)) return PathKind::kFile;
   return PathKind::kOther;
@@ -81,7 +252,8 @@ PathKind KindOfPath(const std::string& path) {
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first, second;
-  if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+  if (Faulted(FileCall::kStat, a) || ::stat(a.c_str(), &first) != 0) return false;
+  if (Faulted(FileCall::kStat, b) || ::stat(b.c_str(), &second) != 0) return false;
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
@@ -91,19 +263,32 @@ void UseBinaryStandardOutput() {}
 
 bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries) {
   entries->clear();
+  if (Faulted(FileCall::kList, path)) return false;
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return false;
-  while (struct dirent* entry = ::readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+  bool ok = true;
+  for (;;) {
+    if (Faulted(FileCall::kList, path)) {
+      ok = false;
+      break;
+    }
+    errno = 0;
+    struct dirent* entry = ::readdir(dir);
+    if (!entry) {
+      ok = errno == 0;
+      break;
+    }
+    if (IsDotOrDotDot(entry->d_name)) continue;
     std::string full = path + "/" + entry->d_name;
     struct stat st;
-    bool isDirectory = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    bool isDirectory = !Faulted(FileCall::kStat, full) && ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     entries->push_back({entry->d_name, isDirectory});
   }
+  Faulted(FileCall::kClose, path);
   ::closedir(dir);
   std::sort(entries->begin(), entries->end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-  return true;
+  return ok;
 }
 
 std::string CurrentDirectory() {
@@ -116,10 +301,5 @@ std::string CurrentDirectory() {
 }
 
 std::uint64_t ProcessId() { return static_cast<std::uint64_t>(::getpid()); }
-
-void ExitProcess(int status) {
-  std::fflush(stdout);
-  std::exit(status);
-}
 
 }  // namespace lmk

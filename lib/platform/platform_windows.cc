@@ -16,8 +16,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-// <windows.h> maps these names to its own ANSI/wide functions.
-#undef ReplaceFile
 
 #include <fcntl.h>
 #include <io.h>
@@ -26,6 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "lib/platform/fault_seam.h"
+#include "lib/platform/interrupts.h"
 
 namespace lmk {
 
@@ -44,8 +45,30 @@ std::string Join(const std::string& directory, const char* name) {
 
 bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+// A call the seam fails looks like a failing disk to the caller.
+bool Faulted(FileCall call, std::string_view what) {
+  if (!FileCallFails(call, what)) return false;
+  SetLastError(ERROR_WRITE_FAULT);
+  return true;
+}
+
+bool Faulted(FileCall call, FileHandle file) {
+  if (!FileCallFails(call, file)) return false;
+  SetLastError(ERROR_WRITE_FAULT);
+  return true;
+}
+
+HANDLE Native(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+FileHandle Handle(HANDLE h) { return h == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(h); }
+
+// Others may read our files, and removing a work directory must not wait
+// for a handle of ours.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // Deletes a file; one marked read-only is made writable first.
 bool DeleteOneFile(const std::string& path, DWORD attributes) {
+  if (Faulted(FileCall::kRemove, path)) return false;
   if (DeleteFileA(path.c_str())) return true;
   if ((attributes & FILE_ATTRIBUTE_READONLY) &&
       SetFileAttributesA(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))) {
@@ -54,58 +77,157 @@ bool DeleteOneFile(const std::string& path, DWORD attributes) {
   return false;
 }
 
+bool RemoveEmptyDirectory(const std::string& path) {
+  return !Faulted(FileCall::kRemove, path) && RemoveDirectoryA(path.c_str()) != 0;
+}
+
+// One pass over a tree; false when anything in it stayed.
+bool RemoveTreeOnce(const std::string& path) {
+  if (Faulted(FileCall::kStat, path)) return false;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissingError(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A junction or a symbolic link: the link goes, what it points to stays.
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveEmptyDirectory(path);
+    return DeleteOneFile(path, attributes);
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteOneFile(path, attributes);
+  bool ok = true;
+  WIN32_FIND_DATAA found;
+  HANDLE find = Faulted(FileCall::kList, path) ? INVALID_HANDLE_VALUE : FindFirstFileA(Join(path, "*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if (IsDotOrDotDot(found.cFileName)) continue;
+      ok = RemoveTreeOnce(Join(path, found.cFileName)) && ok;
+    } while (!Faulted(FileCall::kList, path) && FindNextFileA(find, &found));
+    if (GetLastError() != ERROR_NO_MORE_FILES) ok = false;
+    Faulted(FileCall::kClose, path);
+    FindClose(find);
+  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+    ok = false;
+  }
+  return RemoveEmptyDirectory(path) && ok;
+}
+
 }  // namespace
 
 char PathSeparator() { return '\\'; }
 
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+FileHandle OpenFileForReading(const std::string& path) {
+  if (Faulted(FileCall::kOpen, path)) return kNoFile;
+  return Handle(CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+}
+
+FileHandle CreateFileForWriting(const std::string& path, CreateMode mode) {
+  // A file made while an interrupt removes the work directory would stay.
+  InterruptsHeld held;
+  if (Faulted(FileCall::kOpen, path)) return kNoFile;
+  DWORD disposition = mode == CreateMode::kExclusive ? CREATE_NEW : CREATE_ALWAYS;
+  return Handle(CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+}
+
+std::int64_t ReadFromFile(FileHandle file, void* data, std::size_t n) {
+  if (Faulted(FileCall::kRead, file)) return -1;
+  DWORD got = 0;
+  DWORD want = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
+  if (!::ReadFile(Native(file), data, want, &got, nullptr)) {
+    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;  // a pipe's end is the end of its data
+  }
+  return got;
+}
+
+bool WriteToFile(FileHandle file, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    if (Faulted(FileCall::kWrite, file)) return false;
+    DWORD put = 0;
+    DWORD want = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
+    if (!::WriteFile(Native(file), p, want, &put, nullptr) || put == 0) return false;
+    p += put;
+    n -= put;
+  }
+  return true;
+}
+
+bool SeekFile(FileHandle file, std::uint64_t offset) {
+  if (Faulted(FileCall::kSeek, file)) return false;
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(Native(file), to, nullptr, FILE_BEGIN) != 0;
+}
+
+std::int64_t FileLength(FileHandle file) {
+  LARGE_INTEGER size;
+  if (Faulted(FileCall::kStat, file) || !GetFileSizeEx(Native(file), &size)) return -1;
+  return size.QuadPart;
+}
+
+bool CloseFile(FileHandle file) {
+  bool faulted = Faulted(FileCall::kClose, file);
+  return CloseHandle(Native(file)) != 0 && !faulted;
+}
 
 bool CreateDirectoryExclusive(const std::string& path) {
+  InterruptsHeld held;
+  if (Faulted(FileCall::kMkdir, path)) return false;
   // Fails with ERROR_ALREADY_EXISTS for anything of that name, a junction or
   // a symbolic link included.
   return CreateDirectoryA(path.c_str(), nullptr) != 0;
 }
 
 bool RemoveDirectoryTree(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return IsMissingError(GetLastError());
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    // A junction or a symbolic link: the link goes, what it points to stays.
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryA(path.c_str()) != 0;
-    return DeleteOneFile(path, attributes);
-  }
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return DeleteOneFile(path, attributes);
-  bool ok = true;
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA(Join(path, "*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      if (IsDotOrDotDot(found.cFileName)) continue;
-      ok = RemoveDirectoryTree(Join(path, found.cFileName)) && ok;
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-    ok = false;
-  }
-  return RemoveDirectoryA(path.c_str()) != 0 && ok;
+  // A second pass takes what a passing failure left (a scanner that held a
+  // file for a moment).
+  return RemoveTreeOnce(path) || RemoveTreeOnce(path);
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+InstallResult InstallFile(const std::string& from, const std::string& to, InstallMode mode) {
+  // Permission bits are not carried over: a new file takes its rights from
+  // its directory as any other.
+  if (Faulted(FileCall::kOpen, from)) return InstallResult::kWriteFailed;
+  HANDLE h = CreateFileA(from.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return InstallResult::kWriteFailed;
+  bool ok = !Faulted(FileCall::kSync, Handle(h)) && FlushFileBuffers(h) != 0;
+  bool closeFaulted = Faulted(FileCall::kClose, Handle(h));
+  ok = CloseHandle(h) != 0 && !closeFaulted && ok;
+  if (!ok) return InstallResult::kWriteFailed;
+
+  InterruptsHeld held;
+  if (Faulted(FileCall::kRename, from + " -> " + to)) return InstallResult::kMoveFailed;
   // One rename on the same volume: `to` holds the old file or the new one,
-  // never a part of either.
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+  // never a part of either. Write-through returns once the move is on disk.
   // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  DWORD flags = MOVEFILE_WRITE_THROUGH | (mode == InstallMode::kReplace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!MoveFileExA(from.c_str(), to.c_str(), flags)) {
+    DWORD error = GetLastError();
+    if (mode == InstallMode::kNoReplace &&
+        (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ||
+         GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES)) {
+      return InstallResult::kNameTaken;
+    }
+    return InstallResult::kMoveFailed;
+  }
+  ForgetFileOnInterrupt(from);
+  return InstallResult::kInstalled;
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) {
+  if (Faulted(FileCall::kRemove, path)) return false;
+  return DeleteFileA(path.c_str()) != 0;
+}
+
+bool NameTaken(const std::string& path) {
+  if (Faulted(FileCall::kStat, path)) return false;
+  // The attributes of a link itself, whether or not its target exists.
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 PathKind KindOfPath(const std::string& path) {
+  if (Faulted(FileCall::kStat, path)) return PathKind::kMissing;
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
@@ -117,6 +239,7 @@ namespace {
 
 // The volume serial number and file index of `path`, links followed.
 bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  if (Faulted(FileCall::kStat, path)) return false;
   // No access rights are needed to ask; backup semantics open directories too.
   HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -150,6 +273,7 @@ void UseBinaryStandardOutput() {
 bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries) {
   entries->clear();
   WIN32_FIND_DATAA found;
+  if (Faulted(FileCall::kList, path)) return false;
   HANDLE find = FindFirstFileA(Join(path, "*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) {
     // An empty root directory has not even "." and "..".
@@ -158,8 +282,9 @@ bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries
   do {
     if (IsDotOrDotDot(found.cFileName)) continue;
     entries->push_back({found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-  } while (FindNextFileA(find, &found));
+  } while (!Faulted(FileCall::kList, path) && FindNextFileA(find, &found));
   bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+  Faulted(FileCall::kClose, path);
   FindClose(find);
   std::sort(entries->begin(), entries->end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
@@ -184,12 +309,5 @@ std::string CurrentDirectory() {
 }
 
 std::uint64_t ProcessId() { return static_cast<std::uint64_t>(GetCurrentProcessId()); }
-
-void ExitProcess(int status) {
-  std::fflush(stdout);
-  // A negative status reaches the caller as its 32-bit pattern: -1 is
-  // 0xFFFFFFFF, which cmd shows as %ERRORLEVEL% -1.
-  std::exit(status);
-}
 
 }  // namespace lmk

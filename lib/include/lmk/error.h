@@ -19,10 +19,10 @@ namespace lmk {
 enum class ErrorKind {
   kNone = 0,
   // Sources and sinks.
-  kOpen,            // a file could not be opened or created
-  kRead,            // a read failed (not the end of the data)
-  kSeek,            // the source could not move to an offset
-  kWrite,           // a write, flush or close failed
+  kOpen,   // a file could not be opened or created
+  kRead,   // a read failed (not the end of the data)
+  kSeek,   // the source could not move to an offset
+  kWrite,  // a write, flush or close failed
   kOutOfMemory,
   // Reading LMK records. In the lenient mode these are, one to one, the
   // faults after which LmkText ends with -11, -12, -13, -5 and -6; the
@@ -35,15 +35,15 @@ enum class ErrorKind {
   kEndInRecord,     // the data ends inside a record after its size field
                     // (LmkText: a message, then the summary, status 0)
   // Reading LMK records in the strict mode only.
-  kSizeTooSmall,    // an area below 21 bytes or a deleted record below 5
-  kBeyondParent,    // a record reaches past the end of its area or the file
+  kSizeTooSmall,      // an area below 21 bytes or a deleted record below 5
+  kBeyondParent,      // a record reaches past the end of its area or the file
   kAreaSizeMismatch,  // an area ends in bytes too few for another record
   // Building overlays.
-  kOutOfRange,      // a coordinate the overlay cannot hold
-  kPointTooLong,    // the strings of a point are too long for its record
+  kOutOfRange,    // a coordinate the overlay cannot hold
+  kPointTooLong,  // the strings of a point are too long for its record
   kInvalidArgument,
-  kNoPoints,        // nothing to write: an overlay needs at least one point
-  kTooLarge,        // the overlay would exceed 2,147,483,647 bytes
+  kNoPoints,  // nothing to write: an overlay needs at least one point
+  kTooLarge,  // the overlay would exceed 2,147,483,647 bytes
 };
 
 struct Error {

@@ -35,6 +35,17 @@ void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, Coordinat
 // Appends the line LmkText writes for an LMK point record (type 2 or 3).
 void AppendPointLine(std::string* out, const LmkRecord& point);
 
+// The same lines written at `out`, which has room for PointLineRoom bytes
+// (for a point record: kPointLineRoomMax); each returns the end of the line.
+std::size_t PointLineRoom(const std::string_view* strings, int count);
+char* PutPointLine(char* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
+                   const std::string_view* strings, int count);
+char* PutPointLine(char* out, const LmkRecord& point);
+
+// Room for the line of any record that the lenient reader returns: strings
+// of at most 4,096 bytes in all, each line feed taking two.
+constexpr std::size_t kPointLineRoomMax = 2 * 13 + 5 + 3 * 5 + 2 * 4096;
+
 // Appends `text` as POI text is written: every line feed as "\r\n".
 void AppendPoiText(std::string* out, std::string_view text);
 

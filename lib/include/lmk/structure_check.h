@@ -26,15 +26,15 @@ namespace lmk {
 
 // Format rules. An empty file and a file of one deleted record keep them all.
 enum FormatRule : int {
-  kRuleHeadComplete = 1,   // records are packed from the first byte on, and
-                           // the file does not end inside a record's head
-  kRuleKnownType = 2,      // every type is 0, 1, 2 or 3
-  kRuleMinimumSize = 3,    // size at least 5 (deleted), 21 (area), 14 (point),
-                           // 16 (extended point)
-  kRuleWithinParent = 4,   // a record ends within its area, a top-level
-                           // record within the file
-  kRuleAreaSize = 5,       // an area's size is 21 plus the sizes of the
-                           // records directly inside it
+  kRuleHeadComplete = 1,  // records are packed from the first byte on, and
+                          // the file does not end inside a record's head
+  kRuleKnownType = 2,     // every type is 0, 1, 2 or 3
+  kRuleMinimumSize = 3,   // size at least 5 (deleted), 21 (area), 14 (point),
+                          // 16 (extended point)
+  kRuleWithinParent = 4,  // a record ends within its area, a top-level
+                          // record within the file
+  kRuleAreaSize = 5,      // an area's size is 21 plus the sizes of the
+                          // records directly inside it
 };
 
 // Shape rules of a file that LmkBuild writes.
