@@ -38,8 +38,14 @@ Error WriteAndMove(const std::string& temporary, const std::string& path, std::s
   if (sink.Open(temporary)) return Error{ErrorKind::kOpen, 0, "cannot be created"};
   bool written = sink.Write(bytes.data(), bytes.size());
   if (sink.Close() || !written) return Error{ErrorKind::kWrite, 0, "cannot be written"};
-  if (!ReplaceFile(temporary, path)) return Error{ErrorKind::kWrite, 0, "cannot be written"};
-  return Error();
+  switch (InstallFile(temporary, path, InstallMode::kReplace)) {
+    case InstallResult::kInstalled:
+      return Error();
+    case InstallResult::kNotDurable:
+      return Error{ErrorKind::kWrite, 0, "is in place, but its directory could not be synced to the disk"};
+    default:
+      return Error{ErrorKind::kWrite, 0, "cannot be written"};
+  }
 }
 
 }  // namespace

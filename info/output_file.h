@@ -1,8 +1,8 @@
-// A file that LmkInfo makes (the picture), finished the safe way: written
+// A file that LmkInfo makes (the picture), finished the durable way: written
 // whole in a private directory of its own beside it, created new (never an
-// existing one, never through a link), then moved over the name in one
-// step, so that the name holds either the old file or the whole new one.
-// The private directory goes again in every case.
+// existing one, never through a link), synced, then moved over the name in
+// one step and the directory synced, so that the name holds either the old
+// file or the whole new one. The private directory goes again in every case.
 #ifndef LMK_INFO_OUTPUT_FILE_H_
 #define LMK_INFO_OUTPUT_FILE_H_
 
