@@ -126,7 +126,11 @@ int InspectOverlay(ByteSource* source, const InfoOptions& options, const Emit& o
     int verdict = VerdictStatus(check.verdict);
     if (verdict == kStatusBroken || status == 0) status = verdict;
   }
-  if (!options.svgPath.empty() && svg != nullptr) *svg = DrawOverlay(source, summary, file);
+  if (!options.svgPath.empty() && svg != nullptr) {
+    Error e;
+    *svg = DrawOverlay(source, summary, file, &e);
+    if (e) broken(e);
+  }
   return status;
 }
 
@@ -174,11 +178,14 @@ int RunLmkInfo(const std::vector<std::string>& args) {
   std::string svg;
   int status = InspectOverlay(&source, options, out, err, &svg);
   source.Close();
-  if (!options.svgPath.empty()) {
-    if (Error e = WriteOutputFile(options.svgPath, svg)) {
+  // No picture is made of a file that failed between its two walks.
+  if (!options.svgPath.empty() && !svg.empty()) {
+    std::string leftOver;
+    if (Error e = WriteOutputFile(options.svgPath, svg, &leftOver)) {
       err(ErrorLine(options.svgPath, e.reason));
       status = kStatusUsage;
     }
+    if (!leftOver.empty()) err(ErrorLine(leftOver, "could not remove this work directory"));
   }
   return finish(status);
 }

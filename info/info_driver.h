@@ -17,7 +17,8 @@ using Emit = std::function<void(std::string_view)>;
 
 // Everything LmkInfo does with the overlay in `source` (named options.file)
 // but the picture's file: results to `out`, error lines to `err`; with
-// options.svgPath, the SVG document into `svg`. Returns the exit status.
+// options.svgPath, the SVG document into `svg` (left empty when the file
+// failed while it was drawn). Returns the exit status.
 int InspectOverlay(ByteSource* source, const InfoOptions& options, const Emit& out, const Emit& err,
                    std::string* svg);
 

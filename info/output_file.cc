@@ -50,12 +50,12 @@ Error WriteAndMove(const std::string& temporary, const std::string& path, std::s
 
 }  // namespace
 
-Error WriteOutputFile(const std::string& path, std::string_view bytes) {
+Error WriteOutputFile(const std::string& path, std::string_view bytes, std::string* leftOver) {
   if (KindOfPath(path) == PathKind::kDirectory) return Error{ErrorKind::kOpen, 0, "is a directory"};
   std::string work;
   if (!CreatePrivateDirectory(DirectoryOf(path), &work)) return Error{ErrorKind::kOpen, 0, "cannot be created"};
   Error e = WriteAndMove(work + PathSeparator() + "picture.svg", path, bytes);
-  RemoveDirectoryTree(work);
+  if (!RemoveDirectoryTree(work)) *leftOver = work;
   return e;
 }
 

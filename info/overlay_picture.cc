@@ -21,13 +21,19 @@ class LayerVisitor final : public OverlayVisitor {
 
 }  // namespace
 
-std::string DrawOverlay(ByteSource* source, const OverlaySummary& summary, const std::string& fileName) {
+std::string DrawOverlay(ByteSource* source, const OverlaySummary& summary, const std::string& fileName,
+                        Error* error) {
   UnitBox extent;
   bool any = OverlayExtent(summary, &extent);
   PictureLayers layers(FrameAround(any ? &extent : nullptr));
   LayerVisitor visitor(&layers);
   // The same reading as the summary's, with the same records.
-  WalkOverlay(source, summary.lmq, summary.mode, &visitor);
+  OverlaySummary again = WalkOverlay(source, summary.lmq, summary.mode, &visitor);
+  if (again.error && (!summary.error || again.error.offset != summary.error.offset ||
+                      again.error.kind != summary.error.kind)) {
+    *error = again.error;
+    return std::string();
+  }
   PictureCaption caption;
   caption.fileName = fileName;
   caption.kind = summary.lmq ? "LMQ" : "LMK";

@@ -10,7 +10,10 @@
 
 namespace lmk {
 
-std::string DrawOverlay(ByteSource* source, const OverlaySummary& summary, const std::string& fileName);
+// Empty, with the fault in `error`, when the second walk meets a fault the
+// summary's did not (the file changed, or a read failed).
+std::string DrawOverlay(ByteSource* source, const OverlaySummary& summary, const std::string& fileName,
+                        Error* error);
 
 }  // namespace lmk
 

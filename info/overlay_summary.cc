@@ -118,6 +118,11 @@ OverlaySummary WalkOverlay(ByteSource* source, bool lmq, LmkReadMode mode, Overl
   s.lmq = lmq;
   s.mode = mode;
   s.fileSize = source->Size();
+  // Without its length neither the root's size nor a cut record can be told.
+  if (s.fileSize < 0) {
+    s.error = Error{ErrorKind::kSeek, 0, "the length of the file cannot be told"};
+    return s;
+  }
   if (!source->Seek(0)) {
     s.error = Error{ErrorKind::kSeek, 0, "the file could not be read from its start"};
     return s;
