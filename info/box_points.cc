@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "lmk/box_query.h"
+#include "lmk/lmq_check.h"
 #include "lmk/lmq_reader.h"
 
 namespace lmk {
@@ -45,7 +46,7 @@ Error VisitPointsInBox(ByteSource* source, bool lmq, const UnitBox& box,
       point.lmqY = p.y;
       visit(point);
     }
-    return reader.error();
+    return LmqEndFault(reader, source->Size());
   }
   // The edges in 32 bits. An east or north edge beyond the largest value
   // loses only a point on that very value, which no area can hold (its box

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lmk/lmk_reader.h"
+#include "lmk/lmq_check.h"
 #include "lmk/lmq_reader.h"
 
 namespace lmk {
@@ -104,11 +105,7 @@ void SummarizeLmq(ByteSource* source, OverlaySummary* s, OverlayVisitor* visitor
       ++s->otherRecords;
     }
   }
-  s->error = reader.error();
-  if (!s->error && s->fileSize >= 0 && static_cast<std::int64_t>(reader.position()) < s->fileSize) {
-    s->error = Error{ErrorKind::kEndInRecord, static_cast<std::int64_t>(reader.position()),
-                     "the file ends inside this record"};
-  }
+  s->error = LmqEndFault(reader, s->fileSize);
 }
 
 }  // namespace

@@ -19,6 +19,14 @@ const char* LmqRuleText(int rule) {
   }
 }
 
+Error LmqEndFault(const LmqReader& reader, std::int64_t size) {
+  if (reader.error()) return reader.error();
+  std::int64_t end = static_cast<std::int64_t>(reader.position());
+  if (size < 0 || end >= size) return Error();
+  return Error{ErrorKind::kEndInRecord, end,
+               "the file ends inside this record, " + std::to_string(size - end) + " bytes after its start"};
+}
+
 bool IsFormatRule(int rule) {
   return (rule >= kRuleHeadComplete && rule <= kRuleAreaSize) ||
          (rule >= kRuleLmqComplete && rule <= kRuleLmqNameEnd);
@@ -70,12 +78,12 @@ CheckReport CheckLmqOverlay(ByteSource* source, std::size_t maxFaults) {
     }
     if (inRange && nameFits) ++carried;
   }
-  report.error = reader.error();
-  if (report.error) return report;
-  if (size >= 0 && static_cast<std::int64_t>(reader.position()) < size) {
-    fault(kRuleLmqComplete, reader.position(),
-          "the file ends inside this record, " + std::to_string(size - static_cast<std::int64_t>(reader.position())) +
-              " bytes after its start");
+  Error end = LmqEndFault(reader, size);
+  if (end.kind != ErrorKind::kEndInRecord) {
+    report.error = end;
+    if (report.error) return report;
+  } else {
+    fault(kRuleLmqComplete, static_cast<std::uint64_t>(end.offset), end.reason);
   }
   if (carried == 0) fault(kRuleLmqSomePoint, 0, "no point that LmkBuild carries: it makes no overlay of this file");
   return report;

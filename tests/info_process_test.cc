@@ -390,6 +390,17 @@ TEST(InfoProcess, PointsOfABoxAreTheFilteredDump) {
   EXPECT_EQ(0, r.status);
   EXPECT_EQ(expected, r.output);
   EXPECT_NE(expected.find("\"Old\""), std::string::npos);
+
+  // Cut short, the file still gives the points before the cut, then the
+  // error and status 1.
+  const std::string flatFile = ReadFileBytes(dir / "flat.lmq");
+  WriteFileBytes(dir / "cut.lmq", flatFile + LmqPoint(11, 100, 100, "cut").substr(0, 9));
+  r = Info({"--points", "0,0,90,53", "cut.lmq"}, dir.path());
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ(expected, r.output);
+  EXPECT_EQ("LmkInfo: cut.lmq: offset " + std::to_string(flatFile.size()) +
+                ": the file ends inside this record, 9 bytes after its start\n",
+            r.errors);
 }
 
 #if !defined(_WIN32)

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "lmk/byte_source.h"
+#include "lmk/lmq_reader.h"
 #include "lmk/overlay_builder.h"
 #include "lmk/structure_check.h"
 
@@ -39,6 +40,12 @@ enum LmqImportRule : int {
 // The longest LMQ name that fits an overlay's point: 8 bytes of coordinates
 // and three strings with their zero bytes, the further two empty.
 constexpr std::size_t kLongestCarriedLmqName = kMaxPointEntry - 8 - 3;
+
+// Why the data ended once `reader` has read all it could of a source of
+// `size` bytes: its read error, or a record cut short by the end of the file
+// (kEndInRecord at that record's offset); none when the file ended where a
+// record did (or its size is not known).
+Error LmqEndFault(const LmqReader& reader, std::int64_t size);
 
 // One line that says what an LMQ rule demands; "" for other numbers.
 const char* LmqRuleText(int rule);
