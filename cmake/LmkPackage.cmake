@@ -1,0 +1,149 @@
+# What `cmake --install` puts beside the programs (the library, its headers,
+# its CMake package and pkg-config file, the documents) and the packages that
+# CPack makes of it:
+#   cpack -G DEB   one Debian package per lmk_deb_package() call
+#                  (lmk-tools_<version>_<arch>.deb, ...)
+#   cpack -G ZIP   the programs with README and licence (the Windows build)
+include(CMakePackageConfigHelpers)
+
+set(LMK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Lmk)
+if(LMK_SHARED)
+  set(LMK_INSTALLED_LIBRARY lmk_shared)
+else()
+  set(LMK_INSTALLED_LIBRARY lmk)
+endif()
+
+# --- The library, for programs of others ------------------------------------
+install(TARGETS ${LMK_INSTALLED_LIBRARY} EXPORT LmkTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/lmk
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+# `--strip` (and CPack) strips programs and shared libraries; the static
+# library loses its debugging sections the way Debian's own packages do.
+if(NOT LMK_SHARED AND CMAKE_STRIP)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
+        --remove-section=.note --enable-deterministic-archives
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:lmk>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT dev)
+endif()
+
+# find_package(Lmk 1.1) gives the target Lmk::lmk.
+install(EXPORT LmkTargets NAMESPACE Lmk:: DESTINATION ${LMK_CMAKE_DIR} COMPONENT dev)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/LmkConfig.cmake.in
+  ${LMK_GENERATED_DIR}/LmkConfig.cmake INSTALL_DESTINATION ${LMK_CMAKE_DIR})
+write_basic_package_version_file(${LMK_GENERATED_DIR}/LmkConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${LMK_GENERATED_DIR}/LmkConfig.cmake ${LMK_GENERATED_DIR}/LmkConfigVersion.cmake
+        DESTINATION ${LMK_CMAKE_DIR} COMPONENT dev)
+
+# pkg-config finds the prefix from the file's own place, so the installed
+# tree may be moved (and the same file serves --prefix and the packages).
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(LMK_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH LMK_PC_UP /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  string(REGEX REPLACE "/$" "" LMK_PC_UP "${LMK_PC_UP}")
+  set(LMK_PC_PREFIX "\${pcfiledir}/${LMK_PC_UP}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/lmk.pc.in ${LMK_GENERATED_DIR}/lmk.pc @ONLY)
+install(FILES ${LMK_GENERATED_DIR}/lmk.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+
+# --- Documents ---------------------------------------------------------------
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        COMPONENT tools FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
+
+# --- Packages ----------------------------------------------------------------
+lmk_deb_package(NAME lmk-tools COMPONENTS tools dev SECTION utils
+  SUMMARY "tools and C++ library for LMK and LMQ overlay files"
+  DESCRIPTION "LMK overlay files hold points of interest (petrol stations, hotels,
+cameras...) to be laid over a map, under a tree of area records that lets a
+reader pass over whole regions.
+LmkBuild makes an LMK overlay and its icon from POI text or from a legacy LMQ
+overlay; LmkText turns LMK and LMQ overlays back into POI text; LmkInfo
+describes and checks an overlay, prints the points of a box and draws it.
+The package also holds the static C++ library that the programs use (reading,
+box queries, structure checks and building of overlays) with its headers, a
+CMake package (Lmk::lmk) and a pkg-config file (lmk).")
+
+# Every install component must belong to a package, or its files would be
+# missing from all of them.
+get_property(LMK_PACKAGES GLOBAL PROPERTY LMK_DEB_PACKAGES)
+set(LMK_PACKAGED_COMPONENTS)
+foreach(package IN LISTS LMK_PACKAGES)
+  get_property(components GLOBAL PROPERTY LMK_DEB_${package}_COMPONENTS)
+  list(APPEND LMK_PACKAGED_COMPONENTS ${components} ${package}-debian)
+endforeach()
+get_cmake_property(LMK_ALL_COMPONENTS COMPONENTS)
+foreach(component IN LISTS LMK_ALL_COMPONENTS)
+  if(NOT component IN_LIST LMK_PACKAGED_COMPONENTS)
+    message(FATAL_ERROR "install component \"${component}\" is in no package: give it to lmk_deb_package()")
+  endif()
+endforeach()
+set(CPACK_COMPONENTS_ALL ${LMK_ALL_COMPONENTS})
+
+set(CPACK_PACKAGE_NAME lmk-tools)
+set(CPACK_PACKAGE_VENDOR "The LmkTools authors")
+set(CPACK_PACKAGE_CONTACT "The LmkTools authors <lmktools@example.org>")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${LMK_DEB_RELEASE})
+set(CPACK_DEBIAN_PACKAGE_SOURCE lmk-tools)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+foreach(package IN LISTS LMK_PACKAGES)
+  string(TOUPPER ${package} group)
+  get_property(summary GLOBAL PROPERTY LMK_DEB_${package}_SUMMARY)
+  get_property(description GLOBAL PROPERTY LMK_DEB_${package}_DESCRIPTION)
+  get_property(section GLOBAL PROPERTY LMK_DEB_${package}_SECTION)
+  get_property(depends GLOBAL PROPERTY LMK_DEB_${package}_DEPENDS)
+  set(CPACK_DEBIAN_${group}_PACKAGE_NAME ${package})
+  set(CPACK_DEBIAN_${group}_FILE_NAME DEB-DEFAULT)
+  # The first line is the synopsis (CPack adds no summary of its own while
+  # CPACK_PACKAGE_DESCRIPTION_SUMMARY keeps its default).
+  set(CPACK_DEBIAN_${group}_DESCRIPTION "${summary}\n${description}")
+  if(section)
+    set(CPACK_DEBIAN_${group}_PACKAGE_SECTION ${section})
+  endif()
+  if(depends)
+    set(CPACK_DEBIAN_${group}_PACKAGE_DEPENDS "${depends}")
+  endif()
+endforeach()
+
+if(LMK_SHARED)
+  # A shared library in the package needs the shlibs file and the ldconfig
+  # trigger.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  file(WRITE ${LMK_GENERATED_DIR}/triggers "activate-noawait ldconfig\n")
+  set(CPACK_DEBIAN_LMK-TOOLS_PACKAGE_CONTROL_EXTRA ${LMK_GENERATED_DIR}/triggers)
+endif()
+
+# The Windows zip holds the programs and the documents, not the library.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/LmkCPackOptions.cmake)
+
+include(CPack)
+foreach(package IN LISTS LMK_PACKAGES)
+  cpack_add_component_group(${package})
+  get_property(components GLOBAL PROPERTY LMK_DEB_${package}_COMPONENTS)
+  foreach(component IN LISTS components ITEMS ${package}-debian)
+    cpack_add_component(${component} GROUP ${package})
+  endforeach()
+endforeach()

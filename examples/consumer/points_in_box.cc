@@ -1,0 +1,75 @@
+// Prints the points of an LMK overlay that lie inside a box, as POI text
+// lines (the form LmkText writes and LmkBuild reads):
+//
+//   points_in_box OVERLAY WEST SOUTH EAST NORTH
+//
+// The box is given in degrees and is half-open like the overlay's own area
+// boxes: a point on the west or south edge is inside, one on the east or
+// north edge is not. Only the areas that meet the box are read.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "lmk/lmk.h"
+
+namespace {
+
+bool ParseDegrees(const char* text, double* degrees) {
+  char* end = nullptr;
+  errno = 0;
+  *degrees = std::strtod(text, &end);
+  return end != text && *end == '\0' && errno == 0;
+}
+
+int Fail(const char* what, const lmk::Error& error) {
+  std::fprintf(stderr, "points_in_box: %s: %s (offset %lld)\n", what, error.reason.c_str(),
+               static_cast<long long>(error.offset));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double west, south, east, north;
+  if (argc != 6 || !ParseDegrees(argv[2], &west) || !ParseDegrees(argv[3], &south) ||
+      !ParseDegrees(argv[4], &east) || !ParseDegrees(argv[5], &north)) {
+    std::fprintf(stderr, "usage: points_in_box OVERLAY WEST SOUTH EAST NORTH (degrees)\n");
+    return 2;
+  }
+
+#ifdef _WIN32
+  // The lines carry their own "\r\n".
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  lmk::FileSource file;
+  if (lmk::Error error = file.Open(argv[1])) return Fail(argv[1], error);
+
+  // The overlay stores 1e-5 degree; the edges are rounded as LmkBuild rounds
+  // the points of a POI text, so a point given with the same digits as an
+  // edge lies exactly on it.
+  const lmk::BoundingBox box{lmk::DegreesToUnits(east), lmk::DegreesToUnits(north),
+                             lmk::DegreesToUnits(west), lmk::DegreesToUnits(south)};
+  lmk::BoxQuery query(&file, box);
+  lmk::LmkRecord point;
+  std::string line;
+  long long count = 0;
+  while (query.Next(&point)) {
+    line.clear();
+    lmk::AppendPointLine(&line, point);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    ++count;
+  }
+  if (query.error()) return Fail(argv[1], query.error());
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "points_in_box: could not write the output\n");
+    return 1;
+  }
+  std::fprintf(stderr, "%lld points inside, %lld bytes read of %lld\n", count,
+               static_cast<long long>(query.bytesRead()), static_cast<long long>(file.Size()));
+  return 0;
+}
