@@ -38,7 +38,8 @@ const char kLmkInfoHelp[] =
     "  0  FILE was read whole (with --check: and no rule is broken)\n"
     "  1  FILE could not be read whole, or (with --check) a format rule is\n"
     "     broken\n"
-    "  2  a usage error, or a file that cannot be opened or written\n"
+    "  2  a usage error, a file that cannot be opened or written, or too little\n"
+    "     memory\n"
     "  3  with --check: FILE is well formed but not in the shape LmkBuild\n"
     "     writes (an empty file, say), or an LMQ file whose points LmkBuild\n"
     "     would not all carry\n";

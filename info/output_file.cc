@@ -1,8 +1,8 @@
 #include "info/output_file.h"
 
-#include <random>
-
+#include "lib/platform/interrupts.h"
 #include "lib/platform/platform.h"
+#include "lib/unique_name.h"
 #include "lmk/byte_sink.h"
 
 namespace lmk {
@@ -18,14 +18,16 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 bool CreatePrivateDirectory(const std::string& parent, std::string* made) {
-  std::random_device device;
-  std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device() ^ ProcessId());
   for (int attempt = 0; attempt < 50; ++attempt) {
-    std::string candidate =
-        parent + "LmkInfo-work-" + std::to_string(ProcessId()) + "-" + std::to_string(random() % 1000000000);
-    if (CreateDirectoryExclusive(candidate)) {
-      *made = candidate;
-      return true;
+    std::string candidate = parent + UniqueName("LmkInfo-work-");
+    {
+      // Made and registered in one stretch: an interrupt removes it.
+      InterruptsHeld held;
+      if (CreateDirectoryExclusive(candidate)) {
+        RemoveTreeOnInterrupt(candidate, "LmkInfo: " + candidate + ": could not remove this work directory\n");
+        *made = candidate;
+        return true;
+      }
     }
     // Only a name that is taken is worth another try.
     if (KindOfPath(candidate) == PathKind::kMissing) break;
@@ -54,9 +56,16 @@ Error WriteOutputFile(const std::string& path, std::string_view bytes, std::stri
   if (KindOfPath(path) == PathKind::kDirectory) return Error{ErrorKind::kOpen, 0, "is a directory"};
   std::string work;
   if (!CreatePrivateDirectory(DirectoryOf(path), &work)) return Error{ErrorKind::kOpen, 0, "cannot be created"};
-  Error e = WriteAndMove(work + PathSeparator() + "picture.svg", path, bytes);
-  if (!RemoveDirectoryTree(work)) *leftOver = work;
-  return e;
+  // The directory goes however the writing ends, out of memory included.
+  struct Removal {
+    const std::string& work;
+    std::string* leftOver;
+    ~Removal() {
+      if (!RemoveDirectoryTree(work)) *leftOver = work;
+      RemoveTreeOnInterrupt("");
+    }
+  } removal{work, leftOver};
+  return WriteAndMove(work + PathSeparator() + "picture.svg", path, bytes);
 }
 
 }  // namespace lmk

@@ -10,6 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "lib/platform/platform.h"
+#include "tests/child_process.h"
 #include "tests/lmk_checker.h"
 #include "tests/lmk_fixtures.h"
 #include "tests/point_generators.h"
@@ -604,6 +605,54 @@ TEST(InfoProcess, PictureFileIsReplacedWholeOrNotAtAll) {
   EXPECT_EQ(2, r.status);
   EXPECT_EQ("LmkInfo: no/such/dir/x.svg: cannot be created\n", r.errors);
   EXPECT_EQ(std::vector<std::string>({"a.lmk", "old.svg"}), ListNames(dir.path()));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LMK_INFO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LMK_INFO_SANITIZED 1
+#endif
+#endif
+
+// Under an address space limit (ulimit -v) that rises in steps, LmkInfo
+// drawing 60,000 points either does not start, or draws the whole picture,
+// or says "LmkInfo: not enough memory" with status 2 and leaves the earlier
+// picture and no work directory. It never dies of the failure.
+TEST(InfoProcess, LowMemoryIsAMessageAndNothingLeftBehind) {
+#if defined(LMK_INFO_SANITIZED)
+  GTEST_SKIP() << "a sanitized program reserves terabytes of address space and starts under no such limit";
+#else
+  TempDir dir;
+  Build(dir, "dense", PoiText(ClusteredPoints(60000, 29, 8, 200000)));
+  ASSERT_EQ(0, Info({"--svg", "whole.svg", "dense.lmk"}, dir.path()).status);
+  const std::string whole = ReadFileBytes(dir / "whole.svg");
+  int refused = 0, drawn = 0;
+  for (long long limit = 4 << 20; limit <= 64 << 20 && drawn < 3; limit += 512 << 10) {
+    SCOPED_TRACE(limit);
+    WriteFileBytes(dir / "pic.svg", "earlier");
+    ChildOptions options;
+    options.addressSpaceLimit = limit;
+    LimitedResult r = RunChild(LmkInfoPath(), {"--svg", "pic.svg", "dense.lmk"}, dir.path(), options);
+    const std::string picture = ReadFileBytes(dir / "pic.svg");
+    if (r.status == 127 && r.output.rfind("LmkInfo: ", 0) != 0) {
+      // The loader could not map the program and its libraries.
+      EXPECT_EQ(0, refused + drawn) << "a limit that let it start before stops it now";
+    } else if (r.status == 2) {
+      ++refused;
+      EXPECT_NE(r.output.find("LmkInfo: not enough memory\n"), std::string::npos) << r.output;
+      EXPECT_EQ("earlier", picture);
+    } else {
+      ASSERT_EQ(0, r.status) << r.output;
+      ++drawn;
+      EXPECT_TRUE(picture == whole);
+    }
+    std::vector<std::string> names = ListNames(dir.path());
+    EXPECT_EQ((std::vector<std::string>{"dense.asc", "dense.bmp", "dense.lmk", "pic.svg", "whole.svg"}), names);
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(drawn, 0);
+#endif
 }
 
 #endif  // !_WIN32
