@@ -1,10 +1,12 @@
 #include "tests/child_process.h"
+#include "tests/test_support.h"
 
 #if !defined(_WIN32)
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -122,14 +124,27 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   pid_ = pid;
   out_ = out[0];
   fcntl(out_, F_SETFL, fcntl(out_, F_GETFL) | O_NONBLOCK);
-  // The inputs of these tests are far below the pipe's capacity.
+  // The inputs of these tests are far below the pipe's capacity. A child
+  // that never reads may already have ended: the write then fails with EPIPE,
+  // and the SIGPIPE it raises is held back and taken here, not delivered.
+  sigset_t pipeSignal, previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  bool brokenPipe = false;
   std::size_t done = 0;
   while (done < options.input.size()) {
     ssize_t n = write(in[1], options.input.data() + done, options.input.size() - done);
+    if (n < 0 && errno == EPIPE) brokenPipe = true;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
   close(in[1]);
+  if (brokenPipe) {
+    struct timespec now{0, 0};
+    sigtimedwait(&pipeSignal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return true;
 }
 
@@ -202,6 +217,7 @@ LimitedResult RunChild(const std::string& program, const std::vector<std::string
   if (!child.Start(program, args, workingDir, options)) return result;
   result.status = child.Wait(options.timeoutSeconds);
   result.output = child.output();
+  CheckBuiltOverlay(program, args, workingDir, result.status);
   return result;
 }
 

@@ -352,6 +352,7 @@ struct WatchedRun {
   std::string output;
   bool waitedAfterNote = false;  // still running, blocked on its input, after the note
   bool timedOut = false;         // printed nothing and did not end for a long time
+  bool noTerminal = false;       // this machine gave no pseudo-terminal
 };
 
 // Runs LmkText with standard input a pipe that stays open and empty until the
@@ -525,7 +526,10 @@ TEST(LmkTextDriver, ExistingOutputIsNeverReplaced) {
 WatchedRun RunOnTerminal(const std::vector<std::string>& args, const std::string& dir) {
   WatchedRun run;
   int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return run;
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    run.noTerminal = true;
+    return run;
+  }
   std::string slave = ptsname(master);
   int out[2];
   if (pipe(out) != 0) return run;
@@ -578,6 +582,8 @@ TEST(LmkTextDriver, WaitsForAKeyOnlyAtATerminal) {
   WriteFileBytes(dir / "x.lmk", LmkPoint(1, 2, "p"));
   WriteFileBytes(dir / "x.asc", "mine");
   WatchedRun failed = RunOnTerminal({"x.lmk"}, dir.path());
+  // A chroot or container without /dev/pts has no terminal to run on.
+  if (failed.noTerminal) GTEST_SKIP() << "no pseudo-terminal on this machine";
   EXPECT_TRUE(failed.waitedAfterNote);
   EXPECT_FALSE(failed.timedOut);
   EXPECT_EQ(failed.status, 1);

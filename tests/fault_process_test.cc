@@ -339,11 +339,19 @@ TEST_F(Faults, OutputsThatCannotBeMade) {
 // unreadable: as root the test drops to "nobody" and fails if it cannot.
 TEST_F(Faults, AnythingAtTheTextNameCountsAsExisting) {
   ChildOptions options;
+  std::string program = LmkTextPath();
+  TempDir programDir;
   if (geteuid() == 0) {
     options.user = "nobody";
     struct passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nullptr, nobody) << "no user nobody to drop to";
     ASSERT_EQ(0, chown(Dir().c_str(), nobody->pw_uid, nobody->pw_gid));
+    // The build may sit below a directory that nobody cannot enter (/root):
+    // the child runs a copy of the program from a directory open to all.
+    program = programDir / "LmkText";
+    WriteFileBytes(program, ReadFileBytes(LmkTextPath()));
+    ASSERT_EQ(0, chmod(program.c_str(), 0755));
+    ASSERT_EQ(0, chmod(programDir.path().c_str(), 0755));
   }
   Write("in.lmk", EarlierOverlay());
   Write("mine.asc", "mine");
@@ -359,7 +367,8 @@ TEST_F(Faults, AnythingAtTheTextNameCountsAsExisting) {
 
   for (const char* name : {"dangling.asc", "unreadable.asc", "link.asc", "adir.asc"}) {
     SCOPED_TRACE(name);
-    LimitedResult r = Text({"in.lmk", name}, options);
+    options.timeoutSeconds = 30;
+    LimitedResult r = RunChild(program, {"in.lmk", name}, Dir(), options);
     ASSERT_NE(kChildSetupFailed, r.status) << r.output;
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(kTextBanner + "Converting in.lmk -> " + name + "\n\tAlready exists: " + name +

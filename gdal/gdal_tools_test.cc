@@ -1,0 +1,384 @@
+// The plugin as GIS users meet it: GDAL's own programs (ogrinfo, ogr2ogr)
+// and Python's osgeo load ogr_LMK.so from GDAL_DRIVER_PATH, the build's
+// plugin folder. A plugin built with the sanitizers cannot load into those
+// programs, so the sanitizer build skips these tests.
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "gdal/ogr_test_support.h"
+#include "gtest/gtest.h"
+#include "tests/point_generators.h"
+#include "tests/test_support.h"
+
+namespace lmk::ogr::test {
+namespace {
+
+using lmk::test::ProcessResult;
+using lmk::test::TempDir;
+using lmk::test::TestPoint;
+
+std::string Which(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    if (lmk::test::FileExists(candidate)) return candidate;
+  }
+  return "";
+}
+
+// Skips the test where the plugin cannot be loaded by GDAL's programs.
+#define REQUIRE_GDAL_PROGRAMS()                                                              \
+  do {                                                                                       \
+    if (LMK_SANITIZED) {                                                                     \
+      GTEST_SKIP() << "a plugin built with the sanitizers cannot load into GDAL's programs, " \
+                      "which are built without them";                                        \
+    }                                                                                        \
+    if (Which("ogrinfo").empty() || Which("ogr2ogr").empty()) {                              \
+      GTEST_SKIP() << "ogrinfo and ogr2ogr (Debian package gdal-bin) are not installed";     \
+    }                                                                                        \
+    setenv("GDAL_DRIVER_PATH", LMK_GDAL_PLUGIN_DIR, 1);                                      \
+  } while (0)
+
+ProcessResult Tool(const std::string& program, const std::vector<std::string>& args,
+                   const TempDir& dir) {
+  return lmk::test::RunProcess(Which(program), args, dir.path());
+}
+
+std::string Degrees(std::int32_t units) { return lmk::test::FormatDegrees(units); }
+
+// What a set of points holds, in any order.
+using PointSet = std::multiset<std::tuple<std::int32_t, std::int32_t, std::string, std::string, std::string>>;
+
+PointSet SetOf(const std::vector<TestPoint>& points) {
+  PointSet set;
+  for (const TestPoint& p : points) set.insert({p.x, p.y, p.name, p.second, p.third});
+  return set;
+}
+
+// Every point of every layer of a file GDAL reads (GeoJSON, CSV, ...), read
+// in this process with GDAL's own drivers.
+std::vector<TestPoint> ReadWithGdal(const std::string& path, const std::vector<std::string>& fields) {
+  UseDriver();
+  std::vector<TestPoint> points;
+  std::unique_ptr<GDALDataset> dataset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+  if (!dataset) return points;
+  OGRLayer* layer = dataset->GetLayer(0);
+  while (OGRFeature* feature = layer->GetNextFeature()) {
+    TestPoint p;
+    if (const OGRGeometry* g = feature->GetGeometryRef()) {
+      p.x = static_cast<std::int32_t>(std::llround(g->toPoint()->getX() * 100000.0));
+      p.y = static_cast<std::int32_t>(std::llround(g->toPoint()->getY() * 100000.0));
+    }
+    std::string* strings[3] = {&p.name, &p.second, &p.third};
+    for (std::size_t i = 0; i < fields.size() && i < 3; ++i) {
+      int index = feature->GetFieldIndex(fields[i].c_str());
+      if (index >= 0) *strings[i] = feature->GetFieldAsString(index);
+    }
+    points.push_back(p);
+    OGRFeature::DestroyFeature(feature);
+  }
+  return points;
+}
+
+std::string CsvField(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string XmlText(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Points whose strings are valid UTF-8, as GPX and GeoJSON need them, and
+// that POI text carries unchanged (no double quote).
+std::vector<TestPoint> Utf8Points(std::size_t count, std::uint64_t seed) {
+  std::vector<TestPoint> points = lmk::test::ClusteredPoints(count, seed, 6, 50000, lmk::test::ExtraStrings::kSome);
+  const char* const kWords[] = {"Caf\xc3\xa9", "\xe4\xb8\xad\xe6\x96\x87", "Stra\xc3\x9f" "e", "it's, a comma",
+                                "a & b < c", "plain"};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    points[i].name = std::string(kWords[i % 6]) + " " + std::to_string(i);
+    if (!points[i].second.empty()) points[i].second = std::string(kWords[(i + 1) % 6]);
+    if (!points[i].third.empty()) points[i].third = "third " + std::to_string(i);
+  }
+  return points;
+}
+
+TEST(GdalPrograms, FormatsListTheDriverOnceEvenWithTwoCopiesOnThePath) {
+  REQUIRE_GDAL_PROGRAMS();
+  TempDir dir;
+  ProcessResult formats = Tool("ogrinfo", {"--formats"}, dir);
+  ASSERT_EQ(formats.status, 0) << formats.output;
+  auto count = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find("LMK -vector- (rw+v): LMK/LMQ POI overlay"); at != std::string::npos;
+         at = text.find("LMK -vector-", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(count(formats.output), 1u) << formats.output;
+  // A second copy of the plugin in another folder on the path registers nothing.
+  std::string copy = dir / "copy";
+  ASSERT_EQ(Tool("mkdir", {copy}, dir).status, 0);
+  ASSERT_EQ(Tool("cp", {std::string(LMK_GDAL_PLUGIN_DIR) + "/ogr_LMK.so", copy}, dir).status, 0);
+  ProcessResult twice = lmk::test::RunProcess(
+      Which("env"), {"GDAL_DRIVER_PATH=" + std::string(LMK_GDAL_PLUGIN_DIR) + ":" + copy, Which("ogrinfo"), "--formats"},
+      dir.path());
+  EXPECT_EQ(count(twice.output), 1u) << twice.output;
+}
+
+TEST(GdalPrograms, OgrinfoSummaryGivesTheExampleOverlaysCountAndExtent) {
+  REQUIRE_GDAL_PROGRAMS();
+  TempDir dir;
+  std::string bytes = ExampleOverlay(dir);
+  ASSERT_FALSE(bytes.empty());
+  std::vector<TestPoint> dump = DumpWithLmkText(bytes, dir);
+  lmk::test::WriteFileBytes(dir / "pois.lmk", bytes);
+  ProcessResult info = Tool("ogrinfo", {"-ro", "-al", "-so", "pois.lmk"}, dir);
+  ASSERT_EQ(info.status, 0) << info.output;
+  EXPECT_NE(info.output.find("using driver `LMK' successful"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Layer name: pois\n"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Geometry: Point\n"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Feature Count: " + std::to_string(dump.size()) + "\n"), std::string::npos)
+      << info.output;
+  std::int32_t minX = dump[0].x, maxX = dump[0].x, minY = dump[0].y, maxY = dump[0].y;
+  for (const TestPoint& p : dump) {
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  auto six = [](std::int32_t v) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.6f", v / 100000.0);
+    return std::string(text);
+  };
+  std::string extent = "Extent: (" + six(minX) + ", " + six(minY) + ") - (" + six(maxX) + ", " + six(maxY) + ")";
+  EXPECT_NE(info.output.find(extent), std::string::npos) << extent << "\n" << info.output;
+  EXPECT_NE(info.output.find("ID[\"EPSG\",4326]"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("name: String"), std::string::npos) << info.output;
+}
+
+TEST(GdalPrograms, GeoJsonThroughAnOverlayKeepsEveryPointAndString) {
+  REQUIRE_GDAL_PROGRAMS();
+  TempDir dir;
+  std::vector<TestPoint> points = Utf8Points(500, 41);
+  points[0].name = "a \"quoted\" name";
+  points[1].second = "back\\slash";
+  std::string json = "{\"type\":\"FeatureCollection\",\"features\":[\n";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const TestPoint& p = points[i];
+    json += std::string(i ? ",\n" : "") + "{\"type\":\"Feature\",\"properties\":{\"name\":" + JsonString(p.name) +
+            ",\"second\":" + JsonString(p.second) + ",\"third\":" + JsonString(p.third) +
+            "},\"geometry\":{\"type\":\"Point\",\"coordinates\":[" + Degrees(p.x) + "," + Degrees(p.y) + "]}}";
+  }
+  json += "\n]}\n";
+  lmk::test::WriteFileBytes(dir / "in.geojson", json);
+  ProcessResult to = Tool("ogr2ogr", {"-f", "LMK", "out.lmk", "in.geojson"}, dir);
+  ASSERT_EQ(to.status, 0) << to.output;
+  ProcessResult back = Tool("ogr2ogr", {"-f", "GeoJSON", "back.geojson", "out.lmk"}, dir);
+  ASSERT_EQ(back.status, 0) << back.output;
+  EXPECT_EQ(SetOf(ReadWithGdal(dir / "back.geojson", {"name", "second", "third"})), SetOf(points));
+}
+
+TEST(GdalPrograms, CsvAndGpxGiveLmkBuildsBytesForTheSamePoints) {
+  REQUIRE_GDAL_PROGRAMS();
+  TempDir dir;
+  // CSV: bytes as they are (Latin-1 names included), lon/lat columns.
+  std::vector<TestPoint> points = lmk::test::UniformWorldPoints(3000, 42, lmk::test::ExtraStrings::kSome);
+  std::string csv = "lon,lat,name,second,third\n";
+  for (const TestPoint& p : points) {
+    csv += Degrees(p.x) + "," + Degrees(p.y) + "," + CsvField(p.name) + "," + CsvField(p.second) + "," +
+           CsvField(p.third) + "\n";
+  }
+  lmk::test::WriteFileBytes(dir / "in.csv", csv);
+  std::string expected = BuildWithLmkBuild(lmk::test::PoiText(points), dir);
+  ASSERT_FALSE(expected.empty());
+  for (bool byExtension : {false, true}) {
+    std::vector<std::string> args = {"out.lmk", "in.csv", "-oo", "X_POSSIBLE_NAMES=lon", "-oo", "Y_POSSIBLE_NAMES=lat"};
+    if (!byExtension) args.insert(args.begin(), {"-f", "LMK"});
+    ProcessResult run = Tool("ogr2ogr", args, dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "out.lmk") == expected) << "by extension: " << byExtension;
+  }
+
+  // GPX waypoints: name, comment and description as the three strings.
+  std::vector<TestPoint> waypoints = Utf8Points(800, 43);
+  std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+  for (const TestPoint& p : waypoints) {
+    gpx += "<wpt lat=\"" + Degrees(p.y) + "\" lon=\"" + Degrees(p.x) + "\"><name>" + XmlText(p.name) +
+           "</name><cmt>" + XmlText(p.second) + "</cmt><desc>" + XmlText(p.third) + "</desc></wpt>\n";
+  }
+  gpx += "<trk><name>a track</name><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>\n</gpx>\n";
+  lmk::test::WriteFileBytes(dir / "in.gpx", gpx);
+  std::string gpxExpected = BuildWithLmkBuild(lmk::test::PoiText(waypoints), dir);
+  ASSERT_FALSE(gpxExpected.empty());
+  ProcessResult run = Tool("ogr2ogr", {"-lco", "SECOND_FIELD=cmt", "-lco", "THIRD_FIELD=desc", "wpt.lmk", "in.gpx",
+                                       "waypoints"},
+                           dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "wpt.lmk") == gpxExpected);
+
+  // Without a layer name, the second layer is refused with a hint, and the
+  // overlay that was there stays.
+  ProcessResult all = Tool("ogr2ogr", {"wpt.lmk", "in.gpx"}, dir);
+  EXPECT_NE(all.status, 0);
+  EXPECT_NE(all.output.find("Name the one source layer to convert, e.g. ogr2ogr wpt.lmk SOURCE waypoints"),
+            std::string::npos)
+      << all.output;
+  EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "wpt.lmk") == gpxExpected);
+}
+
+TEST(GdalPrograms, UpdateAppendAndLmqOutputAreRefused) {
+  REQUIRE_GDAL_PROGRAMS();
+  TempDir dir;
+  lmk::test::WriteFileBytes(dir / "in.csv", "lon,lat,name\n5.1,52.1,A\n");
+  std::vector<std::string> csv = {"in.csv", "-oo", "X_POSSIBLE_NAMES=lon", "-oo", "Y_POSSIBLE_NAMES=lat"};
+  auto with = [&](std::vector<std::string> head) {
+    head.insert(head.end(), csv.begin(), csv.end());
+    return head;
+  };
+  ASSERT_EQ(Tool("ogr2ogr", with({"out.lmk"}), dir).status, 0);
+  std::string made = lmk::test::ReadFileBytes(dir / "out.lmk");
+  for (const char* option : {"-update", "-append"}) {
+    ProcessResult run = Tool("ogr2ogr", with({option, "out.lmk"}), dir);
+    EXPECT_NE(run.status, 0) << option;
+    EXPECT_NE(run.output.find("cannot be opened for update"), std::string::npos) << run.output;
+    EXPECT_EQ(lmk::test::ReadFileBytes(dir / "out.lmk"), made);
+  }
+  ProcessResult lmq = Tool("ogr2ogr", with({"out.lmq"}), dir);
+  EXPECT_NE(lmq.status, 0);
+  EXPECT_NE(lmq.output.find("LMQ is a legacy format that can be read but not written"), std::string::npos)
+      << lmq.output;
+  EXPECT_FALSE(lmk::test::FileExists(dir / "out.lmq"));
+}
+
+// The points of an ogr2ogr CSV dump (X, Y first), as units.
+std::multiset<std::pair<std::int32_t, std::int32_t>> CsvPoints(const std::string& csv) {
+  std::multiset<std::pair<std::int32_t, std::int32_t>> points;
+  std::stringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    double x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "%lf,%lf", &x, &y) == 2) {
+      points.insert({static_cast<std::int32_t>(std::llround(x * 100000.0)),
+                     static_cast<std::int32_t>(std::llround(y * 100000.0))});
+    }
+  }
+  return points;
+}
+
+TEST(GdalPrograms, SpatFilterEqualsAClosedBoxFilterOfLmkTextsDump) {
+  REQUIRE_GDAL_PROGRAMS();
+  TempDir dir;
+  std::vector<TestPoint> points = lmk::test::ClusteredPoints(20000, 44, 8, 100000);
+  std::string bytes = BuildWithLmkBuild(lmk::test::PoiText(points), dir);
+  ASSERT_FALSE(bytes.empty());
+  std::vector<TestPoint> dump = DumpWithLmkText(bytes, dir);
+  lmk::test::WriteFileBytes(dir / "c.lmk", bytes);
+  Random random(7);
+  auto pick = [&]() -> const TestPoint& { return dump[random.Below(dump.size())]; };
+  for (int round = 0; round < 8; ++round) {
+    const TestPoint& a = pick();
+    const TestPoint& b = pick();
+    std::int32_t west = std::min(a.x, b.x), east = std::max(a.x, b.x);
+    std::int32_t south = std::min(a.y, b.y), north = std::max(a.y, b.y);
+    if (round % 2 == 1) west = a.x - 20000, east = a.x, south = a.y, north = a.y + 20000;  // a point on two edges
+    ProcessResult run = Tool("ogr2ogr", {"-f", "CSV", "/vsistdout/", "c.lmk", "-lco", "GEOMETRY=AS_XY", "-spat",
+                                         Degrees(west), Degrees(south), Degrees(east), Degrees(north)},
+                             dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::multiset<std::pair<std::int32_t, std::int32_t>> expected;
+    for (const TestPoint& p : dump) {
+      if (west <= p.x && p.x <= east && south <= p.y && p.y <= north) expected.insert({p.x, p.y});
+    }
+    EXPECT_EQ(CsvPoints(run.output), expected) << "box " << west << " " << south << " " << east << " " << north;
+  }
+}
+
+std::string Le32(std::int32_t v) { return lmk::test::Le32(v); }
+
+TEST(GdalPrograms, LmqScalesCp1252StringsAndDamagedFiles) {
+  REQUIRE_GDAL_PROGRAMS();
+  TempDir dir;
+  // A type 1 record (1e-4 degree) with a CP1252 name, a type 11 record
+  // (1e-5 degree) with a UTF-8 one.
+  std::string lmq = std::string("\x01\x0d", 2) + Le32(51234) + Le32(521234) + std::string("Caf\xe9\0", 5) +
+        std::string("\x0b\x0b", 2) + Le32(51234) + Le32(5212345) + std::string("\xc3\xa9\0", 3);
+  lmk::test::WriteFileBytes(dir / "old.lmq", lmq);
+  ProcessResult json = Tool("ogr2ogr", {"-f", "GeoJSON", "/vsistdout/", "old.lmq"}, dir);
+  ASSERT_EQ(json.status, 0) << json.output;
+  EXPECT_NE(json.output.find("\"name\": \"Caf\xc3\xa9\""), std::string::npos) << json.output;
+  EXPECT_NE(json.output.find("[ 5.1234, 52.1234 ]"), std::string::npos) << json.output;
+  EXPECT_NE(json.output.find("\"name\": \"\xc3\xa9\""), std::string::npos) << json.output;
+  EXPECT_NE(json.output.find("[ 0.51234, 52.12345 ]"), std::string::npos) << json.output;
+
+  // A damaged overlay: an error with the offset, not a crash.
+  std::string bytes = ExampleOverlay(dir);
+  ASSERT_GT(bytes.size(), 100u);
+  // A type above 3, a size past its area, a file cut short.
+  for (int damage = 0; damage < 3; ++damage) {
+    std::string damaged = bytes;
+    if (damage == 0) damaged[21] = static_cast<char>(0x7f);
+    if (damage == 1) damaged[25] = static_cast<char>(0x7f);
+    if (damage == 2) damaged.resize(damaged.size() - 3);
+    lmk::test::WriteFileBytes(dir / "damaged.lmk", damaged);
+    ProcessResult info = Tool("ogrinfo", {"-ro", "-al", "damaged.lmk"}, dir);
+    EXPECT_LT(info.status, 128) << info.output;
+    EXPECT_NE(info.output.find("ERROR 1: damaged.lmk"), std::string::npos) << damage << "\n" << info.output;
+    EXPECT_NE(info.output.find(" at offset "), std::string::npos) << info.output;
+  }
+}
+
+TEST(GdalPrograms, PythonReadsAnOverlay) {
+  REQUIRE_GDAL_PROGRAMS();
+  TempDir dir;
+  if (lmk::test::RunProcess("/usr/bin/python3", {"-c", "from osgeo import ogr"}, dir.path()).status != 0) {
+    GTEST_SKIP() << "/usr/bin/python3 has no osgeo (Debian package python3-gdal)";
+  }
+  std::string bytes = ExampleOverlay(dir);
+  lmk::test::WriteFileBytes(dir / "pois.lmk", bytes);
+  ProcessResult run = lmk::test::RunProcess(
+      "/usr/bin/python3",
+      {"-c",
+       "from osgeo import ogr\n"
+       "dataset = ogr.Open('pois.lmk')\n"
+       "layer = dataset.GetLayer(0)\n"
+       "layer.SetSpatialFilterRect(5.11, 52.088, 5.111, 52.089)\n"
+       "print(layer.GetFeatureCount(), [(f['name'], f.GetGeometryRef().GetX()) for f in layer])\n"},
+      dir.path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  // Parking Springweg lies on the box's southern edge: inside.
+  EXPECT_EQ(run.output, "2 [('Parking Springweg', 5.1102), ('Dom Tower', 5.11032)]\n");
+}
+
+}  // namespace
+}  // namespace lmk::ogr::test

@@ -1,0 +1,47 @@
+#include "gdal/read_dataset.h"
+
+#include <string>
+
+#include "cpl_error.h"
+#include "cpl_string.h"
+#include "gdal/overlay_identify.h"
+#include "gdal/string_recoder.h"
+
+namespace lmk::ogr {
+
+ReadDataset::~ReadDataset() {
+  layer_.reset();
+  if (file_) (void)VSIFCloseL(file_);
+}
+
+GDALDataset* ReadDataset::Open(GDALOpenInfo* info) {
+  if ((info->nOpenFlags & GDAL_OF_VECTOR) == 0) return nullptr;
+  OverlayKind kind = KindFromName(info->pszFilename);
+  if (kind == OverlayKind::kNone || info->fpL == nullptr || info->bIsDirectory) return nullptr;
+  if (info->eAccess == GA_Update) {
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "%s cannot be opened for update: an overlay is only ever written whole. "
+             "Write a new one (ogr2ogr without -update, -append or -overwrite).",
+             info->pszFilename);
+    return nullptr;
+  }
+  StringRecoder recoder;
+  std::string problem;
+  const char* encoding = CSLFetchNameValueDef(info->papszOpenOptions, "ENCODING", "AUTO");
+  if (!recoder.Set(encoding, &problem)) {
+    CPLError(CE_Failure, CPLE_IllegalArg, "%s", problem.c_str());
+    return nullptr;
+  }
+
+  auto dataset = std::make_unique<ReadDataset>();
+  // The dataset takes over the file that GDAL opened for identification.
+  dataset->file_ = info->fpL;
+  info->fpL = nullptr;
+  dataset->SetDescription(info->pszFilename);
+  dataset->layer_ = std::make_unique<ReadLayer>(dataset.get(), dataset->file_, kind,
+                                                info->pszFilename, recoder);
+  if (!dataset->layer_->Start()) return nullptr;
+  return dataset.release();
+}
+
+}  // namespace lmk::ogr

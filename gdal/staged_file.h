@@ -1,0 +1,49 @@
+// A file that takes its name only when it is complete: written under a new
+// temporary name beside the target, then moved onto the target in one step,
+// so that the name holds the old file whole or the new one whole and a
+// failed write leaves the old file as it was. Local files go through the
+// library's platform layer (made durable before they take the name); GDAL's
+// virtual files (/vsimem/ and the like) through GDAL's own calls.
+#ifndef LMK_GDAL_STAGED_FILE_H_
+#define LMK_GDAL_STAGED_FILE_H_
+
+#include <memory>
+#include <string>
+
+#include "lmk/byte_sink.h"
+
+namespace lmk::ogr {
+
+class StagedFile {
+ public:
+  StagedFile() = default;
+  ~StagedFile();  // removes the temporary file unless it was installed
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Creates the temporary file for `target`. False, with `problem` set, when
+  // it cannot be created.
+  bool Begin(const std::string& target, std::string* problem);
+  ByteSink* sink() { return sink_.get(); }
+
+  enum class Result { kInstalled, kNameTaken, kFailed };
+  // Finishes the temporary file and gives it the target's name: over an
+  // existing file when `replace` is set, else only when the name is free
+  // (kNameTaken then, and nothing changes).
+  Result Install(bool replace, std::string* problem);
+
+  // True when a file, a directory or a link has the name.
+  static bool NameTaken(const std::string& path);
+
+ private:
+  void Abandon();
+
+  std::string target_;
+  std::string temporary_;
+  bool virtualFile_ = false;
+  std::unique_ptr<ByteSink> sink_;
+};
+
+}  // namespace lmk::ogr
+
+#endif  // LMK_GDAL_STAGED_FILE_H_

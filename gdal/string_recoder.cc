@@ -1,0 +1,134 @@
+#include "gdal/string_recoder.h"
+
+#include "cpl_conv.h"
+#include "cpl_error.h"
+#include "cpl_string.h"
+
+namespace lmk::ogr {
+
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+bool IsUtf8(std::string_view s) { return CPLIsUTF8(s.data(), static_cast<int>(s.size())) != 0; }
+
+// CPLRecode reports characters it cannot convert once per process as a
+// warning; the callers here judge the result themselves.
+struct QuietErrors {
+  QuietErrors() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+  ~QuietErrors() { CPLPopErrorHandler(); }
+};
+
+std::string Recode(const std::string& s, const char* from, const char* to) {
+  QuietErrors quiet;
+  char* out = CPLRecode(s.c_str(), from, to);
+  std::string result = out ? out : "";
+  CPLFree(out);
+  return result;
+}
+
+// CP1252 leaves five bytes undefined; they are read as the C1 controls of the
+// same value (as web browsers do) so that no byte of a name is lost.
+bool IsUndefinedInCp1252(unsigned char b) {
+  return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  std::string run;
+  auto flush = [&] {
+    if (!run.empty()) out += Recode(run, "CP1252", CPL_ENC_UTF8);
+    run.clear();
+  };
+  for (char c : bytes) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (IsUndefinedInCp1252(b)) {
+      flush();
+      out += static_cast<char>(0xC2);
+      out += c;
+    } else {
+      run += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+// Bytes that are not UTF-8 become U+FFFD, so that what is handed to OGR as
+// UTF-8 is UTF-8.
+std::string MendUtf8(std::string_view bytes) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n > 0 && i + n <= bytes.size() && IsUtf8(bytes.substr(i, n))) {
+      out.append(bytes.substr(i, n));
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool StringRecoder::Set(const std::string& encoding, std::string* problem) {
+  std::string upper = CPLString(encoding).toupper();
+  if (upper.empty() || upper == "AUTO") {
+    encoding_ = "AUTO";
+    auto_ = true;
+    utf8_ = false;
+    return true;
+  }
+  if (upper == "UTF-8" || upper == "UTF8") {
+    encoding_ = CPL_ENC_UTF8;
+    auto_ = false;
+    utf8_ = true;
+    return true;
+  }
+  // iconv is asked once with a test string: an unknown name gives an error.
+  CPLErrorReset();
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  char* test = CPLRecode("A", encoding.c_str(), CPL_ENC_UTF8);
+  CPLPopErrorHandler();
+  bool known = test && std::string(test) == "A" && CPLGetLastErrorType() == CE_None;
+  CPLFree(test);
+  CPLErrorReset();
+  if (!known) {
+    *problem = "ENCODING=" + encoding + " names no character set that iconv knows";
+    return false;
+  }
+  encoding_ = encoding;
+  auto_ = false;
+  utf8_ = false;
+  return true;
+}
+
+std::string StringRecoder::ToUtf8(std::string_view bytes) const {
+  if (IsAscii(bytes)) return std::string(bytes);
+  if (auto_) return IsUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
+  if (utf8_) return IsUtf8(bytes) ? std::string(bytes) : MendUtf8(bytes);
+  std::string out = Recode(std::string(bytes), encoding_.c_str(), CPL_ENC_UTF8);
+  return IsUtf8(out) ? out : MendUtf8(out);
+}
+
+std::string StringRecoder::FromUtf8(std::string_view text, bool* lost) const {
+  *lost = false;
+  if (utf8_ || auto_ || IsAscii(text)) return std::string(text);
+  std::string source(text);
+  std::string out = Recode(source, CPL_ENC_UTF8, encoding_.c_str());
+  // A character without a form in the target is left out by the recoding:
+  // the way back then differs.
+  if (IsUtf8(source) && Recode(out, encoding_.c_str(), CPL_ENC_UTF8) != source) *lost = true;
+  return out;
+}
+
+}  // namespace lmk::ogr

@@ -1,0 +1,171 @@
+#include "gdal/write_dataset.h"
+
+#include <new>
+
+#include "cpl_conv.h"
+#include "cpl_error.h"
+#include "cpl_string.h"
+#include "gdal/overlay_identify.h"
+#include "gdal/staged_file.h"
+#include "lmk/icon.h"
+
+namespace lmk::ogr {
+
+namespace {
+
+std::optional<std::string> Option(CSLConstList options, const char* key) {
+  const char* value = CSLFetchNameValue(options, key);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// The icon's name: the overlay's with its last extension replaced by ".bmp".
+std::string IconPath(const std::string& overlay) {
+  return CPLResetExtension(overlay.c_str(), "bmp");
+}
+
+}  // namespace
+
+GDALDataset* WriteDataset::Create(const char* path, int, int, int bands, GDALDataType,
+                                  char**) {
+  if (bands != 0) {
+    CPLError(CE_Failure, CPLE_NotSupported, "LMK overlays hold vector points, not raster bands");
+    return nullptr;
+  }
+  if (KindFromName(path) == OverlayKind::kLmq) {
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "%s: LMQ is a legacy format that can be read but not written; write an LMK overlay "
+             "(a name ending in .lmk) instead",
+             path);
+    return nullptr;
+  }
+  // A missing directory is told now, not after the conversion. (GDAL's
+  // memory files have no directories of their own.)
+  std::string directory = CPLGetDirname(path);
+  VSIStatBufL stat;
+  if (!STARTS_WITH(path, "/vsimem/") &&
+      (VSIStatL(directory.c_str(), &stat) != 0 || !VSI_ISDIR(stat.st_mode))) {
+    CPLError(CE_Failure, CPLE_OpenFailed, "%s: the directory %s does not exist", path,
+             directory.c_str());
+    return nullptr;
+  }
+  if (KindFromName(path) != OverlayKind::kLmk) {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "%s: the name does not end in .lmk; GDAL recognizes overlays by that extension", path);
+  }
+  auto* dataset = new WriteDataset(path);
+  dataset->SetDescription(path);
+  dataset->eAccess = GA_Update;
+  return dataset;
+}
+
+WriteDataset::~WriteDataset() {
+  try {
+    Finish();
+  } catch (const std::bad_alloc&) {
+    CPLError(CE_Failure, CPLE_OutOfMemory, "%s: not enough memory to build the overlay; no overlay written",
+             path_.c_str());
+  }
+}
+
+int WriteDataset::TestCapability(const char* capability) LMK_GDAL_CONST_3_12 {
+  // Also after the first layer: ogr2ogr then asks for the second one, which
+  // is refused with a message that says what to do.
+  return EQUAL(capability, ODsCCreateLayer);
+}
+
+#if LMK_GDAL_AT_LEAST(3, 9)
+OGRLayer* WriteDataset::ICreateLayer(const char* name, const OGRGeomFieldDefn* geomField,
+                                     CSLConstList options) {
+  return CreatePointLayer(name, geomField ? geomField->GetSpatialRef() : nullptr,
+                          geomField ? geomField->GetType() : wkbNone, options);
+}
+#elif LMK_GDAL_AT_LEAST(3, 8)
+OGRLayer* WriteDataset::ICreateLayer(const char* name, const OGRSpatialReference* srs,
+                                     OGRwkbGeometryType type, char** options) {
+  return CreatePointLayer(name, srs, type, options);
+}
+#else
+OGRLayer* WriteDataset::ICreateLayer(const char* name, OGRSpatialReference* srs,
+                                     OGRwkbGeometryType type, char** options) {
+  return CreatePointLayer(name, srs, type, options);
+}
+#endif
+
+OGRLayer* WriteDataset::CreatePointLayer(const char* name, const OGRSpatialReference* srs,
+                                         OGRwkbGeometryType type, CSLConstList options) {
+  if (layer_) {
+    // Whatever was taken so far stays unwritten: the run as a whole failed.
+    failed_ = true;
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "%s: an LMK overlay holds one layer, and it already takes layer \"%s\"; layer \"%s\" "
+             "cannot be added. Name the one source layer to convert, e.g. ogr2ogr %s SOURCE %s",
+             path_.c_str(), layer_->GetName(), name, path_.c_str(), layer_->GetName());
+    return nullptr;
+  }
+  WriteOptions settings;
+  settings.fields.name = Option(options, "NAME_FIELD");
+  settings.fields.second = Option(options, "SECOND_FIELD");
+  settings.fields.third = Option(options, "THIRD_FIELD");
+  settings.icon = CPLFetchBool(options, "ICON", true);
+  std::string encoding = CSLFetchNameValueDef(options, "ENCODING", "UTF-8");
+  std::string problem;
+  if (EQUAL(encoding.c_str(), "AUTO")) {
+    problem = "ENCODING=AUTO is for reading; write UTF-8 or name a character set such as CP1252";
+  }
+  if (!problem.empty() || !settings.recoder.Set(encoding, &problem)) {
+    CPLError(CE_Failure, CPLE_IllegalArg, "%s", problem.c_str());
+    failed_ = true;
+    return nullptr;
+  }
+  auto layer = std::make_unique<WriteLayer>(this, name, srs, type, std::move(settings));
+  if (!layer->Start()) {
+    failed_ = true;
+    return nullptr;
+  }
+  layer_ = std::move(layer);
+  return layer_.get();
+}
+
+void WriteDataset::Finish() {
+  if (!layer_) return;
+  layer_->ReportCounts(path_);
+  if (failed_ || layer_->failed()) {
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: no overlay written after the error above", path_.c_str());
+    return;
+  }
+  const OverlayBuilder& builder = layer_->builder();
+  if (builder.pointCount() == 0) {
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: no point to write: no overlay written", path_.c_str());
+    return;
+  }
+  StagedFile overlay;
+  std::string problem;
+  if (!overlay.Begin(path_, &problem)) {
+    CPLError(CE_Failure, CPLE_FileIO, "%s: %s; no overlay written", path_.c_str(), problem.c_str());
+    return;
+  }
+  if (Error e = builder.Write(overlay.sink())) {
+    CPLError(CE_Failure, CPLE_FileIO, "%s: %s; no overlay written", path_.c_str(), e.reason.c_str());
+    return;
+  }
+  if (overlay.Install(true, &problem) != StagedFile::Result::kInstalled) {
+    CPLError(CE_Failure, CPLE_FileIO, "%s: %s; no overlay written", path_.c_str(), problem.c_str());
+    return;
+  }
+  if (layer_->icon()) WriteIcon();
+}
+
+void WriteDataset::WriteIcon() {
+  // An icon of that name is never overwritten; one that cannot be written
+  // leaves the overlay whole (the icon is optional).
+  std::string path = IconPath(path_);
+  if (StagedFile::NameTaken(path)) return;
+  StagedFile icon;
+  std::string problem;
+  bool ok = icon.Begin(path, &problem) && !lmk::WriteIcon(icon.sink());
+  if (ok && icon.Install(false, &problem) == StagedFile::Result::kFailed) ok = false;
+  if (!ok) CPLError(CE_Warning, CPLE_FileIO, "%s: could not create the icon: %s", path.c_str(), problem.c_str());
+}
+
+}  // namespace lmk::ogr

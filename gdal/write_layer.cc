@@ -1,0 +1,172 @@
+#include "gdal/write_layer.h"
+
+#include <new>
+
+#include "cpl_error.h"
+#include "cpl_string.h"
+#include "gdal/lon_lat_srs.h"
+#include "ogr_geometry.h"
+
+namespace lmk::ogr {
+
+namespace {
+
+const char* SkipReason(SkipKind kind) {
+  switch (kind) {
+    case SkipKind::kNotPoint: return "not points";
+    case SkipKind::kEmptyPoint: return "empty points";
+    case SkipKind::kOutOfRange: return "points outside longitude -180...180 or latitude -90...90 (both exclusive)";
+    case SkipKind::kNotTransformed: return "points that could not be transformed to longitude and latitude";
+    case SkipKind::kTooLong: return "points whose strings are too long for an overlay record";
+    case SkipKind::kCount: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+WriteLayer::WriteLayer(GDALDataset* dataset, const char* name,
+                       const OGRSpatialReference* sourceSrs, OGRwkbGeometryType type,
+                       WriteOptions options)
+    : dataset_(dataset), options_(std::move(options)) {
+  defn_ = new OGRFeatureDefn(name);
+  SetDescription(defn_->GetName());
+  defn_->Reference();
+  defn_->SetGeomType(type == wkbUnknown ? wkbPoint : type);
+  if (sourceSrs != nullptr && !sourceSrs->IsEmpty()) {
+    sourceSrs_ = sourceSrs->Clone();
+    // Vector data hold longitude (easting) before latitude (northing).
+    sourceSrs_->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  }
+}
+
+WriteLayer::~WriteLayer() {
+  defn_->Release();
+  if (sourceSrs_) sourceSrs_->Release();
+}
+
+bool WriteLayer::Start() {
+  if (!sourceSrs_) return true;
+  OGRSpatialReference* lonLat = NewLonLatSrs();
+  bool same = sourceSrs_->IsSame(lonLat);
+  if (!same) transform_.reset(OGRCreateCoordinateTransformation(sourceSrs_, lonLat));
+  lonLat->Release();
+  if (!same && !transform_) {
+    CPLError(CE_Failure, CPLE_AppDefined,
+             "the points of layer %s cannot be transformed from its CRS (%s) to EPSG:4326",
+             defn_->GetName(), sourceSrs_->GetName() ? sourceSrs_->GetName() : "unnamed");
+    return false;
+  }
+  return true;
+}
+
+int WriteLayer::TestCapability(const char* capability) LMK_GDAL_CONST_3_12 {
+  return EQUAL(capability, OLCSequentialWrite) || EQUAL(capability, OLCCreateField) ||
+         EQUAL(capability, OLCStringsAsUTF8);
+}
+
+OGRErr WriteLayer::CreateField(LMK_GDAL_CONST_3_9 OGRFieldDefn* field, int) {
+  defn_->AddFieldDefn(field);
+  fieldsChosen_ = false;
+  return OGRERR_NONE;
+}
+
+void WriteLayer::Skip(SkipKind kind, const char* detail) {
+  std::int64_t& count = skipped_[static_cast<int>(kind)];
+  if (count++ == 0) {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "layer %s, feature %lld skipped: %s. Later features of this kind are skipped "
+             "without a message and counted at the end.",
+             defn_->GetName(), static_cast<long long>(featuresSeen_), detail);
+  }
+}
+
+std::string WriteLayer::FieldText(const OGRFeature* feature, int field) {
+  if (field < 0 || !feature->IsFieldSetAndNotNull(field)) return std::string();
+  const char* text = feature->GetFieldAsString(field);
+  bool lost = false;
+  std::string bytes = options_.recoder.FromUtf8(text, &lost);
+  if (lost && changedStrings_++ == 0) {
+    CPLError(CE_Warning, CPLE_AppDefined,
+             "layer %s, feature %lld: characters that %s cannot hold are left out of \"%s\". "
+             "Further such strings are counted at the end.",
+             defn_->GetName(), static_cast<long long>(featuresSeen_),
+             options_.recoder.encoding().c_str(), text);
+  }
+  return bytes;
+}
+
+OGRErr WriteLayer::ICreateFeature(OGRFeature* feature) {
+  if (failed_) return OGRERR_FAILURE;
+  ++featuresSeen_;
+  try {
+    if (!fieldsChosen_) {
+      std::string problem;
+      if (!ChooseStringFields(*defn_, options_.fields, &fields_, &problem)) {
+        CPLError(CE_Failure, CPLE_IllegalArg, "%s", problem.c_str());
+        failed_ = true;
+        return OGRERR_FAILURE;
+      }
+      fieldsChosen_ = true;
+    }
+    const OGRGeometry* geometry = feature->GetGeometryRef();
+    if (geometry == nullptr) {
+      Skip(SkipKind::kNotPoint, "it has no geometry");
+      return OGRERR_NONE;
+    }
+    if (wkbFlatten(geometry->getGeometryType()) != wkbPoint) {
+      std::string detail = std::string("its geometry is a ") +
+                           OGRGeometryTypeToName(geometry->getGeometryType()) + ", not a point";
+      Skip(SkipKind::kNotPoint, detail.c_str());
+      return OGRERR_NONE;
+    }
+    const OGRPoint* point = geometry->toPoint();
+    if (point->IsEmpty()) {
+      Skip(SkipKind::kEmptyPoint, "the point is empty");
+      return OGRERR_NONE;
+    }
+    double x = point->getX();
+    double y = point->getY();
+    if (transform_ && !transform_->Transform(1, &x, &y)) {
+      Skip(SkipKind::kNotTransformed, "the point could not be transformed to longitude and latitude");
+      return OGRERR_NONE;
+    }
+    std::string name = FieldText(feature, fields_[0]);
+    std::string second = FieldText(feature, fields_[1]);
+    std::string third = FieldText(feature, fields_[2]);
+    Error added = builder_.AddPointDegrees(x, y, name, second, third);
+    if (added.kind == ErrorKind::kOutOfRange) {
+      std::string detail = CPLSPrintf("longitude %.10g, latitude %.10g is out of range", x, y);
+      Skip(SkipKind::kOutOfRange, detail.c_str());
+    } else if (added.kind == ErrorKind::kPointTooLong) {
+      Skip(SkipKind::kTooLong, "its strings are too long for an overlay record (1,024 bytes with the coordinates)");
+    } else if (added) {
+      CPLError(CE_Failure, CPLE_AppDefined, "layer %s, feature %lld: %s", defn_->GetName(),
+               static_cast<long long>(featuresSeen_), added.reason.c_str());
+      failed_ = true;
+      return OGRERR_FAILURE;
+    }
+    return OGRERR_NONE;
+  } catch (const std::bad_alloc&) {
+    CPLError(CE_Failure, CPLE_OutOfMemory, "not enough memory for the points of layer %s",
+             defn_->GetName());
+    failed_ = true;
+    return OGRERR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+void WriteLayer::ReportCounts(const std::string& path) const {
+  for (int i = 0; i < static_cast<int>(SkipKind::kCount); ++i) {
+    if (skipped_[i] > 0) {
+      CPLError(CE_Warning, CPLE_AppDefined, "%s: %lld features skipped: %s", path.c_str(),
+               static_cast<long long>(skipped_[i]), SkipReason(static_cast<SkipKind>(i)));
+    }
+  }
+  if (changedStrings_ > 0) {
+    CPLError(CE_Warning, CPLE_AppDefined, "%s: %lld strings lost characters that %s cannot hold",
+             path.c_str(), static_cast<long long>(changedStrings_),
+             options_.recoder.encoding().c_str());
+  }
+}
+
+}  // namespace lmk::ogr
