@@ -281,6 +281,39 @@ void RankEight(const std::uint32_t* t, const std::uint32_t* s, const std::uint32
   for (int l = 0; l < 8; ++l) rank[l] = lo[l] - s[l];
 }
 
+// Members gathered eight at a time for RankEight; done(where, rank) gets
+// each member's rank, where `where` is what Add was given for it.
+template <class Done>
+class RankLanes {
+ public:
+  explicit RankLanes(Done done) : done_(done) {}
+  ~RankLanes() { Flush(); }
+
+  // The member with entry number t, `smaller` earlier smaller entries and
+  // `j` members of its group before it.
+  void Add(std::size_t where, std::uint32_t t, std::uint32_t smaller, std::uint32_t j) {
+    at_[lanes_] = where;
+    t_[lanes_] = t;
+    below_[lanes_] = smaller;
+    j_[lanes_] = j;
+    if (++lanes_ == 8) Flush();
+  }
+  void Flush() {
+    if (lanes_ == 0) return;
+    for (int l = lanes_; l < 8; ++l) t_[l] = below_[l] = 0, j_[l] = 1;  // idle lanes end at once
+    std::uint32_t rank[8];
+    RankEight(t_, below_, j_, rank);
+    for (int l = 0; l < lanes_; ++l) done_(at_[l], rank[l]);
+    lanes_ = 0;
+  }
+
+ private:
+  Done done_;
+  std::uint32_t t_[8], below_[8], j_[8];
+  std::size_t at_[8];
+  int lanes_ = 0;
+};
+
 // A member of a group on its way to its place: the members are taken last
 // first, each to the free slot of its rank among those still free, since
 // the members after it were put in around it.
@@ -354,27 +387,16 @@ void PlaceLargeGroup(Element* sorted, std::size_t n, std::size_t start, std::uin
   pool.ForEach((m + kStretch - 1) / kStretch, [&](std::size_t r, int) {
     std::size_t begin = r * kStretch, end = std::min(m, begin + kStretch);
     std::copy(group + begin, group + end, members.get() + begin);
-    std::uint32_t t[8], below[8], j[8], rank[8];
-    std::size_t at[8];
-    int lanes = 0;
-    auto flush = [&] {
-      for (int l = lanes; l < 8; ++l) t[l] = below[l] = 0, j[l] = 1;  // idle lanes end at once
-      RankEight(t, below, j, rank);
-      for (int l = 0; l < lanes; ++l) from[m - 1 - at[l]] = {static_cast<std::uint32_t>(at[l]), rank[l]};
-      lanes = 0;
-    };
+    RankLanes lanes([&](std::size_t k, std::uint32_t rank) {
+      from[m - 1 - k] = {static_cast<std::uint32_t>(k), rank};
+    });
     for (std::size_t k = begin; k < end; ++k) {
       if (k < 2) {
         from[m - 1 - k] = {static_cast<std::uint32_t>(k), 0};
-        continue;
+      } else {
+        lanes.Add(k, EntryOf(group[k]), smaller[start + k], static_cast<std::uint32_t>(k));
       }
-      at[lanes] = k;
-      t[lanes] = EntryOf(group[k]);
-      below[lanes] = smaller[start + k];
-      j[lanes] = static_cast<std::uint32_t>(k);
-      if (++lanes == 8) flush();
     }
-    if (lanes > 0) flush();
   });
   std::uint32_t* place = smaller + start;
   // Ranges of a level: [begin, end) of the slots, and of their members.
@@ -432,26 +454,15 @@ void OrderTiedGroups(Element* sorted, std::size_t n, std::uint32_t* smaller, Wor
       }
     };
 
-    std::uint32_t t[8], below[8], j[8], rank[8];
-    std::size_t at[8];
-    int lanes = 0;
-    auto flush = [&] {
-      for (int l = lanes; l < 8; ++l) t[l] = below[l] = 0, j[l] = 1;  // idle lanes end at once
-      RankEight(t, below, j, rank);
-      for (int l = 0; l < lanes; ++l) smaller[at[l]] = rank[l];
-      lanes = 0;
-    };
-    eachGroup([&](std::size_t start, std::size_t m) {
-      if (m > kLargeGroup) return;  // ranked with the group, on all threads
-      for (std::size_t k = 2; k < m; ++k) {
-        at[lanes] = start + k;
-        t[lanes] = EntryOf(sorted[start + k]);
-        below[lanes] = smaller[start + k];
-        j[lanes] = static_cast<std::uint32_t>(k);
-        if (++lanes == 8) flush();
-      }
-    });
-    if (lanes > 0) flush();
+    {
+      RankLanes lanes([&](std::size_t at, std::uint32_t rank) { smaller[at] = rank; });
+      eachGroup([&](std::size_t start, std::size_t m) {
+        if (m > kLargeGroup) return;  // ranked with the group, on all threads
+        for (std::size_t k = 2; k < m; ++k) {
+          lanes.Add(start + k, EntryOf(sorted[start + k]), smaller[start + k], static_cast<std::uint32_t>(k));
+        }
+      });
+    }
 
     eachGroup([&](std::size_t start, std::size_t m) {
       Element* group = sorted + start;
