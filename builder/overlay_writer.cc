@@ -23,7 +23,7 @@ bool CategoryWriter::BuildTree() {
 }
 
 bool CategoryWriter::Write() {
-  if (table_->BuildIndex()) {
+  if (table_->BuildIndex(tree_.Scratch())) {
     std::printf("ERROR: cannot create index for variable records, not enough memory\n");
     return false;
   }

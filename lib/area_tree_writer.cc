@@ -312,15 +312,17 @@ std::int64_t AreaTreeWriter::Measure() {
   std::size_t n = static_cast<std::size_t>(table_.count());
   depth_ = DepthFor(pool);
   Grid grid(table_.box(), depth_);
-  auto points = std::make_unique_for_overwrite<TreePoint[]>(n);
-  AdviseLargeBuffer(points.get(), n * sizeof(TreePoint));
+  static_assert(sizeof(TreePoint) >= 12, "room for the index's passes");
+  points_ = std::make_unique_for_overwrite<unsigned char[]>(n * sizeof(TreePoint));
+  AdviseLargeBuffer(points_.get(), n * sizeof(TreePoint));
+  TreePoint* points = reinterpret_cast<TreePoint*>(points_.get());
   GroupByCell(
       pool, n, grid,
       [&](std::size_t i) {
         const PointEntry& e = table_.entry(static_cast<std::int32_t>(i));
         return TreePoint{e.x, e.y, static_cast<std::uint32_t>(e.size())};
       },
-      [](std::size_t) {}, [](std::size_t, std::uint32_t, TreePoint*) {}, points.get(), &cellStart_,
+      [](std::size_t) {}, [](std::size_t, std::uint32_t, TreePoint*) {}, points, &cellStart_,
       &cellBytes_);
 
   frame_.clear();
@@ -342,9 +344,13 @@ std::int64_t AreaTreeWriter::Measure() {
     std::vector<TreePoint>& room = spare[static_cast<std::size_t>(worker)];
     if (room.size() < count) room.resize(count);
     MeasureSink sink;
-    task.size = Divide(task.box, points.get() + first, count, room.data(), sink);
+    task.size = Divide(task.box, points + first, count, room.data(), sink);
   });
   return FrameSize(0);
+}
+
+IndexScratch AreaTreeWriter::Scratch() {
+  return {points_.get(), points_ ? static_cast<std::size_t>(table_.count()) * sizeof(TreePoint) : 0};
 }
 
 bool AreaTreeWriter::Write(ByteSink* out) {
@@ -352,8 +358,7 @@ bool AreaTreeWriter::Write(ByteSink* out) {
   Grid grid(table_.box(), depth_);
   const std::vector<std::int32_t>& index = table_.index();
   std::size_t n = index.size();
-  auto points = std::make_unique_for_overwrite<TreePoint[]>(n);
-  AdviseLargeBuffer(points.get(), n * sizeof(TreePoint));
+  TreePoint* points = reinterpret_cast<TreePoint*>(points_.get());
   // Cells of leaves at the top keep index positions, to be merged by them.
   std::vector<char> inTopLeaf(grid.cells(), 0);
   for (const FrameNode& f : frame_) {
@@ -370,14 +375,14 @@ bool AreaTreeWriter::Write(ByteSink* out) {
       [&](std::size_t p, std::uint32_t cell, TreePoint* point) {
         if (inTopLeaf[cell]) point->tag = static_cast<std::uint32_t>(p);
       },
-      points.get(), &start, nullptr);
+      points, &start, nullptr);
 
   // Its cells each hold their points in index order; a leaf of the top holds
   // them all in that order, by entry.
   for (const FrameNode& f : frame_) {
     if (f.kind != FrameNode::kLeaf) continue;
-    TreePoint* run = points.get() + start[f.firstCell];
-    TreePoint* end = points.get() + start[f.endCell];
+    TreePoint* run = points + start[f.firstCell];
+    TreePoint* end = points + start[f.endCell];
     auto byTag = [](const TreePoint& a, const TreePoint& b) { return a.tag < b.tag; };
     if (!std::is_sorted(run, end, byTag)) std::sort(run, end, byTag);
     for (TreePoint* p = run; p < end; ++p) p->tag = static_cast<std::uint32_t>(index[p->tag]);
@@ -419,7 +424,7 @@ bool AreaTreeWriter::Write(ByteSink* out) {
         for (std::size_t i = piece == 0 ? 0 : pieceEnd[piece - 1]; i < pieceEnd[piece]; ++i) {
           const Job& job = jobs[i];
           const FrameNode& f = frame_[static_cast<std::size_t>(job.node)];
-          TreePoint* run = points.get() + start[f.firstCell];
+          TreePoint* run = points + start[f.firstCell];
           if (f.kind == FrameNode::kTask) {
             std::size_t count = job.to;
             std::vector<TreePoint>& room = spare[static_cast<std::size_t>(worker)];
@@ -437,6 +442,7 @@ bool AreaTreeWriter::Write(ByteSink* out) {
       [&](std::size_t, const ByteBuilder& bytes) {
         if (written && bytes.size() > 0) written = out->Write(bytes.data(), bytes.size());
       });
+  points_.reset();
   return written;
 }
 

@@ -13,9 +13,11 @@
 #define LMK_LIB_AREA_TREE_WRITER_H_
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "lmk/bounding_box.h"
+#include "lib/longitude_index.h"
 #include "lib/record_table.h"
 #include "lmk/byte_sink.h"
 
@@ -30,6 +32,10 @@ class AreaTreeWriter {
   // order of the index plays no part in it. Returns the size of the root,
   // the length of the file the tree becomes.
   std::int64_t Measure();
+
+  // Memory Measure used and Write will use again, free in between: the
+  // index can be built in it, so that no memory is made fresh for it.
+  IndexScratch Scratch();
 
   // Writes the records in pre-order to `out`; false once it refused bytes.
   // The table's index must be built, and Measure comes first.
@@ -56,6 +62,7 @@ class AreaTreeWriter {
 
   const RecordTable& table_;
   int depth_ = 1;
+  std::unique_ptr<unsigned char[]> points_;  // room for a point of the division per entry
   // Per cell of the grid: points, sum of their record sizes, and where its
   // points start in the arrays divided by cell.
   std::vector<std::uint32_t> cellCount_;

@@ -68,10 +68,22 @@ std::size_t PiecesFor(std::size_t n, const WorkerPool& pool) {
 // Sorts the elements of all entries: first by the top bits of the key's
 // offset from the smallest key into buckets, each a run of the output, then
 // every bucket by the remaining bits.
-std::unique_ptr<Element[]> SortByKey(const KeyColumn& keys, WorkerPool& pool) {
+// Memory for the passes: the caller's scratch where it is large enough,
+// else memory of its own.
+template <class T>
+T* Space(std::size_t n, const IndexScratch& scratch, std::size_t at, std::unique_ptr<T[]>* owned) {
+  if (scratch.data && scratch.bytes >= at + n * sizeof(T)) {
+    return reinterpret_cast<T*>(static_cast<unsigned char*>(scratch.data) + at);
+  }
+  *owned = std::make_unique_for_overwrite<T[]>(n);
+  AdviseLargeBuffer(owned->get(), n * sizeof(T));
+  return owned->get();
+}
+
+Element* SortByKey(const KeyColumn& keys, WorkerPool& pool, const IndexScratch& space,
+                   std::unique_ptr<Element[]>* owned) {
   std::size_t n = keys.count;
-  auto sorted = std::make_unique_for_overwrite<Element[]>(n);
-  AdviseLargeBuffer(sorted.get(), n * sizeof(Element));
+  Element* sorted = Space<Element>(n, space, 0, owned);
   std::size_t pieces = PiecesFor(n, pool);
 
   std::vector<std::uint32_t> lows(pieces, 0xFFFFFFFFu), highs(pieces, 0);
@@ -125,7 +137,7 @@ std::unique_ptr<Element[]> SortByKey(const KeyColumn& keys, WorkerPool& pool) {
   // Within a bucket: stable passes over the `shift` low bits of the offset.
   std::vector<std::vector<Element>> scratch(static_cast<std::size_t>(pool.threads()));
   pool.ForEach(buckets, [&](std::size_t b, int worker) {
-    Element* first = sorted.get() + bucketStart[b];
+    Element* first = sorted + bucketStart[b];
     std::size_t m = bucketStart[b + 1] - bucketStart[b];
     if (m < 2) return;
     if (m <= 48) {
@@ -165,7 +177,7 @@ std::unique_ptr<Element[]> SortByKey(const KeyColumn& keys, WorkerPool& pool) {
 // entries of its own block, over each block's positions, gathered in order,
 // with a count per entry.
 std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std::size_t n,
-                                                     WorkerPool& pool) {
+                                                     WorkerPool& pool, const IndexScratch& space) {
   constexpr int kBlockBits = 16;
   constexpr std::uint32_t kLowMask = (1u << kBlockBits) - 1;
   constexpr std::uint32_t kTied = 1u << kBlockBits;
@@ -203,8 +215,8 @@ std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std:
   // Every block's elements in position order: the low bits of the entry
   // number and whether the element is tied; a tied one gets its count in
   // its own block in their place.
-  auto gathered = std::make_unique_for_overwrite<std::uint32_t[]>(n);
-  AdviseLargeBuffer(gathered.get(), n * sizeof(std::uint32_t));
+  std::unique_ptr<std::uint32_t[]> ownGathered;
+  std::uint32_t* gathered = Space<std::uint32_t>(n, space, n * sizeof(Element), &ownGathered);
   auto eachSlot = [&](std::size_t r, auto visit) {
     std::vector<std::size_t> next(blocks);
     for (std::size_t b = 0; b < blocks; ++b) next[b] = blockStart[b] + before[r * blocks + b];
@@ -506,12 +518,13 @@ std::int64_t BisectionPosition(std::int64_t n, std::int64_t smaller, std::int64_
   return lo;
 }
 
-std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys) {
+std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, const IndexScratch& scratch) {
   WorkerPool& pool = Workers();
   std::size_t n = keys.count;
   std::vector<std::int32_t> index;
   if (n == 0) return index;
-  std::unique_ptr<Element[]> sorted = SortByKey(keys, pool);
+  std::unique_ptr<Element[]> owned;
+  Element* sorted = SortByKey(keys, pool, scratch, &owned);
 
   std::size_t pieces = PiecesFor(n, pool);
   std::vector<char> tied(pieces, 0);
@@ -525,8 +538,8 @@ std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys) {
     }
   });
   if (std::find(tied.begin(), tied.end(), 1) != tied.end()) {
-    std::unique_ptr<std::uint32_t[]> smaller = CountEarlierSmaller(sorted.get(), n, pool);
-    OrderTiedGroups(sorted.get(), n, smaller.get(), pool);
+    std::unique_ptr<std::uint32_t[]> smaller = CountEarlierSmaller(sorted, n, pool, scratch);
+    OrderTiedGroups(sorted, n, smaller.get(), pool);
   }
 
   index.resize(n);

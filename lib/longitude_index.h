@@ -40,8 +40,15 @@ struct KeyColumn {
 // `smaller` of them are below it and `equal` of them equal it.
 std::int64_t BisectionPosition(std::int64_t n, std::int64_t smaller, std::int64_t equal);
 
+// Memory the build of the index may use for its passes instead of its own:
+// 12 bytes per entry serve them all.
+struct IndexScratch {
+  void* data = nullptr;  // aligned for 8-byte values
+  std::size_t bytes = 0;
+};
+
 // Entry numbers (positions in `keys`) in index order.
-std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys);
+std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, const IndexScratch& scratch = {});
 std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys);
 
 }  // namespace lmk

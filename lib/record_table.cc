@@ -125,11 +125,12 @@ void RecordTable::Finish(std::uint8_t recordType, const BoundingBox& box) {
   });
 }
 
-Error RecordTable::BuildIndex() {
+Error RecordTable::BuildIndex(const IndexScratch& scratch) {
   try {
     index_ = OrderByLongitudeInsertion(
         KeyColumn{reinterpret_cast<const unsigned char* const*>(entries_.segments()), kEntrySegmentBits,
-                  sizeof(PointEntry), offsetof(PointEntry, x), entries_.size()});
+                  sizeof(PointEntry), offsetof(PointEntry, x), entries_.size()},
+        scratch);
   } catch (const std::bad_alloc&) {
     return {ErrorKind::kOutOfMemory, 0, "cannot create the longitude index"};
   }

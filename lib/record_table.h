@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/byte_builder.h"
+#include "lib/longitude_index.h"
 #include "lib/segmented_array.h"
 #include "lmk/bounding_box.h"
 #include "lmk/byte_source.h"
@@ -78,8 +79,9 @@ class RecordTable {
   // fails, kPointTooLong for an entry above kMaxEntrySize.
   Error Load(ByteSource* file);
 
-  // Builds the longitude index: kOutOfMemory when it cannot be made.
-  Error BuildIndex();
+  // Builds the longitude index, in `scratch` where it is large enough:
+  // kOutOfMemory when it cannot be made.
+  Error BuildIndex(const IndexScratch& scratch = {});
 
   // The bisection over the first n positions of the index.
   std::int32_t FindInsertPosition(std::int32_t n, std::int32_t key) const;

@@ -23,7 +23,7 @@ Error WriteTableOverlay(RecordTable* table, ByteSink* sink) {
   AreaTreeWriter tree(*table);
   std::int64_t size = tree.Measure();
   if (size > kLmkMaxFileSize) return TooLarge(size);
-  if (Error e = table->BuildIndex()) return e;
+  if (Error e = table->BuildIndex(tree.Scratch())) return e;
   if (!tree.Write(sink)) return {ErrorKind::kWrite, 0, "the overlay could not be written"};
   return {};
 }
