@@ -268,7 +268,8 @@ int AreaTreeWriter::BuildFrame(const BoundingBox& box, int level, std::uint32_t 
       std::int64_t count = static_cast<std::int64_t>(cellStart_[first + span] - cellStart_[first]);
       if (count == 0) continue;
       if (half < 0) {
-        half = AddFrameNode(FrameNode::kArea, division.Half(k), first, first + 2 * span);
+        std::uint32_t halfFirst = firstCell + static_cast<std::uint32_t>(2 * k) * span;
+        half = AddFrameNode(FrameNode::kArea, division.Half(k), halfFirst, halfFirst + 2 * span);
         frame_[static_cast<std::size_t>(node)].children.push_back(half);
       }
       BoundingBox quarter = division.Quarter(k, q);

@@ -19,6 +19,7 @@ class ByteBuilder {
   }
   void Advance(std::size_t n) { size_ += n; }
   void Append(const void* data, std::size_t n) {
+    if (n == 0) return;  // an empty buffer has no storage to copy to
     std::memcpy(Reserve(n), data, n);
     size_ += n;
   }
