@@ -174,7 +174,8 @@ int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
         }
       },
       [&](std::size_t, const ByteBuilder& text) {
-        out->Raw(reinterpret_cast<const char*>(text.data()), text.size());
+        // A block of areas alone makes no text, and no storage for it.
+        if (text.size() > 0) out->Raw(reinterpret_cast<const char*>(text.data()), text.size());
         if (out->failed()) outputFailed.store(true, std::memory_order_relaxed);
       });
   if (out->failed()) return kOutputFailed;
