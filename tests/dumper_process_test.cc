@@ -24,14 +24,7 @@ namespace {
 const std::string kBanner = "LmkText version 1.1\nUsage:\n\tLmkText [filename.LMx] [output-file]\n";
 const std::string kEndOfFile = "Unexpected end-of-file: file not completely processed...\n";
 
-// The exit status as the platform reports a negative one.
-int Status(int status) {
-#if defined(_WIN32)
-  return status;
-#else
-  return status & 0xFF;
-#endif
-}
+int Status(int status) { return ReportedStatus(status); }
 
 
 // A record head with any type and size, then `body` as given.

@@ -237,4 +237,12 @@ std::string LmkTextPath() { return LMK_TEXT_PATH; }
 std::string LmkInfoPath() { return LMK_INFO_PATH; }
 std::string SourceDir() { return LMK_SOURCE_DIR; }
 
+int ReportedStatus(int status) {
+#if defined(_WIN32)
+  return status;
+#else
+  return status & 0xFF;
+#endif
+}
+
 }  // namespace lmk::test

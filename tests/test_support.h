@@ -57,6 +57,10 @@ ProcessResult RunProcessSplit(const std::string& program, const std::vector<std:
 void CheckBuiltOverlay(const std::string& program, const std::vector<std::string>& args,
                        const std::string& workingDir, int status);
 
+// A program's exit status as RunProcess reports it: negative ones as they
+// are on Windows, modulo 256 on POSIX.
+int ReportedStatus(int status);
+
 // The programs under test.
 std::string LmkBuildPath();
 std::string LmkTextPath();

@@ -145,7 +145,7 @@ TEST(ThreadCount, DumpGivesTheSameTextAndMessagesOnOneThreadAndOnMany) {
     const char* message;  // what ends the reading, before the closing note
   } cases[] = {{"whole", overlay, 0, ""},
                {"cut", cut, 0, "Unexpected end-of-file: file not completely processed...\n"},
-               {"unknown type", unknown, 250, "Record type unknown in this version of LmkText\n"}};
+               {"unknown type", unknown, -6, "Record type unknown in this version of LmkText\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFileBytes(dir / "x.lmk", c.bytes);
@@ -154,7 +154,7 @@ TEST(ThreadCount, DumpGivesTheSameTextAndMessagesOnOneThreadAndOnMany) {
       SCOPED_TRACE(threads);
       std::remove((dir / "x.asc").c_str());
       ProcessResult r = RunWithThreads(threads, LmkTextPath(), {"x.lmk"}, dir.path());
-      EXPECT_EQ(c.status, r.status) << r.output;
+      EXPECT_EQ(ReportedStatus(c.status), r.status) << r.output;
       std::string text = ReadFileBytes(dir / "x.asc");
       if (firstOutput.empty()) {
         firstText = text;
