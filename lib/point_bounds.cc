@@ -1,16 +1,19 @@
-#include "gdal/tree_bounds.h"
+#include "lmk/point_bounds.h"
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "lmk/lmk_reader.h"
 #include "lmk/lmk_record.h"
 
-namespace lmk::ogr {
+namespace lmk {
 
 namespace {
 
 enum class Edge { kWest, kEast, kSouth, kNorth };
+constexpr Edge kEdges[] = {Edge::kWest, Edge::kEast, Edge::kSouth, Edge::kNorth};
 
 struct Area {
   std::int64_t offset;
@@ -38,8 +41,17 @@ std::int64_t Coordinate(const LmkRecord& point, Edge edge) {
   return edge == Edge::kWest || edge == Edge::kEast ? point.x : point.y;
 }
 
-// The point coordinate furthest towards `edge`, or none without points.
-bool Search(LmkReader* reader, const Area& root, Edge edge, std::optional<std::int64_t>* best) {
+using Best = std::optional<std::int64_t>;
+
+void Take(const LmkRecord& point, Edge edge, Best* best) {
+  std::int64_t c = Coordinate(point, edge);
+  if (!*best || Beyond(c, **best, edge)) *best = c;
+}
+
+// The point coordinate furthest towards `edge` under `root`, into `best`.
+// The reader reads every record alone (ReadAt), so each one is checked
+// against its own area here.
+Error Search(LmkReader* reader, const Area& root, Edge edge, Best* best) {
   std::vector<Area> stack{root};
   std::vector<Area> children;
   LmkRecord record;
@@ -48,12 +60,21 @@ bool Search(LmkReader* reader, const Area& root, Edge edge, std::optional<std::i
     stack.pop_back();
     if (*best && !Beyond(Reach(area.box, edge), **best, edge)) continue;
     children.clear();
-    std::int64_t end = area.offset + area.size;
+    const std::int64_t end = area.offset + area.size;
     for (std::int64_t at = area.offset + kLmkAreaHeadSize; at < end; at += record.size) {
-      if (!reader->ReadAt(at, &record) || record.size < kLmkHeadSize || at + record.size > end) return false;
+      if (end - at < kLmkHeadSize) {
+        return {ErrorKind::kAreaSizeMismatch, area.offset,
+                "area of " + std::to_string(area.size) + " bytes ends in " + std::to_string(end - at) +
+                    " bytes at offset " + std::to_string(at) + ", too few for a record head"};
+      }
+      if (!reader->ReadAt(at, &record)) return reader->error();
+      if (at + record.size > end) {
+        return {ErrorKind::kBeyondParent, at,
+                "record of " + std::to_string(record.size) + " bytes reaches past the end of its area at offset " +
+                    std::to_string(area.offset) + " at offset " + std::to_string(end)};
+      }
       if (record.IsPoint()) {
-        std::int64_t c = Coordinate(record, edge);
-        if (!*best || Beyond(c, **best, edge)) *best = c;
+        Take(record, edge, best);
       } else if (record.type == kLmkArea) {
         children.push_back({at, record.size, record.box});
       }
@@ -64,27 +85,37 @@ bool Search(LmkReader* reader, const Area& root, Edge edge, std::optional<std::i
     });
     stack.insert(stack.end(), children.begin(), children.end());
   }
-  return true;
+  return Error();
 }
 
 }  // namespace
 
-bool TreeBounds(ByteSource* source, const LmkRecord& root, PointBounds* bounds) {
+Error FindPointBounds(ByteSource* source, PointBounds* bounds) {
+  const std::int64_t size = source->Size();
+  if (size < 0) return {ErrorKind::kSeek, 0, "the length of the data cannot be told"};
   LmkReader reader(source);
-  Area top{root.offset, root.size, root.box};
-  std::optional<std::int64_t> west, east, south, north;
-  if (!Search(&reader, top, Edge::kWest, &west) || !Search(&reader, top, Edge::kEast, &east) ||
-      !Search(&reader, top, Edge::kSouth, &south) || !Search(&reader, top, Edge::kNorth, &north)) {
-    return false;
+  Best best[4];
+  LmkRecord record;
+  // The top-level records one by one: an overlay as LmkBuild writes it has
+  // one, its root area.
+  for (std::int64_t at = 0; at < size; at += record.size) {
+    if (!reader.ReadAt(at, &record)) return reader.error();
+    if (record.IsPoint()) {
+      for (int i = 0; i < 4; ++i) Take(record, kEdges[i], &best[i]);
+    } else if (record.type == kLmkArea) {
+      for (int i = 0; i < 4; ++i) {
+        if (Error e = Search(&reader, {at, record.size, record.box}, kEdges[i], &best[i])) return e;
+      }
+    }
   }
   *bounds = PointBounds();
-  if (!west) return true;
+  if (!best[0]) return Error();
   bounds->empty = false;
-  bounds->west = static_cast<std::int32_t>(*west);
-  bounds->east = static_cast<std::int32_t>(*east);
-  bounds->south = static_cast<std::int32_t>(*south);
-  bounds->north = static_cast<std::int32_t>(*north);
-  return true;
+  bounds->west = static_cast<std::int32_t>(*best[0]);
+  bounds->east = static_cast<std::int32_t>(*best[1]);
+  bounds->south = static_cast<std::int32_t>(*best[2]);
+  bounds->north = static_cast<std::int32_t>(*best[3]);
+  return Error();
 }
 
-}  // namespace lmk::ogr
+}  // namespace lmk
