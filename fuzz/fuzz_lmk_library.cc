@@ -1,8 +1,9 @@
 // The library's LMK reading on arbitrary bytes: both reader modes, the box
-// query and the structure check. The check agrees with the tests' own
-// checker (what it finds at fault, that checker rejects; what that checker
-// accepts, it passes), and on files whose points lie inside their boxes the
-// query gives exactly the points a full walk filters by the box.
+// query, the point bounds and the structure check. The check agrees with the
+// tests' own checker (what it finds at fault, that checker rejects; what that
+// checker accepts, it passes), and on files whose points lie inside their
+// boxes the query gives exactly the points a full walk filters by the box,
+// and the bounds through the tree are those of the walk's points.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "lmk/box_query.h"
 #include "lmk/lmk_reader.h"
+#include "lmk/point_bounds.h"
 #include "lmk/structure_check.h"
 
 namespace {
@@ -80,9 +82,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (independent.ok) FUZZ_CHECK(report.ok(), "the tests' checker accepts the file");
 
+  // The bounds on any bytes: an error or bounds, never a crash.
+  lmk::PointBounds bounds;
+  lmk::MemorySource boundsSource(bytes);
+  lmk::Error boundsError = lmk::FindPointBounds(&boundsSource, &bounds);
+
   bool inside = wellFormed;
   for (const lmk::Fault& f : report.faults) inside = inside && f.rule != lmk::kRulePointInside;
   if (!inside) return 0;
+  FUZZ_CHECK(!boundsError, boundsError.reason);
+  lmk::PointBounds walked;
+  for (const Point& p : points) {
+    walked.west = walked.empty ? p.x : std::min(walked.west, p.x);
+    walked.east = walked.empty ? p.x : std::max(walked.east, p.x);
+    walked.south = walked.empty ? p.y : std::min(walked.south, p.y);
+    walked.north = walked.empty ? p.y : std::max(walked.north, p.y);
+    walked.empty = false;
+  }
+  FUZZ_CHECK(bounds == walked, "the bounds through the tree are those of the walk");
   // Boxes from the data: around its points, and from its last bytes.
   std::vector<lmk::BoundingBox> boxes;
   for (std::size_t i = 0; i + 1 < points.size() && boxes.size() < 4; i += 2) {
