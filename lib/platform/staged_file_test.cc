@@ -42,7 +42,7 @@ TEST(StagedFile, TheTargetHoldsTheOldFileOrTheWholeNewOneAndNothingIsLeftBeside)
     {
       StagedFile staged;
       ASSERT_TRUE(staged.Begin(target, ".test-")) << c.what;
-      EXPECT_EQ(staged.temporary().rfind(dir.path() + "/.test-", 0), 0u) << staged.temporary();
+      EXPECT_EQ(staged.temporary().rfind(dir / ".test-", 0), 0u) << staged.temporary();
       ASSERT_TRUE(staged.sink()->Write("new", 3));
       // The target is untouched until the install.
       EXPECT_EQ(ListNames(dir.path()).size(), c.existing ? 2u : 1u) << c.what;
