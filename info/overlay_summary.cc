@@ -58,6 +58,7 @@ class LeafCounter {
 
 void SummarizeLmk(ByteSource* source, OverlaySummary* s, OverlayVisitor* visitor) {
   LmkReader reader(source, s->mode);
+  reader.ReadStrings(false);
   LmkRecord r;
   LeafCounter leaves(s);
   while (reader.Next(&r)) {
