@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#if !defined(_WIN32)
+#include <signal.h>
+#include <unistd.h>
+#endif
 #include "lib/platform/platform.h"
 #include "tests/child_process.h"
 #include "tests/lmk_checker.h"
@@ -605,6 +610,52 @@ TEST(InfoProcess, PictureFileIsReplacedWholeOrNotAtAll) {
   EXPECT_EQ(2, r.status);
   EXPECT_EQ("LmkInfo: no/such/dir/x.svg: cannot be created\n", r.errors);
   EXPECT_EQ(std::vector<std::string>({"a.lmk", "old.svg"}), ListNames(dir.path()));
+}
+
+// SIGINT, SIGTERM and SIGHUP while the picture is being written (its work
+// directory exists): the run removes that directory, leaves the earlier
+// picture or the whole new one, and ends by that very signal. The moment
+// is caught by watching the directory, so a run that ends first is run
+// again; each signal must land at least once.
+TEST(InfoProcess, InterruptWhileWritingThePictureLeavesNothing) {
+  TempDir dir;
+  // 50,000 points are drawn as dots: the largest picture, the longest write.
+  Build(dir, "dots", PoiText(UniformWorldPoints(50000, 41)));
+  ASSERT_EQ(0, Info({"--svg", "whole.svg", "dots.lmk"}, dir.path()).status);
+  const std::string whole = ReadFileBytes(dir / "whole.svg");
+  const std::vector<std::string> names = {"dots.asc", "dots.bmp", "dots.lmk", "pic.svg", "whole.svg"};
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    int caught = 0;
+    for (int attempt = 0; attempt < 30 && caught == 0; ++attempt) {
+      WriteFileBytes(dir / "pic.svg", "earlier");
+      ChildProcess info;
+      ASSERT_TRUE(info.Start(LmkInfoPath(), {"--svg", "pic.svg", "dots.lmk"}, dir.path()));
+      bool sent = false;
+      while (!sent && info.Running()) {
+        info.Poll();
+        for (const std::string& name : ListNames(dir.path())) {
+          if (!sent && name.rfind("LmkInfo-work-", 0) == 0) {
+            info.Kill(signal);
+            sent = true;
+          }
+        }
+        if (!sent) usleep(50);
+      }
+      int status = info.Wait();
+      const std::string picture = ReadFileBytes(dir / "pic.svg");
+      EXPECT_TRUE(picture == "earlier" || picture == whole) << "a partial picture of " << picture.size() << " bytes";
+      EXPECT_EQ(names, ListNames(dir.path()));
+      if (!sent || !info.killedBy(signal)) {
+        // Ended before the signal came: a whole run.
+        EXPECT_EQ(0, status) << info.output();
+        EXPECT_TRUE(picture == whole);
+        continue;
+      }
+      ++caught;
+    }
+    EXPECT_EQ(1, caught) << "no run was caught while it wrote its picture";
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)
