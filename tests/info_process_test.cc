@@ -306,10 +306,10 @@ struct DumpLine {
   std::int64_t x, y;
 };
 
-std::vector<DumpLine> DumpedPoints(const TempDir& dir, const std::string& overlay) {
+std::vector<DumpLine> DumpedPoints(const TempDir& dir, const std::string& overlay, int status = 0) {
   const std::string text = overlay + ".txt";
   ProcessResult r = RunProcess(LmkTextPath(), {overlay, text}, dir.path());
-  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_EQ(status, r.status) << r.output;
   std::vector<DumpLine> lines;
   std::istringstream in(ReadFileBytes(dir / text));
   std::string line;
@@ -379,6 +379,54 @@ TEST(InfoProcess, PointsOfABoxAreTheFilteredDump) {
     ProcessResult r = Info({"--points", box.text, "many.lmk"}, dir.path());
     EXPECT_EQ(0, r.status) << box.text << r.errors;
     EXPECT_EQ(expected, r.output) << box.text << ": " << inside << " points expected";
+  }
+
+  // A damaged overlay gives the points that LmkText reads of it, then the
+  // fault and status 1: one cut short, whose root reaches past the end, in
+  // the world box and in a small one, and one with a record of an unknown
+  // type among its points (LmkText: -6) in the world box, which reads every
+  // area (a small box that misses the damaged area never sees it).
+  const std::string whole = ReadFileBytes(dir / "many.lmk");
+  LmkCheckResult shape = CheckLmkFile(whole, 3);
+  ASSERT_TRUE(shape.ok) << shape.error;
+  const std::int64_t middle = shape.points[shape.points.size() / 2].offset;
+  struct Damage {
+    const char* name;
+    std::string bytes;
+    int dumpStatus;
+    std::string error;
+    bool smallBox;
+  };
+  const Damage damages[] = {
+      {"cut.lmk", whole.substr(0, static_cast<std::size_t>(middle) + 9), 0,
+       "offset " + std::to_string(middle) + ": the data ends inside a record's body", true},
+      {"unknown.lmk", Replaced(whole, static_cast<std::size_t>(middle), "\x07"), 250,
+       "offset " + std::to_string(middle) + ": unknown record type 7", false},
+  };
+  for (const Damage& d : damages) {
+    WriteFileBytes(dir / d.name, d.bytes);
+    const std::vector<DumpLine> read = DumpedPoints(dir, d.name, d.dumpStatus);
+    ASSERT_GT(read.size(), 1000u) << d.name;
+    std::vector<Box> damageBoxes = {boxes[0]};
+    if (d.smallBox) {
+      const DumpLine& p = read[read.size() / 3];
+      damageBoxes.push_back({Degrees(p.x - 50000) + "," + Degrees(p.y - 50000) + "," + Degrees(p.x + 50000) + "," +
+                                 Degrees(p.y + 50000),
+                             p.x - 50000, p.y - 50000, p.x + 50000, p.y + 50000});
+    }
+    for (const Box& box : damageBoxes) {
+      std::string expected;
+      for (const DumpLine& line : read) {
+        if (line.x >= box.west && line.x < box.east && line.y >= box.south && line.y < box.north) {
+          expected += line.line;
+        }
+      }
+      ASSERT_NE("", expected) << d.name << ", box " << box.text;
+      ProcessResult r = Info({"--points", box.text, d.name}, dir.path());
+      EXPECT_EQ(1, r.status) << d.name;
+      EXPECT_EQ(expected, r.output) << d.name << ", box " << box.text;
+      EXPECT_EQ("LmkInfo: " + std::string(d.name) + ": " + d.error + "\n", r.errors) << d.name;
+    }
   }
 
   // LMQ has no tree: every record is looked at.
