@@ -2,6 +2,7 @@
 // fault lines, --points against the dump, --json read back by Python's json,
 // and --svg parsed as XML and rendered.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -536,12 +537,15 @@ struct Rendered {
   std::string frame;   // x y width height west south east north
   std::string raster;  // one line per embedded PNG: width height pixels shown
   std::string pixels;  // "r g b a" per asked pixel
+  double cornerDistance = 0;  // pixels from the probed map corner to the nearest point
 };
 
 // Checks that `svg` is well-formed (xmllint and Python's parser), renders
-// it with rsvg-convert at `zoom` and reads the pixels of `points` and of
-// the picture's top left corner.
-Rendered Render(const TempDir& dir, const std::string& svg, const std::vector<TestPoint>& points, double zoom) {
+// it with rsvg-convert at `zoom` and reads the pixels of the picture's top
+// left corner, of `shown`, and of the corner of the map (3 pixels inside its
+// frame) farthest from every point of `all`.
+Rendered Render(const TempDir& dir, const std::string& svg, const std::vector<TestPoint>& shown,
+                const std::vector<TestPoint>& all, double zoom) {
   Rendered out;
   const std::string xmllint = FindTool("xmllint"), rsvg = FindTool("rsvg-convert"), python = FindTool("python3");
   ProcessResult lint = RunProcessSplit(xmllint, {"--noout", svg}, dir.path());
@@ -552,30 +556,55 @@ Rendered Render(const TempDir& dir, const std::string& svg, const std::vector<Te
   ProcessResult render = RunProcessSplit(rsvg, {"-z", std::to_string(zoom), "-o", "picture.png", svg}, dir.path());
   EXPECT_EQ(0, render.status) << render.errors;
   std::vector<std::string> args = {probe, "pixels", "picture.png", "0", "0"};
-  for (const TestPoint& p : points) {
+  for (const TestPoint& p : shown) {
     std::vector<int> at = PixelOf(out.frame, p.x, p.y, zoom);
     args.push_back(std::to_string(at[0]));
     args.push_back(std::to_string(at[1]));
   }
+  std::istringstream in(out.frame);
+  double left = 0, top = 0, width = 0, height = 0;
+  in >> left >> top >> width >> height;
+  std::vector<int> far;
+  for (double cx : {left + 3, left + width - 3}) {
+    for (double cy : {top + 3, top + height - 3}) {
+      double nearest = 1e18;
+      for (const TestPoint& p : all) {
+        std::vector<int> at = PixelOf(out.frame, p.x, p.y, 1.0);
+        nearest = std::min(nearest, std::hypot(at[0] - cx, at[1] - cy));
+      }
+      if (nearest * zoom > out.cornerDistance) {
+        out.cornerDistance = nearest * zoom;
+        far = {static_cast<int>(cx * zoom), static_cast<int>(cy * zoom)};
+      }
+    }
+  }
+  args.push_back(std::to_string(far[0]));
+  args.push_back(std::to_string(far[1]));
   ProcessResult pixels = RunProcessSplit(python, args, dir.path());
   EXPECT_EQ(0, pixels.status) << pixels.errors;
   out.pixels = pixels.output;
   return out;
 }
 
-// Every pixel after the first (the corner) is red, the colour of dots and
-// of the density ramp's upper half; the corner is the white page.
-void ExpectPointsShownAndCornerBlank(const std::string& pixels, std::size_t points) {
-  std::istringstream in(pixels);
-  int r, g, b, a;
-  ASSERT_TRUE(in >> r >> g >> b >> a);
-  EXPECT_TRUE(r == 255 && g == 255 && b == 255 && a == 255) << "corner " << pixels;
-  std::size_t n = 0;
-  while (in >> r >> g >> b >> a) {
-    EXPECT_TRUE(r > g + 60 && r > b + 60) << "point " << n << ": " << r << " " << g << " " << b;
-    ++n;
+// The first pixel (the picture's corner) is the white page; those of the
+// points are red, the colour of dots and of the density ramp's upper half;
+// the last, the map's corner far from every point, shows neither a dot nor
+// any density (whose colours are all warm): the map's ground, a box's
+// shading or a degree line, all of them bluish grey.
+void ExpectPointsShownAndCornersBlank(const Rendered& picture, std::size_t points) {
+  EXPECT_GT(picture.cornerDistance, 20) << "no corner of the map lies far from the points";
+  std::istringstream in(picture.pixels);
+  std::vector<std::vector<int>> pixels;
+  for (int r, g, b, a; in >> r >> g >> b >> a;) pixels.push_back({r, g, b, a});
+  ASSERT_EQ(points + 2, pixels.size()) << picture.pixels;
+  EXPECT_EQ((std::vector<int>{255, 255, 255, 255}), pixels.front()) << "corner " << picture.pixels;
+  for (std::size_t n = 1; n <= points; ++n) {
+    const std::vector<int>& p = pixels[n];
+    EXPECT_TRUE(p[0] > p[1] + 60 && p[0] > p[2] + 60) << "point " << n << ": " << p[0] << " " << p[1] << " " << p[2];
   }
-  EXPECT_EQ(points, n);
+  const std::vector<int>& corner = pixels.back();
+  EXPECT_TRUE(corner[2] >= corner[0] && corner[3] == 255)
+      << "map corner: " << corner[0] << " " << corner[1] << " " << corner[2] << " " << corner[3];
 }
 
 TEST(InfoProcess, PictureWithDots) {
@@ -593,9 +622,11 @@ TEST(InfoProcess, PictureWithDots) {
   // Dom Tower, Paris Eiffel Tower and London Charing Cross.
   const std::vector<TestPoint> shown = {{511032, 5208897, "", "", ""}, {229448, 4885826, "", "", ""},
                                         {-12755, 5150735, "", "", ""}};
-  Rendered picture = Render(dir, "pois.svg", shown, 1.0);
+  LmkCheckResult c = CheckLmkFile(ReadFileBytes(dir / "pois.lmk"), 3);
+  ASSERT_TRUE(c.ok) << c.error;
+  Rendered picture = Render(dir, "pois.svg", shown, PointsOf(c.points), 1.0);
   EXPECT_EQ("", picture.raster);
-  ExpectPointsShownAndCornerBlank(picture.pixels, shown.size());
+  ExpectPointsShownAndCornersBlank(picture, shown.size());
   EXPECT_EQ(std::vector<std::string>({"picture.png", "pois.asc", "pois.bmp", "pois.lmk", "pois.svg"}),
             ListNames(dir.path()));
 }
@@ -614,13 +645,13 @@ TEST(InfoProcess, PictureWithADensityRaster) {
   EXPECT_LT(svg.size(), 1000000u);
   EXPECT_NE(svg.find("points per pixel"), std::string::npos);
   const std::vector<TestPoint> some(points.begin(), points.begin() + 12);
-  Rendered picture = Render(dir, "dense.svg", some, 0.5);
+  Rendered picture = Render(dir, "dense.svg", some, points, 0.5);
   std::istringstream raster(picture.raster);
   int width = 0, height = 0, filled = 0;
   raster >> width >> height >> filled;
   EXPECT_GT(filled, 0) << picture.raster;
   EXPECT_LT(filled, width * height / 2) << "12 clusters cover only part of the map";
-  ExpectPointsShownAndCornerBlank(picture.pixels, some.size());
+  ExpectPointsShownAndCornersBlank(picture, some.size());
 }
 
 // The picture in the README is the one LmkInfo draws of the example today.
