@@ -272,7 +272,7 @@ TEST(InfoProcess, UsageAndOpenErrors) {
       {{"--frobnicate", "a.lmk"}, "LmkInfo: unknown option --frobnicate\n"},
       {{"--points", "1,2", "a.lmk"},
        "LmkInfo: bad box \"1,2\": give W,S,E,N in decimal degrees, such as 4.5,51.9,5.5,52.5\n"},
-      {{"missing.lmk"}, "LmkInfo: missing.lmk: cannot open"},
+      {{"missing.lmk"}, "LmkInfo: missing.lmk: no such file\n"},
       {{"--check", "."}, "LmkInfo: .: is a directory, not an overlay file\n"},
   };
   for (const Case& c : cases) {
