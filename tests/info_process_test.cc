@@ -429,6 +429,24 @@ TEST(InfoProcess, PointsOfABoxAreTheFilteredDump) {
       EXPECT_EQ("LmkInfo: " + std::string(d.name) + ": " + d.error + "\n", r.errors) << d.name;
     }
   }
+  // The points come through the box query: a box west of the damaged leaf
+  // never reads it, and gives its points of the sound file with status 0.
+  std::int64_t leaf = 0;
+  for (const CheckedPoint& c : shape.points) {
+    if (c.offset == middle) leaf = c.leafOffset;
+  }
+  std::int32_t leafWest = 0;
+  std::memcpy(&leafWest, whole.data() + leaf + 13, 4);  // east, north, west, south behind the head
+  ASSERT_GT(leafWest, -17000000);
+  const Box westOfLeaf = {"-180,-90," + Degrees(leafWest) + ",90", -18000000, -9000000, leafWest, 9000000};
+  std::string westLines;
+  for (const DumpLine& d : dump) {
+    if (d.x < westOfLeaf.east) westLines += d.line;
+  }
+  ASSERT_NE("", westLines);
+  ProcessResult west = Info({"--points", westOfLeaf.text, "unknown.lmk"}, dir.path());
+  EXPECT_EQ(0, west.status) << west.errors;
+  EXPECT_EQ(westLines, west.output);
 
   // LMQ has no tree: every record is looked at.
   std::string lmq;
