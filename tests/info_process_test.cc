@@ -391,6 +391,11 @@ TEST(InfoProcess, PointsOfABoxAreTheFilteredDump) {
   LmkCheckResult shape = CheckLmkFile(whole, 3);
   ASSERT_TRUE(shape.ok) << shape.error;
   const std::int64_t middle = shape.points[shape.points.size() / 2].offset;
+#if defined(_WIN32)
+  const int unknownTypeStatus = -6;  // the whole 32-bit exit code
+#else
+  const int unknownTypeStatus = -6 & 0xFF;
+#endif
   struct Damage {
     const char* name;
     std::string bytes;
@@ -401,7 +406,7 @@ TEST(InfoProcess, PointsOfABoxAreTheFilteredDump) {
   const Damage damages[] = {
       {"cut.lmk", whole.substr(0, static_cast<std::size_t>(middle) + 9), 0,
        "offset " + std::to_string(middle) + ": the data ends inside a record's body", true},
-      {"unknown.lmk", Replaced(whole, static_cast<std::size_t>(middle), "\x07"), 250,
+      {"unknown.lmk", Replaced(whole, static_cast<std::size_t>(middle), "\x07"), unknownTypeStatus,
        "offset " + std::to_string(middle) + ": unknown record type 7", false},
   };
   for (const Damage& d : damages) {
