@@ -10,7 +10,8 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "tests/child_process.h"
 #endif
 #include "tests/test_support.h"
 
@@ -230,11 +231,18 @@ TEST_F(BuildProcess, BadInputIsReportedAndNothingIsMade) {
 }
 
 #if !defined(_WIN32)
+// Root reads every file: as root the build runs as "nobody", and the test
+// fails if it cannot.
 TEST_F(BuildProcess, UnreadableInput) {
-  if (geteuid() == 0) GTEST_SKIP() << "every file is readable for root";
+  ChildOptions options;
+  TempDir programDir;
+  std::string error;
+  const std::string program = UnprivilegedProgram(LmkBuildPath(), dir_.path(), programDir.path(), &options, &error);
+  ASSERT_FALSE(program.empty()) << error;
   Write("secret.asc", "1 1 A\n");
   ASSERT_EQ(0, chmod(Path("secret.asc").c_str(), 0));
-  ProcessResult r = Build({"secret.asc"});
+  LimitedResult r = RunChild(program, {"secret.asc"}, dir_.path(), options);
+  ASSERT_NE(kChildSetupFailed, r.status) << r.output;
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos, r.output.find("Error, could not open input file secret.asc\n"));
   EXPECT_FALSE(FileExists(Path("secret.lmk")));

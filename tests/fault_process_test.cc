@@ -5,7 +5,6 @@
 #if !defined(_WIN32)
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -345,20 +344,10 @@ TEST_F(Faults, OutputsThatCannotBeMade) {
 // unreadable: as root the test drops to "nobody" and fails if it cannot.
 TEST_F(Faults, AnythingAtTheTextNameCountsAsExisting) {
   ChildOptions options;
-  std::string program = LmkTextPath();
   TempDir programDir;
-  if (geteuid() == 0) {
-    options.user = "nobody";
-    struct passwd* nobody = getpwnam("nobody");
-    ASSERT_NE(nullptr, nobody) << "no user nobody to drop to";
-    ASSERT_EQ(0, chown(Dir().c_str(), nobody->pw_uid, nobody->pw_gid));
-    // The build may sit below a directory that nobody cannot enter (/root):
-    // the child runs a copy of the program from a directory open to all.
-    program = programDir / "LmkText";
-    WriteFileBytes(program, ReadFileBytes(LmkTextPath()));
-    ASSERT_EQ(0, chmod(program.c_str(), 0755));
-    ASSERT_EQ(0, chmod(programDir.path().c_str(), 0755));
-  }
+  std::string error;
+  const std::string program = UnprivilegedProgram(LmkTextPath(), Dir(), programDir.path(), &options, &error);
+  ASSERT_FALSE(program.empty()) << error;
   Write("in.lmk", EarlierOverlay());
   Write("mine.asc", "mine");
   Write("unreadable.asc", "mine");
