@@ -239,7 +239,8 @@ TEST_F(BuildProcess, UnreadableInput) {
   ChildOptions options;
   TempDir programDir;
   std::string error;
-  const std::string program = UnprivilegedProgram(LmkBuildPath(), dir_.path(), programDir.path(), &options, &error);
+  const std::string program =
+      UnprivilegedProgram(LmkBuildPath(), dir_.path(), programDir.path(), &options, &error);
   ASSERT_FALSE(program.empty()) << error;
   Write("secret.asc", "1 1 A\n");
   ASSERT_EQ(0, chmod(Path("secret.asc").c_str(), 0));
