@@ -58,7 +58,7 @@ install(FILES ${LMK_GENERATED_DIR}/lmk.pc
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
-        COMPONENT tools FILES_MATCHING PATTERN "*.md")
+        COMPONENT tools FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
 
 # --- Packages ----------------------------------------------------------------
 lmk_deb_package(NAME lmk-tools COMPONENTS tools dev SECTION utils
@@ -67,8 +67,9 @@ lmk_deb_package(NAME lmk-tools COMPONENTS tools dev SECTION utils
 cameras...) to be laid over a map, under a tree of area records that lets a
 reader pass over whole regions.
 LmkBuild makes an LMK overlay and its icon from POI text or from a legacy LMQ
-overlay; LmkText turns LMK and LMQ overlays back into POI text.
-The package also holds the static C++ library that both programs use (reading,
+overlay; LmkText turns LMK and LMQ overlays back into POI text; LmkInfo
+describes and checks an overlay, prints the points of a box and draws it.
+The package also holds the static C++ library that the programs use (reading,
 box queries, structure checks and building of overlays) with its headers, a
 CMake package (Lmk::lmk) and a pkg-config file (lmk).")
 

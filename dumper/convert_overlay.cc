@@ -12,6 +12,7 @@
 #include "lmk/lmk_reader.h"
 #include "lmk/lmk_record.h"
 #include "lmk/lmq_reader.h"
+#include "lmk/overlay_kind.h"
 #include "lmk/point_line.h"
 
 namespace lmk {
@@ -120,14 +121,6 @@ int DumpLmq(ByteSource* in, TextOutput* out, Counts* counts) {
   return reader.error() ? kInputFailed : 0;
 }
 
-bool NamesLmqFile(const std::string& name) {
-  std::string lowered = name;
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered.find(".lmq") != std::string::npos;
-}
-
 }  // namespace
 
 int ConvertOverlay(const std::string& input, const std::string& output) {
@@ -156,7 +149,7 @@ int ConvertOverlay(const std::string& input, const std::string& output, const st
   }
 
   Counts counts;
-  bool lmq = NamesLmqFile(input);
+  bool lmq = NamesLmqOverlay(input);
   out.Raw("; Readable locations in ");
   out.Text(input);
   out.Raw("\r\n;\r\n; Longitude,    Latitude, \"Name\"\r\n"

@@ -1,4 +1,5 @@
 #include "tests/child_process.h"
+#include "tests/test_support.h"
 
 #if !defined(_WIN32)
 
@@ -219,6 +220,7 @@ LimitedResult RunChild(const std::string& program, const std::vector<std::string
   if (!child.Start(program, args, workingDir, options)) return result;
   result.status = child.Wait(options.timeoutSeconds);
   result.output = child.output();
+  CheckBuiltOverlay(program, args, workingDir, result.status);
   return result;
 }
 

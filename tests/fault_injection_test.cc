@@ -1,11 +1,12 @@
-// Both programs under every single failing file call. A clean run's trace
+// The programs under every single failing file call. A clean run's trace
 // (LMK_FAULT_TRACE) counts the calls of each kind; then, for each kind and
 // each N up to that count, the run is repeated with the Nth call failing
 // (LMK_FAULT=kind:N), and once more with it and every later one failing
 // (kind:N+). After each run: the status is an error or the output is
 // complete and right; the earlier overlay is whole unless the new one is
 // wholly in place; no icon is partial; no text is left behind by a failed
-// run; no work directory or temporary file stays.
+// run; the earlier picture is whole unless a new one is; no work directory
+// or temporary file stays.
 #if !defined(_WIN32)
 
 #include <gtest/gtest.h>
@@ -51,6 +52,8 @@ struct Fixture {
   std::string oldOverlay;   // what the output name holds before the build
   std::string newOverlay;   // what a clean build makes of poiText
   std::string text;         // what a clean dump of newOverlay makes, input named "in.lmk"
+  std::string infoOutput;   // LmkInfo --check --svg pic.svg in.lmk on newOverlay: its output
+  std::string picture;      // and its picture
   std::vector<std::string> buildTrace, dumpTrace, batchTrace;
 };
 
@@ -90,6 +93,10 @@ const Fixture& TheFixture() {
     f.text = ReadFileBytes(other / "in.asc");
     // The header names the input as given.
     f.text.replace(f.text.find("pois.lmk"), 8, "in.lmk");
+    TempDir info;
+    WriteFileBytes(info / "in.lmk", f.newOverlay);
+    f.infoOutput = RunProcess(LmkInfoPath(), {"--check", "--svg", "pic.svg", "in.lmk"}, info.path()).output;
+    f.picture = ReadFileBytes(info / "pic.svg");
     return f;
   }();
   return fixture;
@@ -195,6 +202,47 @@ Scenario BatchScenario() {
           }};
 }
 
+// LmkInfo's check and picture, over an earlier picture. A read that fails
+// gives the figures of what was read, and its picture.
+Scenario InfoScenario() {
+  const Fixture& f = TheFixture();
+  return {"info",
+          LmkInfoPath(),
+          {"--check", "--svg", "pic.svg", "in.lmk"},
+          [&f](const TempDir& dir) {
+            WriteFileBytes(dir / "in.lmk", f.newOverlay);
+            WriteFileBytes(dir / "pic.svg", "the earlier picture");
+          },
+          [&f](const TempDir& dir, const LimitedResult& r) {
+            std::string picture = ReadFileBytes(dir / "pic.svg");
+            std::vector<std::string> work;
+            std::vector<std::string> rest = Without(ListNames(dir.path()), "LmkInfo-work-", &work);
+            // A work directory stays only when the run says so.
+            std::string said;
+            for (const std::string& name : work) {
+              said += "LmkInfo: " + name + ": could not remove this work directory\n";
+              RemoveDirectoryTree(dir / name);
+            }
+            std::string output = r.output;
+            std::size_t at = output.find(said);
+            EXPECT_NE(std::string::npos, at) << output;
+            if (at != std::string::npos) output.erase(at, said.size());
+            if (r.status == 0) {
+              EXPECT_EQ(f.infoOutput, output);
+              EXPECT_TRUE(picture == f.picture) << "status 0 without the new picture";
+            } else {
+              EXPECT_TRUE(r.status == 1 || r.status == 2) << r.status;
+              EXPECT_TRUE(Contains(r.output, "LmkInfo: ")) << "an error without a message";
+              bool partial = r.status == 1 && Contains(picture, "(file not read whole)</title>") &&
+                             picture.size() > 6 && picture.compare(picture.size() - 7, 7, "</svg>\n") == 0;
+              EXPECT_TRUE(picture == "the earlier picture" || picture == f.picture || partial)
+                  << "a partial picture of " << picture.size() << " bytes";
+            }
+            EXPECT_TRUE(ReadFileBytes(dir / "in.lmk") == f.newOverlay);
+            EXPECT_EQ((std::vector<std::string>{"in.lmk", "pic.svg"}), rest);
+          }};
+}
+
 struct Job {
   const Scenario* scenario;
   std::string fault;
@@ -232,7 +280,7 @@ void RunJobs(const std::vector<Job>& jobs) {
 }
 
 TEST(FaultInjection, EverySingleFailingCallLeavesAWholeResultOrAnError) {
-  const Scenario scenarios[] = {BuildScenario(), DumpScenario(), BatchScenario()};
+  const Scenario scenarios[] = {BuildScenario(), DumpScenario(), BatchScenario(), InfoScenario()};
   std::vector<std::map<std::string, long long>> counts;
   std::vector<Job> jobs;
   for (const Scenario& scenario : scenarios) {
@@ -252,12 +300,12 @@ TEST(FaultInjection, EverySingleFailingCallLeavesAWholeResultOrAnError) {
 
   // The table of calls per kind, for the record.
   std::ostringstream table;
-  table << "calls per kind  build  dump  batch\n";
+  table << "calls per kind  build  dump  batch  info\n";
   for (int k = 0; k < kFileCallKinds; ++k) {
     const char* kind = FileCallName(static_cast<FileCall>(k));
     char row[80];
-    std::snprintf(row, sizeof(row), "%-14s %6lld %5lld %6lld\n", kind, counts[0][kind], counts[1][kind],
-                  counts[2][kind]);
+    std::snprintf(row, sizeof(row), "%-14s %6lld %5lld %6lld %5lld\n", kind, counts[0][kind], counts[1][kind],
+                  counts[2][kind], counts[3][kind]);
     table << row;
   }
   std::cout << table.str() << jobs.size() << " runs with a fault\n";
@@ -274,12 +322,13 @@ TEST(FaultInjection, EverySingleFailingCallLeavesAWholeResultOrAnError) {
 // synced before it takes its name, and its directory right after; one sync
 // of each per file, none per record.
 TEST(FaultInjection, EveryFinishedFileIsSyncedBeforeItsMoveAndItsDirectoryAfter) {
-  std::vector<std::string> build, dump;
+  std::vector<std::string> build, dump, info;
   RunTraced(BuildScenario(), &build);
   RunTraced(DumpScenario(), &dump);
+  RunTraced(InfoScenario(), &info);
   ASSERT_FALSE(::testing::Test::HasFailure());
   std::vector<std::string> moved;
-  for (const std::vector<std::string>* trace : {&build, &dump}) {
+  for (const std::vector<std::string>* trace : {&build, &dump, &info}) {
     const std::vector<std::string>& lines = *trace;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i].rfind("rename ", 0) != 0) continue;
@@ -303,9 +352,10 @@ TEST(FaultInjection, EveryFinishedFileIsSyncedBeforeItsMoveAndItsDirectoryAfter)
       EXPECT_EQ("close " + lines[i + 2].substr(6), lines[i + 3]);
     }
   }
-  EXPECT_EQ((std::vector<std::string>{"pois.bmp", "pois.lmk", "in.asc"}), moved);
+  EXPECT_EQ((std::vector<std::string>{"pois.bmp", "pois.lmk", "in.asc", "pic.svg"}), moved);
   EXPECT_EQ(4, CountByKind(build)["fsync"]);
   EXPECT_EQ(2, CountByKind(dump)["fsync"]);
+  EXPECT_EQ(2, CountByKind(info)["fsync"]);
 }
 
 }  // namespace

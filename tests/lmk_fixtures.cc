@@ -42,6 +42,15 @@ std::vector<std::string> Repeat(const std::string& record, int n) {
   return std::vector<std::string>(static_cast<std::size_t>(n), record);
 }
 
+std::string LmqRecord(int type, const std::string& body) {
+  return std::string(1, static_cast<char>(type | (body.size() >> 8) << 4)) +
+         std::string(1, static_cast<char>(body.size() & 0xFF)) + body;
+}
+
+std::string LmqPoint(int type, std::int32_t x, std::int32_t y, const std::string& name) {
+  return LmqRecord(type, Le32(x) + Le32(y) + name + std::string(1, '\0'));
+}
+
 std::string OnePointFile(const std::vector<std::string>& leaf) {
   return Area(kRoot, {Area(kEastHalf, {Area(kNorthQuarter, leaf)})});
 }

@@ -22,6 +22,11 @@ std::string Point3(std::int32_t x, std::int32_t y, const std::string& a, const s
 std::string WithSize(std::string record, std::int64_t size);
 std::vector<std::string> Repeat(const std::string& record, int n);
 
+// An LMQ record: the 2-byte head (type in the low four bits, a 12-bit body
+// length) and `body`; and an LMQ point record with its name's zero byte.
+std::string LmqRecord(int type, const std::string& body);
+std::string LmqPoint(int type, std::int32_t x, std::int32_t y, const std::string& name);
+
 // The single point "A" at (100, 50): root, eastern half, northern quarter.
 constexpr LmkBox kRoot{102, 52, 98, 48};
 constexpr LmkBox kEastHalf{102, 52, 100, 48};

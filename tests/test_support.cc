@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "builder/build_names.h"
+#include "gtest/gtest.h"
 #include "lib/platform/platform.h"
 
 #if defined(_WIN32)
@@ -109,16 +111,27 @@ std::string QuoteArgument(const std::string& arg) {
   return out;
 }
 
-}  // namespace
+// Read as text, the way a Windows caller reads a console program: the
+// program's text mode wrote every "\n" as "\r\n".
+std::string ReadConsoleText(const std::string& path) {
+  std::string raw = ReadFileBytes(path), text;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text += raw[i];
+  }
+  return text;
+}
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workingDir, const std::string& input) {
+ProcessResult Run(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& workingDir, const std::string& input, bool split) {
   TempDir io;
-  std::string inPath = io / "stdin", outPath = io / "stdout";
+  std::string inPath = io / "stdin", outPath = io / "stdout", errPath = io / "stderr";
   WriteFileBytes(inPath, input);
   SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
   HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &sa, OPEN_EXISTING, 0, nullptr);
   HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+  HANDLE err = split ? CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr)
+                     : out;
   std::string commandLine = QuoteArgument(program);
   for (const std::string& a : args) {
     commandLine += ' ';
@@ -129,7 +142,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = in;
   si.hStdOutput = out;
-  si.hStdError = out;
+  si.hStdError = err;
   PROCESS_INFORMATION pi{};
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
@@ -145,22 +158,22 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   }
   CloseHandle(in);
   CloseHandle(out);
-  // Read as text, the way a Windows caller reads a console program: the
-  // program's text mode wrote every "\n" as "\r\n".
-  std::string raw = ReadFileBytes(outPath);
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    result.output += raw[i];
-  }
+  if (split) CloseHandle(err);
+  result.output = ReadConsoleText(outPath);
+  if (split) result.errors = ReadConsoleText(errPath);
   return result;
 }
 
+}  // namespace
+
 #else
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workingDir, const std::string& input) {
+namespace {
+
+ProcessResult Run(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& workingDir, const std::string& input, bool split) {
   TempDir io;
-  std::string inPath = io / "stdin", outPath = io / "stdout";
+  std::string inPath = io / "stdin", outPath = io / "stdout", errPath = io / "stderr";
   WriteFileBytes(inPath, input);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -171,7 +184,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   if (pid == 0) {
     int in = open(inPath.c_str(), O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
+    int err = split ? open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600) : out;
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(workingDir.c_str()) != 0) {
       _exit(127);
     }
@@ -184,13 +198,43 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   result.output = ReadFileBytes(outPath);
+  if (split) result.errors = ReadFileBytes(errPath);
   return result;
 }
 
+}  // namespace
+
 #endif
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir, const std::string& input) {
+  ProcessResult result = Run(program, args, workingDir, input, false);
+  CheckBuiltOverlay(program, args, workingDir, result.status);
+  return result;
+}
+
+ProcessResult RunProcessSplit(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& workingDir, const std::string& input) {
+  return Run(program, args, workingDir, input, true);
+}
+
+void CheckBuiltOverlay(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& workingDir, int status) {
+  if (program != LmkBuildPath() || status != 0 || args.empty() || args[0] == "--help" || args[0] == "-h" ||
+      args[0] == "--version") {
+    return;
+  }
+  const std::string overlay = DeriveBaseName(args.size() >= 2 ? args[1] : args[0]) + ".lmk";
+  ProcessResult info = Run(LmkInfoPath(), {"--check", "--", overlay}, workingDir, "", true);
+  if (info.status != 0) {
+    ADD_FAILURE() << "LmkInfo --check " << overlay << " (built in " << workingDir << ") ended with "
+                  << info.status << ":\n" << info.output << info.errors;
+  }
+}
 
 std::string LmkBuildPath() { return LMK_BUILD_PATH; }
 std::string LmkTextPath() { return LMK_TEXT_PATH; }
+std::string LmkInfoPath() { return LMK_INFO_PATH; }
 std::string SourceDir() { return LMK_SOURCE_DIR; }
 
 }  // namespace lmk::test

@@ -37,16 +37,30 @@ std::vector<std::string> ListNames(const std::string& dir);
 struct ProcessResult {
   int status = -1;     // exit status as the platform reports it (0..255 on POSIX)
   std::string output;  // everything the program wrote to standard output
+  std::string errors;  // standard error, from RunProcessSplit (else in `output`)
 };
 
 // Runs `program` with `args` in `workingDir`, standard input fed from
-// `input`. Nothing passes through a shell.
+// `input`, standard error into the same output as standard output. Nothing
+// passes through a shell.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workingDir, const std::string& input = "");
+
+// The same with standard error kept apart.
+ProcessResult RunProcessSplit(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& workingDir, const std::string& input = "");
+
+// After a run of LmkBuild that ended with status 0: runs LmkInfo --check on
+// the overlay it made and records a test failure unless that finds it
+// sound. RunProcess and RunChild call it, so every overlay the suite builds
+// is checked.
+void CheckBuiltOverlay(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& workingDir, int status);
 
 // The programs under test.
 std::string LmkBuildPath();
 std::string LmkTextPath();
+std::string LmkInfoPath();
 std::string SourceDir();
 
 }  // namespace lmk::test

@@ -90,6 +90,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // pipe, a file or a device.
 bool StandardInputIsTerminal();
 
+// Makes standard output pass bytes as they are: on Windows its text mode
+// would turn the "\r\n" of POI text lines into "\r\r\n". No effect on POSIX.
+void UseBinaryStandardOutput();
+
 struct DirectoryEntry {
   std::string name;
   bool isDirectory;

@@ -259,6 +259,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
+void UseBinaryStandardOutput() {}
+
 bool ListDirectory(const std::string& path, std::vector<DirectoryEntry>* entries) {
   entries->clear();
   if (Faulted(FileCall::kList, path)) return false;

@@ -52,6 +52,9 @@ class LmqReader {
   bool Next(LmqRecord* record);
 
   const Error& error() const { return error_; }
+  // Offset of the next record; once Next has returned false, where the data
+  // ended: short of the source's size when the last record was cut short.
+  std::uint64_t position() const { return offset_; }
 
  private:
   ByteSource* in_;

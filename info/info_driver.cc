@@ -1,0 +1,193 @@
+#include "info/info_driver.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "info/box_points.h"
+#include "info/check_result.h"
+#include "info/info_help.h"
+#include "info/json_writer.h"
+#include "info/output_file.h"
+#include "info/overlay_picture.h"
+#include "info/overlay_summary.h"
+#include "info/summary_json.h"
+#include "info/summary_text.h"
+#include "lib/platform/platform.h"
+#include "lmk/overlay_kind.h"
+
+namespace lmk {
+
+namespace {
+
+constexpr int kStatusBroken = 1;  // not read whole, or a format rule broken
+constexpr int kStatusUsage = 2;   // usage, or a file not opened or written
+constexpr std::size_t kLineBuffer = 1 << 20;
+
+std::string ErrorLine(const std::string& file, const std::string& message) {
+  return "LmkInfo: " + file + ": " + message + "\n";
+}
+
+std::string OffsetLine(const std::string& file, const Error& e) {
+  return ErrorLine(file, "offset " + std::to_string(e.offset) + ": " + e.reason);
+}
+
+// Writes to a standard stream and remembers a failure.
+class StandardStream {
+ public:
+  explicit StandardStream(std::FILE* file) : file_(file) {}
+  void Write(std::string_view text) {
+    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
+  }
+  bool Finish() { return std::fflush(file_) == 0 && !failed_ && !std::ferror(file_); }
+
+ private:
+  std::FILE* file_;
+  bool failed_ = false;
+};
+
+// --points as text: the lines and nothing else.
+Error PrintPoints(ByteSource* source, bool lmq, const UnitBox& box, const Emit& out) {
+  std::string lines;
+  Error e = VisitPointsInBox(source, lmq, box, [&](const BoxPoint& p) {
+    AppendBoxPointLine(p, &lines);
+    if (lines.size() >= kLineBuffer) {
+      out(lines);
+      lines.clear();
+    }
+  });
+  out(lines);
+  return e;
+}
+
+Error WritePointsJson(ByteSource* source, bool lmq, const UnitBox& box, JsonWriter* json) {
+  json->Key("pointsInBox");
+  json->BeginObject();
+  json->Key("box");
+  WriteBoxJson(box.west, box.south, box.east, box.north, json);
+  json->Key("points");
+  json->BeginArray();
+  std::uint64_t count = 0;
+  Error e = VisitPointsInBox(source, lmq, box, [&](const BoxPoint& p) {
+    WritePointJson(p.x, p.y, p.name, p.second, p.third, json);
+    ++count;
+  });
+  json->EndArray();
+  json->Key("count");
+  json->Int(static_cast<std::int64_t>(count));
+  json->Key("complete");
+  json->Bool(!e);
+  json->EndObject();
+  return e;
+}
+
+}  // namespace
+
+int InspectOverlay(ByteSource* source, const InfoOptions& options, const Emit& out, const Emit& err,
+                   std::string* svg) {
+  const std::string& file = options.file;
+  bool lmq = NamesLmqOverlay(file);
+  int status = 0;
+  auto broken = [&](const Error& e) {
+    err(OffsetLine(file, e));
+    status = kStatusBroken;
+  };
+
+  // A box of points alone as text needs no pass over the whole file.
+  bool wantSummary = !options.points || options.json || !options.svgPath.empty();
+  OverlaySummary summary;
+  if (wantSummary) summary = SummarizeOverlay(source, lmq);
+  CheckResult check;
+  if (options.check) check = CheckFile(source, lmq);
+
+  if (options.json) {
+    JsonWriter json(out);
+    json.BeginObject();
+    WriteSummaryJson(file, summary, &json);
+    if (options.check) WriteCheckJson(check, lmq, &json);
+    Error pointsError;
+    if (options.points) pointsError = WritePointsJson(source, lmq, options.box, &json);
+    json.EndObject();
+    json.Finish();
+    if (summary.error) broken(summary.error);
+    if (pointsError && !summary.error) broken(pointsError);
+  } else if (options.points) {
+    Error e = PrintPoints(source, lmq, options.box, out);
+    if (e) broken(e);
+    // Standard output holds the points alone: the verdict goes with the errors.
+    if (options.check) err(CheckText(file, check, lmq));
+  } else {
+    out(SummaryText(file, summary));
+    if (options.check) out(CheckText(file, check, lmq));
+    if (summary.error) broken(summary.error);
+  }
+
+  if (options.check) {
+    if (check.report.error && !summary.error) broken(check.report.error);
+    int verdict = VerdictStatus(check.verdict);
+    if (verdict == kStatusBroken || status == 0) status = verdict;
+  }
+  if (!options.svgPath.empty() && svg != nullptr) {
+    Error e;
+    *svg = DrawOverlay(source, summary, file, &e);
+    if (e) broken(e);
+  }
+  return status;
+}
+
+int RunLmkInfo(const std::vector<std::string>& args) {
+  StandardStream stdoutStream(stdout), stderrStream(stderr);
+  Emit out = [&](std::string_view text) { stdoutStream.Write(text); };
+  Emit err = [&](std::string_view text) { stderrStream.Write(text); };
+  auto finish = [&](int status) {
+    if (!stdoutStream.Finish()) {
+      err("LmkInfo: standard output: write failed\n");
+      status = kStatusUsage;
+    }
+    stderrStream.Finish();
+    return status;
+  };
+
+  InfoOptions options;
+  std::string usage = ParseInfoOptions(args, &options);
+  if (!usage.empty()) {
+    err("LmkInfo: " + usage + "\n" + kLmkInfoUsage + "Try 'LmkInfo --help' for more information.\n");
+    return finish(kStatusUsage);
+  }
+  if (options.help || options.version) {
+    out(options.help ? kLmkInfoHelp : kLmkInfoVersion);
+    return finish(0);
+  }
+
+  const std::string& file = options.file;
+  if (KindOfPath(file) == PathKind::kDirectory) {
+    err(ErrorLine(file, "is a directory, not an overlay file"));
+    return finish(kStatusUsage);
+  }
+  // The picture never takes the place of the overlay it shows.
+  if (!options.svgPath.empty() && SameFile(options.svgPath, file)) {
+    err(ErrorLine(options.svgPath, "is the overlay file itself; the picture needs another name"));
+    return finish(kStatusUsage);
+  }
+  FileSource source;
+  if (Error e = source.Open(file)) {
+    err(ErrorLine(file, "cannot open: " + e.reason));
+    return finish(kStatusUsage);
+  }
+  // POI text lines carry their own "\r\n".
+  if (options.points && !options.json) UseBinaryStandardOutput();
+  std::string svg;
+  int status = InspectOverlay(&source, options, out, err, &svg);
+  source.Close();
+  // No picture is made of a file that failed between its two walks.
+  if (!options.svgPath.empty() && !svg.empty()) {
+    std::string leftOver;
+    if (Error e = WriteOutputFile(options.svgPath, svg, &leftOver)) {
+      err(ErrorLine(options.svgPath, e.reason));
+      status = kStatusUsage;
+    }
+    if (!leftOver.empty()) err(ErrorLine(leftOver, "could not remove this work directory"));
+  }
+  return finish(status);
+}
+
+}  // namespace lmk

@@ -1,0 +1,19 @@
+// Text inside an XML (SVG) document: markup characters escaped, and every
+// byte made into a character that XML 1.0 allows.
+#ifndef LMK_INFO_XML_TEXT_H_
+#define LMK_INFO_XML_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace lmk {
+
+// Appends `text` for use in character data or a quoted attribute. Valid
+// UTF-8 stays as it is; text that is not is taken byte by byte, every byte
+// from 0x80 up as the character of that value (&#xXX;, its Latin-1
+// meaning). Control bytes, which XML cannot hold, become U+FFFD.
+void AppendXmlText(std::string_view text, std::string* out);
+
+}  // namespace lmk
+
+#endif  // LMK_INFO_XML_TEXT_H_

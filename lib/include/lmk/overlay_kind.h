@@ -1,0 +1,17 @@
+// Which reader an overlay file takes. The formats carry no signature, so
+// the name decides, as LmkText has always done it.
+#ifndef LMK_OVERLAY_KIND_H_
+#define LMK_OVERLAY_KIND_H_
+
+#include <string_view>
+
+namespace lmk {
+
+// True when `name` holds ".lmq" anywhere (extension, file name or a
+// directory of the path) in any letter case: an LMQ overlay. Every other
+// name is read as LMK.
+bool NamesLmqOverlay(std::string_view name);
+
+}  // namespace lmk
+
+#endif  // LMK_OVERLAY_KIND_H_

@@ -1,0 +1,20 @@
+#include "lmk/overlay_kind.h"
+
+namespace lmk {
+
+bool NamesLmqOverlay(std::string_view name) {
+  static const char kLmq[] = ".lmq";
+  for (std::size_t i = 0; i + 4 <= name.size(); ++i) {
+    std::size_t k = 0;
+    while (k < 4) {
+      char c = name[i + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != kLmq[k]) break;
+      ++k;
+    }
+    if (k == 4) return true;
+  }
+  return false;
+}
+
+}  // namespace lmk
