@@ -1,9 +1,10 @@
-// The library's LMK reading on arbitrary bytes: both reader modes, the box
-// query, the point bounds and the structure check. The check agrees with the
-// tests' own checker (what it finds at fault, that checker rejects; what that
-// checker accepts, it passes), and on files whose points lie inside their
-// boxes the query gives exactly the points a full walk filters by the box,
-// and the bounds through the tree are those of the walk's points.
+// The library's LMK reading on arbitrary bytes: both reader modes (with and
+// without the points' strings), the box query, the point bounds and the
+// structure check. The check agrees with the tests' own checker (what it
+// finds at fault, that checker rejects; what that checker accepts, it
+// passes), and on files whose points lie inside their boxes the query gives
+// exactly the points a full walk filters by the box, and the bounds through
+// the tree are those of the walk's points.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,25 @@ Point Of(const lmk::LmkRecord& r) {
   return {r.offset, r.x, r.y, std::string(r.name), std::string(r.second), std::string(r.third)};
 }
 
+// A walk's records as text, strings left out, with its fault and the bytes
+// it read: the same whether the reader looks for the strings or not.
+std::string WalkWithoutStrings(const std::string& bytes, lmk::LmkReadMode mode, bool strings) {
+  lmk::MemorySource source(bytes);
+  lmk::LmkReader reader(&source, mode);
+  reader.ReadStrings(strings);
+  lmk::LmkRecord r;
+  std::string walk;
+  while (reader.Next(&r)) {
+    if (!strings) FUZZ_CHECK(r.name.empty() && r.second.empty() && r.third.empty(), "no strings");
+    walk += std::to_string(r.offset) + " " + std::to_string(r.depth) + " " + std::to_string(r.type) + " " +
+            std::to_string(r.size) + " " + std::to_string(r.box.east) + " " + std::to_string(r.box.north) + " " +
+            std::to_string(r.box.west) + " " + std::to_string(r.box.south) + " " + std::to_string(r.x) + " " +
+            std::to_string(r.y) + "\n";
+  }
+  return walk + std::to_string(static_cast<int>(reader.error().kind)) + " " + std::to_string(reader.error().offset) +
+         " " + std::to_string(reader.bytesRead());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -45,6 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       last = r.offset;
     }
     FUZZ_CHECK(reader.bytesRead() <= static_cast<std::int64_t>(size), "no byte read twice");
+  }
+
+  for (lmk::LmkReadMode mode : {lmk::LmkReadMode::kLenient, lmk::LmkReadMode::kStrict}) {
+    FUZZ_CHECK(WalkWithoutStrings(bytes, mode, true) == WalkWithoutStrings(bytes, mode, false),
+               "the walk without strings is the same");
   }
 
   // Strict mode: every point, and each one again at its offset.

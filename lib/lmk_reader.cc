@@ -106,6 +106,7 @@ bool LmkReader::ReadBody(LmkRecord* record, std::size_t length) {
   if (record->IsPoint() && length >= 8) {
     record->x = ReadLe32(body_.data());
     record->y = ReadLe32(body_.data() + 4);
+    if (!strings_) return true;
     BodyStrings strings(body_.data(), length);
     record->name = strings.Next();
     if (record->type == kLmkExtendedPoint) {
