@@ -300,6 +300,8 @@ bool ReadLayer::WalkPoints(GIntBig* count, OGREnvelope* bounds, bool filtered) {
     fault = query.error();
   } else {
     LmkReader reader(&source);
+    // Counts and bounds need no string.
+    reader.ReadStrings(false);
     LmkRecord record;
     while (reader.Next(&record)) {
       if (!record.IsPoint()) continue;

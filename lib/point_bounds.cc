@@ -94,6 +94,7 @@ Error FindPointBounds(ByteSource* source, PointBounds* bounds) {
   const std::int64_t size = source->Size();
   if (size < 0) return {ErrorKind::kSeek, 0, "the length of the data cannot be told"};
   LmkReader reader(source);
+  reader.ReadStrings(false);  // coordinates are all it needs
   Best best[4];
   LmkRecord record;
   // The top-level records one by one: an overlay as LmkBuild writes it has
