@@ -118,10 +118,13 @@ TEST(TextImporter, LongLinesAreReadWhole) {
 }
 
 TEST(TextImporter, PointTooLongForARecordIsSkipped) {
-  // A 3,000-byte description whose tail would read as a point of its own
-  // if the line were cut after 1,023 bytes.
-  std::string description = std::string(1023 - 13, 'd') + "12.5 41.9 Roma" + std::string(3000 - 1024, 'e');
-  Imported r = Import("4.9, 52.4, Amsterdam, " + description + "\r\n" + "5.1 52.1 Utrecht\r\n");
+  // A 3,000-byte description whose second piece would read as a point near
+  // Rome if the line were cut after 1,023 bytes.
+  const std::string head = "4.9, 52.4, Amsterdam, ";
+  std::string description = std::string(1023 - head.size(), 'd') + "12.5 41.9 Roma";
+  description += std::string(3000 - description.size(), 'e');
+  ASSERT_EQ(3000u, description.size());
+  Imported r = Import(head + description + "\r\n" + "5.1 52.1 Utrecht\r\n");
   EXPECT_EQ("Skipping line 1: point too long for an overlay record\n"
             "1 locations successfully read\n",
             r.output);

@@ -267,7 +267,7 @@ int ConvertOverlay(const std::string& input, const std::string& output, const st
   }
   // The text goes in place whole, also after a record fault, which leaves
   // the lines read before it.
-  switch (out.Install(output)) {
+  switch (out.Install()) {
     case InstallResult::kInstalled:
       return status;
     case InstallResult::kNameTaken:

@@ -13,42 +13,37 @@
 #include <string>
 #include <string_view>
 
-#include "lib/file_writer.h"
-#include "lib/platform/platform.h"
+#include "lib/platform/staged_file.h"
 
 namespace lmk {
 
 class TextOutput {
  public:
-  TextOutput() : writer_(4 << 20) {}
-  // A text that was not put in place is removed.
-  ~TextOutput() { Discard(); }
+  // A text that was not put in place is removed as the object goes.
+  TextOutput() : staged_(4 << 20) {}
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
 
   // Creates the temporary file for a text that is to be named `output`.
-  bool Open(const std::string& output);
+  bool Open(const std::string& output) { return staged_.Begin(output, ".LmkText-"); }
 
   // Writes `text`, every line feed in it as "\r\n".
   void Text(std::string_view text);
   // Writes bytes known to hold no line feed, as they are.
-  void Raw(const char* data, std::size_t n) { writer_.Write(data, n); }
-  void Raw(std::string_view text) { writer_.Write(text.data(), text.size()); }
+  void Raw(const char* data, std::size_t n) { staged_.writer().Write(data, n); }
+  void Raw(std::string_view text) { staged_.writer().Write(text.data(), text.size()); }
 
   // True once any write of the file failed.
-  bool failed() const { return writer_.failed(); }
+  bool failed() const { return staged_.writer().failed(); }
   // Flushes and closes; false when anything written was lost.
-  bool Close() { return writer_.Close(); }
-  // Gives the closed text its name, durably and without replacing anything.
-  // kInstalled and kNotDurable leave the text at `output`; every other
-  // result leaves the temporary file for Discard.
-  InstallResult Install(const std::string& output);
-  // Removes the temporary file, if it is still there.
-  void Discard();
+  bool Close() { return staged_.Close(); }
+  // Gives the closed text the name given to Open, durably and without
+  // replacing anything. kInstalled and kNotDurable leave the text there;
+  // after every other result the temporary file is gone.
+  InstallResult Install() { return staged_.Install(InstallMode::kNoReplace); }
 
  private:
-  FileWriter writer_;
-  std::string temporary_;  // empty when there is none
+  StagedFile staged_;
 };
 
 }  // namespace lmk

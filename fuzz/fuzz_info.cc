@@ -2,8 +2,9 @@
 // JSON, the points of a box and the picture, of the bytes as an LMK file
 // and as an LMQ file (the first input byte chooses). Beyond never failing:
 // an overlay that the tests' own checker finds in LmkBuild's shape is sound
-// for LmkInfo with the checker's figures, and the box of the whole 32-bit
-// plane gives every point of a sound file.
+// for LmkInfo with the checker's figures, the box of the whole 32-bit
+// plane gives every point of a sound file, and each point of any LMK file
+// once, in file order.
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,15 @@ void Inspect(const std::string& bytes, bool lmq) {
   FUZZ_CHECK(json.size() > 2 && json.front() == '{' && json.compare(json.size() - 2, 2, "}\n") == 0, "one object");
 
   lmk::OverlaySummary summary = lmk::SummarizeOverlay(&source, lmq);
+  if (!lmq) {
+    // However the file is damaged, each point comes once, in file order,
+    // also where a second, lenient reading follows the strict one.
+    std::int64_t last = -1;
+    lmk::VisitPointsInBox(&source, false, options.box, [&](const lmk::BoxPoint& p) {
+      FUZZ_CHECK(p.record->offset > last, "points in file order, each once");
+      last = p.record->offset;
+    });
+  }
   if (status == 0) {
     std::uint64_t inBox = 0;
     lmk::Error e = lmk::VisitPointsInBox(&source, lmq, options.box, [&](const lmk::BoxPoint&) { ++inBox; });

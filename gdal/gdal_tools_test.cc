@@ -228,7 +228,8 @@ TEST(GdalPrograms, CsvAndGpxGiveLmkBuildsBytesForTheSamePoints) {
     EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "out.lmk") == expected) << "by extension: " << byExtension;
   }
 
-  // GPX waypoints: name, comment and description as the three strings.
+  // GPX waypoints: name, comment and description as the three strings. GPX
+  // always has five layers; the four without points add nothing.
   std::vector<TestPoint> waypoints = Utf8Points(800, 43);
   std::string gpx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                     "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
@@ -236,24 +237,34 @@ TEST(GdalPrograms, CsvAndGpxGiveLmkBuildsBytesForTheSamePoints) {
     gpx += "<wpt lat=\"" + Degrees(p.y) + "\" lon=\"" + Degrees(p.x) + "\"><name>" + XmlText(p.name) +
            "</name><cmt>" + XmlText(p.second) + "</cmt><desc>" + XmlText(p.third) + "</desc></wpt>\n";
   }
-  gpx += "<trk><name>a track</name><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>\n</gpx>\n";
-  lmk::test::WriteFileBytes(dir / "in.gpx", gpx);
+  lmk::test::WriteFileBytes(dir / "in.gpx", gpx + "</gpx>\n");
   std::string gpxExpected = BuildWithLmkBuild(lmk::test::PoiText(waypoints), dir);
   ASSERT_FALSE(gpxExpected.empty());
-  ProcessResult run = Tool("ogr2ogr", {"-lco", "SECOND_FIELD=cmt", "-lco", "THIRD_FIELD=desc", "wpt.lmk", "in.gpx",
-                                       "waypoints"},
-                           dir);
+  const std::vector<std::string> fields = {"-lco", "SECOND_FIELD=cmt", "-lco", "THIRD_FIELD=desc"};
+  auto ogr2ogr = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), fields.begin(), fields.end());
+    return Tool("ogr2ogr", args, dir);
+  };
+  ProcessResult run = ogr2ogr({"-f", "LMK", "wpt.lmk", "in.gpx"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "wpt.lmk") == gpxExpected);
 
-  // Without a layer name, the second layer is refused with a hint, and the
-  // overlay that was there stays.
-  ProcessResult all = Tool("ogr2ogr", {"wpt.lmk", "in.gpx"}, dir);
+  // With a track its points are a second layer of points: refused with the
+  // layers named, and the overlay that was there stays. Named, the
+  // waypoints alone convert.
+  gpx += "<trk><name>a track</name><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>\n</gpx>\n";
+  lmk::test::WriteFileBytes(dir / "track.gpx", gpx);
+  ProcessResult all = ogr2ogr({"wpt.lmk", "track.gpx"});
   EXPECT_NE(all.status, 0);
-  EXPECT_NE(all.output.find("Name the one source layer to convert, e.g. ogr2ogr wpt.lmk SOURCE waypoints"),
+  EXPECT_NE(all.output.find("layer \"track_points\" has points as well as layer \"waypoints\". Name the one "
+                            "source layer to convert after the source: ogr2ogr wpt.lmk SOURCE waypoints (or "
+                            "track_points)"),
             std::string::npos)
       << all.output;
   EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "wpt.lmk") == gpxExpected);
+  ProcessResult named = ogr2ogr({"named.lmk", "track.gpx", "waypoints"});
+  ASSERT_EQ(named.status, 0) << named.output;
+  EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "named.lmk") == gpxExpected);
 }
 
 TEST(GdalPrograms, UpdateAppendAndLmqOutputAreRefused) {

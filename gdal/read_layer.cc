@@ -6,8 +6,8 @@
 #include "cpl_conv.h"
 #include "cpl_error.h"
 #include "gdal/lon_lat_srs.h"
-#include "gdal/tree_bounds.h"
 #include "lmk/lmk_record.h"
+#include "lmk/point_bounds.h"
 #include "ogr_geometry.h"
 
 namespace lmk::ogr {
@@ -300,6 +300,8 @@ bool ReadLayer::WalkPoints(GIntBig* count, OGREnvelope* bounds, bool filtered) {
     fault = query.error();
   } else {
     LmkReader reader(&source);
+    // Counts and bounds need no string.
+    reader.ReadStrings(false);
     LmkRecord record;
     while (reader.Next(&record)) {
       if (!record.IsPoint()) continue;
@@ -332,12 +334,12 @@ OGRErr ReadLayer::Extent(OGREnvelope* extent, bool force) {
     extent->MaxY = UnitsToDegrees(root_->box.north, 100000.0);
     return OGRERR_NONE;
   }
-  if (root_) {
+  if (kind_ == OverlayKind::kLmk) {
     // The tree leads to the outermost points; a record it cannot read is
-    // left to the walk below, which reports it.
+    // left to the walk below, which reports the first fault in file order.
     VsiSource source(file_, false);
     PointBounds tree;
-    bool found = TreeBounds(&source, *root_, &tree);
+    bool found = !FindPointBounds(&source, &tree);
     earlierBytes_ += source.bytesRead();
     if (found) {
       if (tree.empty) return OGRERR_FAILURE;

@@ -341,6 +341,9 @@ TEST(ReadLayer, DamagedFilesGiveAnErrorWithOffsetAndReason) {
       OGRLayer* layer = dataset->GetLayer(0);
       ReadPoints(layer);
       EXPECT_EQ(layer->GetFeatureCount(), -1);
+      // No extent of the points before the fault either.
+      OGREnvelope extent;
+      EXPECT_EQ(layer->GetExtent(&extent, TRUE), OGRERR_FAILURE);
       layer->SetSpatialFilterRect(-180, -90, 180, 90);
       ReadPoints(layer);
     }

@@ -5,7 +5,6 @@
 
 #include "cpl_conv.h"
 #include "cpl_vsi.h"
-#include "lib/file_writer.h"
 #include "lib/platform/platform.h"
 
 namespace lmk::ogr {
@@ -38,14 +37,14 @@ class VsiSink final : public ByteSink {
 bool IsVirtualPath(const std::string& path) { return std::string_view(path).starts_with("/vsi"); }
 
 // A name beside `target` that no run of this process or of another has used.
-std::string TemporaryName(const std::string& target) {
+std::string VirtualTemporaryName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   return target + "." + std::to_string(ProcessId()) + "-" + std::to_string(counter++) + ".tmp";
 }
 
 }  // namespace
 
-StagedFile::~StagedFile() { Abandon(); }
+StagedFile::~StagedFile() { AbandonVirtual(); }
 
 bool StagedFile::NameTaken(const std::string& path) {
   if (IsVirtualPath(path)) {
@@ -58,83 +57,70 @@ bool StagedFile::NameTaken(const std::string& path) {
 bool StagedFile::Begin(const std::string& target, std::string* problem) {
   target_ = target;
   virtualFile_ = IsVirtualPath(target);
-  for (int attempt = 0; attempt < 100 && !sink_; ++attempt) {
-    std::string name = TemporaryName(target);
+  if (!virtualFile_) {
+    if (local_.Begin(target, ".ogr_LMK-")) return true;
+    *problem = "could not create a temporary file beside " + target;
+    return false;
+  }
+  for (int attempt = 0; attempt < 100 && !virtualSink_; ++attempt) {
+    std::string name = VirtualTemporaryName(target);
     if (NameTaken(name)) continue;
-    if (virtualFile_) {
-      if (VSILFILE* file = VSIFOpenL(name.c_str(), "wb")) sink_ = std::make_unique<VsiSink>(file);
-    } else {
-      // Created exclusively: a file that took the name meanwhile stays.
-      auto file = std::make_unique<FileWriter>();
-      if (file->Open(name, CreateMode::kExclusive)) {
-        sink_ = std::move(file);
-      } else if (NameTaken(name)) {
-        continue;
-      }
-    }
-    if (!sink_) {
+    VSILFILE* file = VSIFOpenL(name.c_str(), "wb");
+    if (!file) {
       *problem = "could not create file " + name;
       return false;
     }
+    virtualSink_ = std::make_unique<VsiSink>(file);
     temporary_ = name;
   }
-  if (!sink_) *problem = "could not find a free temporary name beside " + target;
-  return sink_ != nullptr;
+  if (!virtualSink_) *problem = "could not find a free temporary name beside " + target;
+  return virtualSink_ != nullptr;
 }
 
 StagedFile::Result StagedFile::Install(bool replace, std::string* problem) {
-  bool closed = virtualFile_ ? static_cast<VsiSink*>(sink_.get())->Close()
-                             : static_cast<FileWriter*>(sink_.get())->Close();
-  if (!closed) {
-    *problem = "could not write file " + temporary_;
-    Abandon();
-    return Result::kFailed;
-  }
-  if (virtualFile_) {
-    // GDAL's virtual files have no durable or exclusive move; the name is
-    // checked, then taken.
-    if (!replace && NameTaken(target_)) {
-      Abandon();
-      return Result::kNameTaken;
-    }
-    if (VSIRename(temporary_.c_str(), target_.c_str()) != 0) {
-      *problem = "could not write file " + target_;
-      Abandon();
-      return Result::kFailed;
-    }
-  } else {
+  if (!virtualFile_) {
     // Made durable, then moved into place in one step, then the directory
     // made durable, as LmkBuild finishes its overlay and icon.
-    switch (InstallFile(temporary_, target_, replace ? InstallMode::kReplace : InstallMode::kNoReplace)) {
+    switch (local_.Install(replace ? InstallMode::kReplace : InstallMode::kNoReplace)) {
       case InstallResult::kInstalled:
-        break;
+        return Result::kInstalled;
       case InstallResult::kNameTaken:
-        Abandon();
         return Result::kNameTaken;
       case InstallResult::kNotDurable:
         *problem = "file " + target_ + " is written, but its name may not survive a power cut";
-        temporary_.clear();
         return Result::kFailed;
       case InstallResult::kWriteFailed:
       case InstallResult::kMoveFailed:
-        *problem = "could not write file " + target_;
-        Abandon();
-        return Result::kFailed;
+        break;
     }
+    *problem = "could not write file " + target_;
+    return Result::kFailed;
+  }
+  if (!static_cast<VsiSink*>(virtualSink_.get())->Close()) {
+    *problem = "could not write file " + temporary_;
+    AbandonVirtual();
+    return Result::kFailed;
+  }
+  // GDAL's virtual files have no durable or exclusive move; the name is
+  // checked, then taken.
+  if (!replace && NameTaken(target_)) {
+    AbandonVirtual();
+    return Result::kNameTaken;
+  }
+  if (VSIRename(temporary_.c_str(), target_.c_str()) != 0) {
+    *problem = "could not write file " + target_;
+    AbandonVirtual();
+    return Result::kFailed;
   }
   temporary_.clear();
-  sink_.reset();
+  virtualSink_.reset();
   return Result::kInstalled;
 }
 
-void StagedFile::Abandon() {
-  sink_.reset();
+void StagedFile::AbandonVirtual() {
+  virtualSink_.reset();
   if (temporary_.empty()) return;
-  if (virtualFile_) {
-    VSIUnlink(temporary_.c_str());
-  } else {
-    RemoveFile(temporary_);
-  }
+  VSIUnlink(temporary_.c_str());
   temporary_.clear();
 }
 

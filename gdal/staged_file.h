@@ -2,7 +2,7 @@
 // temporary name beside the target, then moved onto the target in one step,
 // so that the name holds the old file whole or the new one whole and a
 // failed write leaves the old file as it was. Local files go through the
-// library's platform layer (made durable before they take the name); GDAL's
+// library's staged file (made durable before they take the name); GDAL's
 // virtual files (/vsimem/ and the like) through GDAL's own calls.
 #ifndef LMK_GDAL_STAGED_FILE_H_
 #define LMK_GDAL_STAGED_FILE_H_
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "lib/platform/staged_file.h"
 #include "lmk/byte_sink.h"
 
 namespace lmk::ogr {
@@ -24,7 +25,7 @@ class StagedFile {
   // Creates the temporary file for `target`. False, with `problem` set, when
   // it cannot be created.
   bool Begin(const std::string& target, std::string* problem);
-  ByteSink* sink() { return sink_.get(); }
+  ByteSink* sink() { return virtualFile_ ? virtualSink_.get() : local_.sink(); }
 
   enum class Result { kInstalled, kNameTaken, kFailed };
   // Finishes the temporary file and gives it the target's name: over an
@@ -36,12 +37,14 @@ class StagedFile {
   static bool NameTaken(const std::string& path);
 
  private:
-  void Abandon();
+  void AbandonVirtual();
 
   std::string target_;
-  std::string temporary_;
   bool virtualFile_ = false;
-  std::unique_ptr<ByteSink> sink_;
+  lmk::StagedFile local_;
+  // GDAL's virtual files.
+  std::string temporary_;
+  std::unique_ptr<ByteSink> virtualSink_;
 };
 
 }  // namespace lmk::ogr

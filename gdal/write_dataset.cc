@@ -69,8 +69,6 @@ WriteDataset::~WriteDataset() {
 }
 
 int WriteDataset::TestCapability(const char* capability) LMK_GDAL_CONST_3_12 {
-  // Also after the first layer: ogr2ogr then asks for the second one, which
-  // is refused with a message that says what to do.
   return EQUAL(capability, ODsCCreateLayer);
 }
 
@@ -94,15 +92,6 @@ OGRLayer* WriteDataset::ICreateLayer(const char* name, OGRSpatialReference* srs,
 
 OGRLayer* WriteDataset::CreatePointLayer(const char* name, const OGRSpatialReference* srs,
                                          OGRwkbGeometryType type, CSLConstList options) {
-  if (layer_) {
-    // Whatever was taken so far stays unwritten: the run as a whole failed.
-    failed_ = true;
-    CPLError(CE_Failure, CPLE_NotSupported,
-             "%s: an LMK overlay holds one layer, and it already takes layer \"%s\"; layer \"%s\" "
-             "cannot be added. Name the one source layer to convert, e.g. ogr2ogr %s SOURCE %s",
-             path_.c_str(), layer_->GetName(), name, path_.c_str(), layer_->GetName());
-    return nullptr;
-  }
   WriteOptions settings;
   settings.fields.name = Option(options, "NAME_FIELD");
   settings.fields.second = Option(options, "SECOND_FIELD");
@@ -118,27 +107,43 @@ OGRLayer* WriteDataset::CreatePointLayer(const char* name, const OGRSpatialRefer
     failed_ = true;
     return nullptr;
   }
-  auto layer = std::make_unique<WriteLayer>(this, name, srs, type, std::move(settings));
+  auto layer = std::make_unique<WriteLayer>(this, name, srs, type, std::move(settings),
+                                            [this](const WriteLayer& l) { return TakePoints(l); });
   if (!layer->Start()) {
     failed_ = true;
     return nullptr;
   }
-  layer_ = std::move(layer);
-  return layer_.get();
+  layers_.push_back(std::move(layer));
+  return layers_.back().get();
+}
+
+bool WriteDataset::TakePoints(const WriteLayer& layer) {
+  if (pointsLayer_ == nullptr) pointsLayer_ = &layer;
+  if (pointsLayer_ == &layer) return true;
+  // Whatever was taken so far stays unwritten: the run as a whole failed.
+  failed_ = true;
+  const char* taken = pointsLayer_->GetDescription();
+  CPLError(CE_Failure, CPLE_NotSupported,
+           "%s: an overlay holds the points of one layer, and layer \"%s\" has points as well as layer "
+           "\"%s\". Name the one source layer to convert after the source: ogr2ogr %s SOURCE %s (or %s)",
+           path_.c_str(), layer.GetDescription(), taken, path_.c_str(), taken, layer.GetDescription());
+  return false;
 }
 
 void WriteDataset::Finish() {
-  if (!layer_) return;
-  layer_->ReportCounts(path_);
-  if (failed_ || layer_->failed()) {
+  if (layers_.empty()) return;
+  ReportCounts(path_, layers_);
+  bool layerFailed = false;
+  for (const auto& layer : layers_) layerFailed = layerFailed || layer->failed();
+  if (failed_ || layerFailed) {
     CPLError(CE_Failure, CPLE_AppDefined, "%s: no overlay written after the error above", path_.c_str());
     return;
   }
-  const OverlayBuilder& builder = layer_->builder();
-  if (builder.pointCount() == 0) {
+  if (pointsLayer_ == nullptr || pointsLayer_->builder().pointCount() == 0) {
     CPLError(CE_Failure, CPLE_AppDefined, "%s: no point to write: no overlay written", path_.c_str());
     return;
   }
+  const OverlayBuilder& builder = pointsLayer_->builder();
   StagedFile overlay;
   std::string problem;
   if (!overlay.Begin(path_, &problem)) {
@@ -153,7 +158,7 @@ void WriteDataset::Finish() {
     CPLError(CE_Failure, CPLE_FileIO, "%s: %s; no overlay written", path_.c_str(), problem.c_str());
     return;
   }
-  if (layer_->icon()) WriteIcon();
+  if (pointsLayer_->icon()) WriteIcon();
 }
 
 void WriteDataset::WriteIcon() {

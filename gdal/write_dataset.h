@@ -1,11 +1,16 @@
-// An LMK overlay being written: one point layer, built and written when the
-// dataset closes. The finished overlay replaces a file of its name in one
-// step; until then, and when anything fails, that file stays as it was.
+// An LMK overlay being written, built and written when the dataset closes
+// from the points of one layer. It takes any number of layers, as ogr2ogr
+// makes one for every layer of its source (GPX always has five), but only
+// one of them may bring points: a second one is refused with a message that
+// names both and the command for one. The finished overlay replaces a file
+// of its name in one step; until then, and when anything fails, that file
+// stays as it was.
 #ifndef LMK_GDAL_WRITE_DATASET_H_
 #define LMK_GDAL_WRITE_DATASET_H_
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gdal/gdal_compat.h"
 #include "gdal/write_layer.h"
@@ -22,9 +27,9 @@ class WriteDataset final : public GDALDataset {
   static GDALDataset* Create(const char* path, int xSize, int ySize, int bands,
                              GDALDataType type, char** options);
 
-  int GetLayerCount() LMK_GDAL_CONST_3_12 override { return layer_ ? 1 : 0; }
+  int GetLayerCount() LMK_GDAL_CONST_3_12 override { return static_cast<int>(layers_.size()); }
   OGRLayer* GetLayer(int index) LMK_GDAL_CONST_3_12 override {
-    return index == 0 ? layer_.get() : nullptr;
+    return index >= 0 && index < GetLayerCount() ? layers_[static_cast<std::size_t>(index)].get() : nullptr;
   }
   int TestCapability(const char* capability) LMK_GDAL_CONST_3_12 override;
 
@@ -43,12 +48,16 @@ class WriteDataset final : public GDALDataset {
  private:
   OGRLayer* CreatePointLayer(const char* name, const OGRSpatialReference* srs,
                              OGRwkbGeometryType type, CSLConstList options);
+  // Whether the overlay takes the points of `layer`: the first layer that
+  // asks, only.
+  bool TakePoints(const WriteLayer& layer);
   // Builds the overlay and puts it (and the icon) in place.
   void Finish();
   void WriteIcon();
 
   std::string path_;
-  std::unique_ptr<WriteLayer> layer_;
+  std::vector<std::unique_ptr<WriteLayer>> layers_;
+  const WriteLayer* pointsLayer_ = nullptr;  // the layer whose points the overlay holds
   bool failed_ = false;
 };
 

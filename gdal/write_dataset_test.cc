@@ -247,7 +247,7 @@ TEST(WriteDataset, TransformsFromTheLayersCrsAndRoundsAsTheTextImporter) {
   }
 }
 
-TEST(WriteDataset, RefusesLmqASecondLayerAndAnEmptyOverlay) {
+TEST(WriteDataset, RefusesLmqAndAnEmptyOverlay) {
   UseDriver();
   {
     Messages messages;
@@ -255,22 +255,6 @@ TEST(WriteDataset, RefusesLmqASecondLayerAndAnEmptyOverlay) {
     std::unique_ptr<GDALDataset> dataset(CreateOverlay(out.path()));
     EXPECT_FALSE(dataset);
     EXPECT_NE(messages.Of(CE_Failure).find("LMQ is a legacy format"), std::string::npos) << messages.Of(CE_Failure);
-  }
-  {
-    MemoryFile out("two.lmk", "old bytes");
-    Messages messages;
-    {
-      std::unique_ptr<GDALDataset> dataset(CreateOverlay(out.path()));
-      ASSERT_TRUE(dataset);
-      OGRLayer* first = dataset->CreateLayer("waypoints", nullptr, wkbPoint, nullptr);
-      ASSERT_TRUE(first);
-      AddFeature(first, 1, 2, {});
-      EXPECT_EQ(dataset->CreateLayer("routes", nullptr, wkbLineString, nullptr), nullptr);
-    }
-    std::string errors = messages.Of(CE_Failure);
-    EXPECT_NE(errors.find("layer \"routes\" cannot be added"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("e.g. ogr2ogr " + out.path() + " SOURCE waypoints"), std::string::npos) << errors;
-    EXPECT_EQ(out.Bytes(), "old bytes");
   }
   {
     MemoryFile out("empty.lmk", "old bytes");
@@ -285,6 +269,79 @@ TEST(WriteDataset, RefusesLmqASecondLayerAndAnEmptyOverlay) {
     EXPECT_NE(messages.Of(CE_Failure).find("no point to write"), std::string::npos) << messages.Of(CE_Failure);
     EXPECT_EQ(out.Bytes(), "old bytes");
   }
+}
+
+// ogr2ogr makes a layer for every layer of its source, as GPX's five: the
+// overlay takes the points of the one layer that has them, and the other
+// layers' lines are skipped as in any layer; a second layer with points is
+// refused, naming both, and nothing is written.
+TEST(WriteDataset, TakesThePointsOfOneLayerAndRefusesASecond) {
+  struct Layer {
+    const char* name;
+    int lines;   // line features, given first
+    int points;  // then point features
+  };
+  struct Case {
+    const char* what;
+    std::vector<Layer> layers;
+    bool written;
+  };
+  const Case cases[] = {
+      {"one layer", {{"waypoints", 0, 2}}, true},
+      {"GPX waypoints alone",
+       {{"waypoints", 0, 2}, {"routes", 0, 0}, {"tracks", 0, 0}, {"route_points", 0, 0}, {"track_points", 0, 0}},
+       true},
+      {"lines beside the points", {{"waypoints", 0, 0}, {"tracks", 3, 0}, {"track_points", 0, 2}}, true},
+      {"points in two layers", {{"waypoints", 0, 2}, {"tracks", 1, 0}, {"track_points", 0, 2}}, false},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFile out("layers.lmk", "old bytes");
+    Messages messages;
+    int lines = 0;
+    {
+      std::unique_ptr<GDALDataset> dataset(CreateOverlay(out.path()));
+      ASSERT_TRUE(dataset);
+      bool taken = false;
+      for (const Layer& l : c.layers) {
+        OGRLayer* layer = dataset->CreateLayer(l.name, nullptr, l.lines ? wkbMultiLineString : wkbPoint, nullptr);
+        ASSERT_TRUE(layer);
+        OGRFieldDefn name("name", OFTString);
+        ASSERT_EQ(layer->CreateField(&name), OGRERR_NONE);
+        for (int i = 0; i < l.lines; ++i, ++lines) AddFeature(layer, 0, 0, {"a track"}, new OGRMultiLineString());
+        for (int i = 0; i < l.points; ++i) {
+          OGRFeature feature(layer->GetLayerDefn());
+          feature.SetGeometryDirectly(new OGRPoint(5 + i, 52));
+          feature.SetField(0, "P");
+          // A second layer's points are refused.
+          EXPECT_EQ(layer->CreateFeature(&feature), taken ? OGRERR_FAILURE : OGRERR_NONE) << l.name;
+        }
+        taken = taken || l.points > 0;
+      }
+      EXPECT_EQ(dataset->GetLayerCount(), static_cast<int>(c.layers.size()));
+    }
+    std::string errors = messages.Of(CE_Failure);
+    if (!c.written) {
+      EXPECT_NE(errors.find("layer \"track_points\" has points as well as layer \"waypoints\""), std::string::npos)
+          << errors;
+      EXPECT_NE(errors.find("ogr2ogr " + out.path() + " SOURCE waypoints (or track_points)"), std::string::npos)
+          << errors;
+      EXPECT_EQ(out.Bytes(), "old bytes");
+      continue;
+    }
+    EXPECT_EQ(messages.Count(CE_Failure), 0) << errors;
+    if (expected.empty()) expected = out.Bytes();
+    EXPECT_TRUE(out.Bytes() == expected);
+    EXPECT_EQ(messages.Of(CE_Warning).find(": " + std::to_string(lines) + " features skipped: not points") !=
+                  std::string::npos,
+              lines > 0)
+        << messages.Of(CE_Warning);
+  }
+  MemoryFile read("layers-read.lmk", expected);
+  std::unique_ptr<GDALDataset> dataset(OpenOverlay(read.path()));
+  ASSERT_TRUE(dataset);
+  EXPECT_EQ(ReadPoints(dataset->GetLayer(0)).size(), 2u);
 }
 
 TEST(WriteDataset, ReplacesAnOverlayOnlyWhenTheNewOneIsCompleteAndKeepsAnIcon) {

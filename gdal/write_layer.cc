@@ -27,8 +27,8 @@ const char* SkipReason(SkipKind kind) {
 
 WriteLayer::WriteLayer(GDALDataset* dataset, const char* name,
                        const OGRSpatialReference* sourceSrs, OGRwkbGeometryType type,
-                       WriteOptions options)
-    : dataset_(dataset), options_(std::move(options)) {
+                       WriteOptions options, PointsClaim claim)
+    : dataset_(dataset), options_(std::move(options)), claim_(std::move(claim)) {
   defn_ = new OGRFeatureDefn(name);
   SetDescription(defn_->GetName());
   defn_->Reference();
@@ -100,15 +100,6 @@ OGRErr WriteLayer::ICreateFeature(OGRFeature* feature) {
   if (failed_) return OGRERR_FAILURE;
   ++featuresSeen_;
   try {
-    if (!fieldsChosen_) {
-      std::string problem;
-      if (!ChooseStringFields(*defn_, options_.fields, &fields_, &problem)) {
-        CPLError(CE_Failure, CPLE_IllegalArg, "%s", problem.c_str());
-        failed_ = true;
-        return OGRERR_FAILURE;
-      }
-      fieldsChosen_ = true;
-    }
     const OGRGeometry* geometry = feature->GetGeometryRef();
     if (geometry == nullptr) {
       Skip(SkipKind::kNotPoint, "it has no geometry");
@@ -124,6 +115,23 @@ OGRErr WriteLayer::ICreateFeature(OGRFeature* feature) {
     if (point->IsEmpty()) {
       Skip(SkipKind::kEmptyPoint, "the point is empty");
       return OGRERR_NONE;
+    }
+    // Only now does the layer bring a point (and need its string fields).
+    if (!claimed_) {
+      if (!claim_(*this)) {
+        failed_ = true;
+        return OGRERR_FAILURE;
+      }
+      claimed_ = true;
+    }
+    if (!fieldsChosen_) {
+      std::string problem;
+      if (!ChooseStringFields(*defn_, options_.fields, &fields_, &problem)) {
+        CPLError(CE_Failure, CPLE_IllegalArg, "%s", problem.c_str());
+        failed_ = true;
+        return OGRERR_FAILURE;
+      }
+      fieldsChosen_ = true;
     }
     double x = point->getX();
     double y = point->getY();
@@ -155,17 +163,22 @@ OGRErr WriteLayer::ICreateFeature(OGRFeature* feature) {
   }
 }
 
-void WriteLayer::ReportCounts(const std::string& path) const {
+void ReportCounts(const std::string& path, const std::vector<std::unique_ptr<WriteLayer>>& layers) {
   for (int i = 0; i < static_cast<int>(SkipKind::kCount); ++i) {
-    if (skipped_[i] > 0) {
+    std::int64_t skipped = 0;
+    for (const auto& layer : layers) skipped += layer->skipped_[i];
+    if (skipped > 0) {
       CPLError(CE_Warning, CPLE_AppDefined, "%s: %lld features skipped: %s", path.c_str(),
-               static_cast<long long>(skipped_[i]), SkipReason(static_cast<SkipKind>(i)));
+               static_cast<long long>(skipped), SkipReason(static_cast<SkipKind>(i)));
     }
   }
-  if (changedStrings_ > 0) {
-    CPLError(CE_Warning, CPLE_AppDefined, "%s: %lld strings lost characters that %s cannot hold",
-             path.c_str(), static_cast<long long>(changedStrings_),
-             options_.recoder.encoding().c_str());
+  // Strings are taken from the one layer that brings points.
+  for (const auto& layer : layers) {
+    if (layer->changedStrings_ > 0) {
+      CPLError(CE_Warning, CPLE_AppDefined, "%s: %lld strings lost characters that %s cannot hold",
+               path.c_str(), static_cast<long long>(layer->changedStrings_),
+               layer->options_.recoder.encoding().c_str());
+    }
   }
 }
 

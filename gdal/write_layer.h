@@ -1,6 +1,8 @@
-// The one layer of an overlay being written. Features are taken in order
-// into the library's overlay builder; the overlay is written when the
-// dataset closes. Points are transformed to EPSG:4326 (longitude, latitude)
+// A layer of an overlay being written. Its point features are taken in
+// order into the library's overlay builder; the overlay is written when the
+// dataset closes. A dataset may be given several layers (ogr2ogr creates
+// one for every layer of its source), but only one of them may bring
+// points: each layer asks its dataset before its first point. Points are transformed to EPSG:4326 (longitude, latitude)
 // from the layer's CRS and rounded to 1e-5 degree as the POI text importer
 // rounds; features that cannot become points of an overlay are skipped and
 // counted.
@@ -9,9 +11,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gdal/gdal_compat.h"
 #include "gdal/string_fields.h"
@@ -32,12 +36,19 @@ struct WriteOptions {
 // Why a feature gave no point.
 enum class SkipKind { kNotPoint, kEmptyPoint, kOutOfRange, kNotTransformed, kTooLong, kCount };
 
+class WriteLayer;
+
+// Asked before a layer's first point: true when the overlay takes the
+// points of that layer; false (after a CPLError that says why) when it
+// takes those of another one.
+using PointsClaim = std::function<bool(const WriteLayer&)>;
+
 class WriteLayer final : public OGRLayer {
  public:
   // `sourceSrs` may be null (the points are then taken as longitude and
   // latitude); a copy is kept.
   WriteLayer(GDALDataset* dataset, const char* name, const OGRSpatialReference* sourceSrs,
-             OGRwkbGeometryType type, WriteOptions options);
+             OGRwkbGeometryType type, WriteOptions options, PointsClaim claim);
   ~WriteLayer() override;
 
   // False, with a CPLError, when the source CRS cannot be transformed to
@@ -54,8 +65,6 @@ class WriteLayer final : public OGRLayer {
   const OverlayBuilder& builder() const { return builder_; }
   bool failed() const { return failed_; }
   bool icon() const { return options_.icon; }
-  // One warning per kind that skipped features, with its count.
-  void ReportCounts(const std::string& path) const;
 
  protected:
   OGRErr ICreateFeature(OGRFeature* feature) override;
@@ -66,9 +75,14 @@ class WriteLayer final : public OGRLayer {
   // A field's text in the overlay's encoding; empty for none.
   std::string FieldText(const OGRFeature* feature, int field);
 
+  friend void ReportCounts(const std::string& path,
+                           const std::vector<std::unique_ptr<WriteLayer>>& layers);
+
   GDALDataset* dataset_;
   OGRFeatureDefn* defn_;
   WriteOptions options_;
+  PointsClaim claim_;
+  bool claimed_ = false;
   OGRSpatialReference* sourceSrs_ = nullptr;
   std::unique_ptr<OGRCoordinateTransformation> transform_;
   OverlayBuilder builder_;
@@ -79,6 +93,10 @@ class WriteLayer final : public OGRLayer {
   std::int64_t changedStrings_ = 0;  // strings that lost characters to the encoding
   bool failed_ = false;
 };
+
+// At close: one warning per kind of skipped feature with its count over all
+// `layers`, and one for the strings that lost characters to the encoding.
+void ReportCounts(const std::string& path, const std::vector<std::unique_ptr<WriteLayer>>& layers);
 
 }  // namespace lmk::ogr
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "info/overlay_summary.h"
 #include "lmk/box_query.h"
 #include "lmk/lmq_check.h"
 #include "lmk/lmq_reader.h"
@@ -52,9 +53,8 @@ Error VisitPointsInBox(ByteSource* source, bool lmq, const UnitBox& box,
   // loses only a point on that very value, which no area can hold (its box
   // excludes its east and north edges).
   BoundingBox query{Clamp32(box.east), Clamp32(box.north), Clamp32(box.west), Clamp32(box.south)};
-  BoxQuery points(source, query);
-  LmkRecord r;
-  while (points.Next(&r)) {
+  std::int64_t lastGiven = -1;  // offset of the last point given
+  auto give = [&](const LmkRecord& r) {
     BoxPoint point;
     point.x = r.x;
     point.y = r.y;
@@ -63,8 +63,22 @@ Error VisitPointsInBox(ByteSource* source, bool lmq, const UnitBox& box,
     point.third = r.third;
     point.record = &r;
     visit(point);
+    lastGiven = r.offset;
+  };
+  BoxQuery points(source, query);
+  LmkRecord r;
+  while (points.Next(&r)) give(r);
+  const Error strict = points.error();
+  if (!WorthReadingLeniently(strict)) return strict;
+  // Where the nesting breaks (a file cut short makes its root reach past the
+  // end), the records are read once more as LmkText reads them, every one,
+  // as the summary does: the points after those given above still come.
+  if (!source->Seek(0)) return strict;
+  LmkReader lenient(source, LmkReadMode::kLenient);
+  while (lenient.Next(&r)) {
+    if (r.IsPoint() && r.offset > lastGiven && query.Contains(r.x, r.y)) give(r);
   }
-  return points.error();
+  return FurtherFault(strict, lenient.error());
 }
 
 }  // namespace lmk

@@ -169,8 +169,8 @@ int RunLmkInfo(const std::vector<std::string>& args) {
     return finish(kStatusUsage);
   }
   FileSource source;
-  if (Error e = source.Open(file)) {
-    err(ErrorLine(file, "cannot open: " + e.reason));
+  if (source.Open(file)) {
+    err(ErrorLine(file, KindOfPath(file) == PathKind::kMissing ? "no such file" : "cannot be opened for reading"));
     return finish(kStatusUsage);
   }
   // POI text lines carry their own "\r\n".

@@ -58,6 +58,7 @@ class LeafCounter {
 
 void SummarizeLmk(ByteSource* source, OverlaySummary* s, OverlayVisitor* visitor) {
   LmkReader reader(source, s->mode);
+  reader.ReadStrings(false);
   LmkRecord r;
   LeafCounter leaves(s);
   while (reader.Next(&r)) {
@@ -132,16 +133,20 @@ OverlaySummary WalkOverlay(ByteSource* source, bool lmq, LmkReadMode mode, Overl
   return s;
 }
 
+bool WorthReadingLeniently(const Error& strict) {
+  return strict && strict.kind != ErrorKind::kRead && strict.kind != ErrorKind::kSeek;
+}
+
+Error FurtherFault(const Error& strict, const Error& lenient) {
+  return lenient && lenient.offset > strict.offset ? lenient : strict;
+}
+
 OverlaySummary SummarizeOverlay(ByteSource* source, bool lmq) {
   OverlaySummary strict = WalkOverlay(source, lmq, LmkReadMode::kStrict, nullptr);
-  if (lmq || !strict.error || strict.error.kind == ErrorKind::kRead || strict.error.kind == ErrorKind::kSeek) {
-    return strict;
-  }
+  if (lmq || !WorthReadingLeniently(strict.error)) return strict;
   OverlaySummary lenient = WalkOverlay(source, lmq, LmkReadMode::kLenient, nullptr);
   if (lenient.error && lenient.error.offset <= strict.error.offset) return strict;
-  // What the lenient reading cannot see, the strict one found: the file is
-  // still not sound, and says where.
-  if (!lenient.error) lenient.error = strict.error;
+  lenient.error = FurtherFault(strict.error, lenient.error);
   return lenient;
 }
 

@@ -75,6 +75,15 @@ OverlaySummary SummarizeOverlay(ByteSource* source, bool lmq);
 // pass with summary.mode.
 OverlaySummary WalkOverlay(ByteSource* source, bool lmq, LmkReadMode mode, OverlayVisitor* visitor);
 
+// Whether a strict reading that stopped at `strict` is worth a second,
+// lenient one: the file broke the nesting (it did not fail to be read).
+bool WorthReadingLeniently(const Error& strict);
+
+// The fault that stands when a lenient reading followed a strict one that
+// stopped at `strict`: the lenient reading's, where it got further; else the
+// strict one, which the lenient reading may not see at all.
+Error FurtherFault(const Error& strict, const Error& lenient);
+
 // The union of the root box and the points' bounds, as a half-open box;
 // false when the overlay has neither.
 bool OverlayExtent(const OverlaySummary& summary, UnitBox* extent);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "lib/file_writer.h"
+#include "lib/platform/staged_file.h"
 
 namespace lmk {
 
@@ -44,6 +45,41 @@ Error FileSink::Close() {
   file_.reset();
   if (!ok) return {ErrorKind::kWrite, written, "cannot write " + path};
   return {};
+}
+
+ReplacingFileSink::ReplacingFileSink() = default;
+ReplacingFileSink::~ReplacingFileSink() = default;
+
+Error ReplacingFileSink::Open(const std::string& path) {
+  path_ = path;
+  file_ = std::make_unique<StagedFile>();
+  if (!file_->Begin(path, ".lmk-")) {
+    file_.reset();
+    return {ErrorKind::kOpen, 0, "cannot create a new file beside " + path};
+  }
+  return {};
+}
+
+bool ReplacingFileSink::Write(const void* data, std::size_t n) {
+  if (!file_) return false;
+  file_->writer().Write(data, n);
+  return !file_->writer().failed();
+}
+
+Error ReplacingFileSink::Commit() {
+  if (!file_) return {ErrorKind::kWrite, 0, "no file is open"};
+  std::int64_t written = static_cast<std::int64_t>(file_->writer().bytesWritten());
+  InstallResult result = file_->Install(InstallMode::kReplace);
+  file_.reset();
+  switch (result) {
+    case InstallResult::kInstalled:
+      return {};
+    case InstallResult::kNotDurable:
+      return {ErrorKind::kWrite, written,
+              path_ + " is in place, but its directory could not be synced: it may not survive a power cut"};
+    default:
+      return {ErrorKind::kWrite, written, "cannot write " + path_};
+  }
 }
 
 }  // namespace lmk

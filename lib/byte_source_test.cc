@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lmk/byte_sink.h"
 #include "tests/test_support.h"
@@ -53,6 +54,49 @@ TEST(ByteSources, FileAndMemoryReadSeekAndMeasureAlike) {
   FileSink nowhere;
   EXPECT_EQ(nowhere.Open(dir / "no/such").kind, ErrorKind::kOpen);
   EXPECT_FALSE(nowhere.Write("x", 1));
+}
+
+// The name holds the old file until Commit, then the whole new one; nothing
+// else is left in the directory either way.
+TEST(ByteSinks, ReplacingFileSinkChangesTheNameOnlyAtCommit) {
+  struct Case {
+    const char* what;
+    const char* before;  // the file's bytes before, or null for none
+    bool commit;
+    const char* after;  // its bytes after, or null for none
+  };
+  const Case cases[] = {
+      {"a new file", nullptr, true, "new bytes"},
+      {"a file replaced", "old", true, "new bytes"},
+      {"no commit", "old", false, "old"},
+      {"no commit, no file", nullptr, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    if (c.before) test::WriteFileBytes(dir / "pois.lmk", c.before);
+    {
+      ReplacingFileSink sink;
+      ASSERT_FALSE(sink.Open(dir / "pois.lmk")) << c.what;
+      ASSERT_TRUE(sink.Write("new bytes", 9));
+      if (c.before) {
+        EXPECT_EQ(test::ReadFileBytes(dir / "pois.lmk"), c.before) << c.what;
+      }
+      if (c.commit) {
+        EXPECT_FALSE(sink.Commit()) << c.what;
+        EXPECT_EQ(sink.Commit().kind, ErrorKind::kWrite) << c.what;  // once only
+      }
+    }
+    EXPECT_EQ(test::ListNames(dir.path()), c.after ? std::vector<std::string>{"pois.lmk"} : std::vector<std::string>{})
+        << c.what;
+    if (c.after) {
+      EXPECT_EQ(test::ReadFileBytes(dir / "pois.lmk"), c.after) << c.what;
+    }
+  }
+  test::TempDir dir;
+  ReplacingFileSink nowhere;
+  EXPECT_EQ(nowhere.Open(dir / "no/such").kind, ErrorKind::kOpen);
+  EXPECT_FALSE(nowhere.Write("x", 1));
+  EXPECT_EQ(nowhere.Commit().kind, ErrorKind::kWrite);
 }
 
 }  // namespace

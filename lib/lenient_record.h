@@ -31,11 +31,12 @@ struct LenientHead {
 };
 LenientHead ReadLenientHead(const unsigned char* head, std::size_t got);
 
-// The coordinates and strings of a point record of `type` from its body of
-// `length` bytes; a body too short for the coordinates leaves the record as
-// it is. The strings point into the body, each ending at its zero byte or
-// at the body's end.
-void DecodePointBody(std::uint8_t type, const unsigned char* body, std::size_t length, LmkRecord* record);
+// The coordinates and (unless `withStrings` is false) the strings of a
+// point record of `type` from its body of `length` bytes; a body too short
+// for the coordinates leaves the record as it is. The strings point into
+// the body, each ending at its zero byte or at the body's end.
+void DecodePointBody(std::uint8_t type, const unsigned char* body, std::size_t length, LmkRecord* record,
+                     bool withStrings = true);
 
 }  // namespace lmk
 

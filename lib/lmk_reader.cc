@@ -85,10 +85,12 @@ LenientHead ReadLenientHead(const unsigned char* head, std::size_t got) {
   return h;
 }
 
-void DecodePointBody(std::uint8_t type, const unsigned char* body, std::size_t length, LmkRecord* record) {
+void DecodePointBody(std::uint8_t type, const unsigned char* body, std::size_t length, LmkRecord* record,
+                     bool withStrings) {
   if (length < 8) return;
   record->x = ReadLe32(body);
   record->y = ReadLe32(body + 4);
+  if (!withStrings) return;
   BodyStrings strings(body, length);
   record->name = strings.Next();
   if (type == kLmkExtendedPoint) {
@@ -137,7 +139,7 @@ bool LmkReader::ReadBody(LmkRecord* record, std::size_t length) {
   }
   body_[length] = 0;
   body_[length + 1] = 0;
-  if (record->IsPoint()) DecodePointBody(record->type, body_.data(), length, record);
+  if (record->IsPoint()) DecodePointBody(record->type, body_.data(), length, record, strings_);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lmk/byte_source.h"
@@ -30,20 +31,41 @@ std::string Rec(int type, std::int32_t size, const std::string& body = "") {
 
 struct Walk {
   std::vector<LmkRecord> records;  // strings not kept
+  std::string strings;             // all of them, each followed by '|'
   Error error;
+  std::int64_t bytesRead = 0;
 };
 
-Walk Read(const std::string& bytes, LmkReadMode mode) {
+Walk Read(const std::string& bytes, LmkReadMode mode, bool strings = true) {
   MemorySource source(bytes);
   LmkReader reader(&source, mode);
+  reader.ReadStrings(strings);
   Walk walk;
   LmkRecord r;
   while (reader.Next(&r)) {
+    for (std::string_view text : {r.name, r.second, r.third}) walk.strings += std::string(text) + "|";
     r.name = r.second = r.third = {};
     walk.records.push_back(r);
   }
   walk.error = reader.error();
+  walk.bytesRead = reader.bytesRead();
   return walk;
+}
+
+// Without its strings a walk gives the same records, fault and bytes read.
+void ExpectSameWalkWithoutStrings(const std::string& bytes, LmkReadMode mode, const char* what) {
+  const Walk with = Read(bytes, mode), without = Read(bytes, mode, false);
+  ASSERT_EQ(with.records.size(), without.records.size()) << what;
+  for (std::size_t i = 0; i < with.records.size(); ++i) {
+    const LmkRecord &a = with.records[i], &b = without.records[i];
+    EXPECT_TRUE(a.offset == b.offset && a.depth == b.depth && a.type == b.type && a.size == b.size &&
+                a.box == b.box && a.x == b.x && a.y == b.y)
+        << what << ": record " << i;
+  }
+  EXPECT_EQ(std::string(3 * without.records.size(), '|'), without.strings) << what;
+  EXPECT_EQ(with.error.kind, without.error.kind) << what;
+  EXPECT_EQ(with.error.offset, without.error.offset) << what;
+  EXPECT_EQ(with.bytesRead, without.bytesRead) << what;
 }
 
 std::vector<int> Types(const Walk& walk) {
@@ -69,6 +91,7 @@ void RunCases(const std::vector<Case>& cases, LmkReadMode mode) {
       EXPECT_EQ(walk.error.offset, c.offset) << c.what;
       EXPECT_FALSE(walk.error.reason.empty()) << c.what;
     }
+    ExpectSameWalkWithoutStrings(c.bytes, mode, c.what);
   }
 }
 
@@ -228,6 +251,16 @@ TEST(LmkReader, GivesOffsetsDepthsBoxesAndStrings) {
   EXPECT_EQ(r.name, "AB");
   EXPECT_EQ(r.second, "C");
   EXPECT_EQ(r.third, "");
+
+  // A reader asked for coordinates alone leaves every string empty.
+  for (LmkReadMode mode : {LmkReadMode::kStrict, LmkReadMode::kLenient}) {
+    Walk bare = Read(file, mode, false);
+    ASSERT_EQ(bare.records.size(), 5u);
+    EXPECT_EQ(bare.records[4].x, 101);
+    EXPECT_EQ(bare.records[4].y, 51);
+    EXPECT_EQ(bare.strings, std::string(15, '|'));
+    EXPECT_EQ(Read(file, mode).strings, "|||||||||A|B||N||C|");
+  }
 }
 
 TEST(LmkReader, SkipsAnAreaWithOneSeekAndReadsARecordAtItsOffset) {
@@ -273,14 +306,19 @@ TEST(LmkReader, SkipsAnAreaWithOneSeekAndReadsARecordAtItsOffset) {
 TEST(LmkReader, ReadErrorsAreToldApartFromTheEnd) {
   for (LmkReadMode mode : {LmkReadMode::kStrict, LmkReadMode::kLenient}) {
     // In the root's head, in a size field, in a point's body, at a type byte.
+    // With or without the strings.
     for (std::int64_t failAt : {10, 64, 70, 63}) {
-      test::TestSource source(kOnePoint, failAt);
-      LmkReader reader(&source, mode);
-      LmkRecord r;
-      while (reader.Next(&r)) {
+      for (bool strings : {true, false}) {
+        test::TestSource source(kOnePoint, failAt);
+        LmkReader reader(&source, mode);
+        reader.ReadStrings(strings);
+        LmkRecord r;
+        while (reader.Next(&r)) {
+        }
+        EXPECT_EQ(reader.error().kind, ErrorKind::kRead)
+            << "fail at " << failAt << (mode == LmkReadMode::kStrict ? " strict" : " lenient")
+            << (strings ? "" : " without strings");
       }
-      EXPECT_EQ(reader.error().kind, ErrorKind::kRead)
-          << "fail at " << failAt << (mode == LmkReadMode::kStrict ? " strict" : " lenient");
     }
   }
 }

@@ -346,6 +346,8 @@ CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFa
   try {
     const std::int64_t length = source->Size();
     LmkReader reader(source);
+    // No rule looks into a point's strings.
+    reader.ReadStrings(false);
     ShapeCheck shape(&report, maxFaults, length);
     const bool shapes = level == CheckLevel::kShape;
     LmkRecord record;

@@ -10,8 +10,11 @@
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include "tests/child_process.h"
 #endif
+#include "tests/lmk_checker.h"
+#include "tests/point_generators.h"
 #include "tests/test_support.h"
 
 namespace lmk::test {
@@ -230,11 +233,19 @@ TEST_F(BuildProcess, BadInputIsReportedAndNothingIsMade) {
 }
 
 #if !defined(_WIN32)
+// Root reads every file: as root the build runs as "nobody", and the test
+// fails if it cannot.
 TEST_F(BuildProcess, UnreadableInput) {
-  if (geteuid() == 0) GTEST_SKIP() << "every file is readable for root";
+  ChildOptions options;
+  TempDir programDir;
+  std::string error;
+  const std::string program =
+      UnprivilegedProgram(LmkBuildPath(), dir_.path(), programDir.path(), &options, &error);
+  ASSERT_FALSE(program.empty()) << error;
   Write("secret.asc", "1 1 A\n");
   ASSERT_EQ(0, chmod(Path("secret.asc").c_str(), 0));
-  ProcessResult r = Build({"secret.asc"});
+  LimitedResult r = RunChild(program, {"secret.asc"}, dir_.path(), options);
+  ASSERT_NE(kChildSetupFailed, r.status) << r.output;
   EXPECT_EQ(1, r.status);
   EXPECT_NE(std::string::npos, r.output.find("Error, could not open input file secret.asc\n"));
   EXPECT_FALSE(FileExists(Path("secret.lmk")));
@@ -340,7 +351,8 @@ TEST_F(BuildProcess, HelpAndVersion) {
 }
 
 TEST_F(BuildProcess, BadLinesAreReportedAsRead) {
-  std::string longBad = "+" + std::string(1499, 'z');
+  std::string longBad = std::string(1500, 'z');
+  longBad[0] = '+';
   Write("pois.asc", "1 1 A\n+1 1 B\r\n\n2 2 \"C\"\n1 -90 D\n" + std::string(1500, ' ') + "\nx\n" + longBad +
                         "\n3 3 E");
   ProcessResult r = Build({"pois.asc"});
@@ -353,6 +365,49 @@ TEST_F(BuildProcess, BadLinesAreReportedAsRead) {
                           "Error parsing expression on line 8: " + longBad + "\n\n"
                           "3 locations successfully read\n"))
       << r.output;
+}
+
+// Points whose overlay record is 1,024 bytes (8, then the strings with their
+// zero bytes) go through the whole build into the overlay; one byte more and
+// the point is skipped with its line number or offset, and the build goes on.
+TEST_F(BuildProcess, EntriesOf1024BytesAreBuiltAnd1025Skipped) {
+  const std::string lmqHead("\x0b\x0a\x64\0\0\0\x32\0\0\0A\0", 12);  // (0.001, 0.0005) "A"
+  auto lmqPoint = [](std::int32_t x, std::int32_t y, const std::string& name) {
+    std::size_t body = 8 + name.size() + 1;
+    return std::string(1, static_cast<char>(11 | (body >> 8) << 4)) + static_cast<char>(body & 0xFF) + Le32(x) +
+           Le32(y) + name + '\0';
+  };
+  const std::string name1013 = std::string("A") + std::string(1012, 'a');
+  const std::string name1014 = std::string("B") + std::string(1013, 'b');
+  struct Case {
+    const char* what;
+    std::string input, bytes;
+    std::string skipped;  // the message, or "" when the long point is kept
+    std::vector<TestPoint> points;
+  } cases[] = {
+      {"text, 1,024 bytes", "pois.asc", std::string("1 2 '") + name1013 + "'\n0.001 0.0005 A\n", "",
+       {{100000, 200000, name1013, "", ""}, {100, 50, "A", "", ""}}},
+      {"text, 1,024 bytes in three strings", "pois.asc",
+       std::string("1 2 a, ") + std::string(1000, 's') + ", " + std::string(12, 't') + "\r\n0.001 0.0005 A\n", "",
+       {{100000, 200000, "a", std::string(1000, 's'), std::string(12, 't')}, {100, 50, "A", "", ""}}},
+      {"text, 1,025 bytes", "pois.asc", std::string("1 2 '") + name1014 + "'\r\n0.001 0.0005 A\n",
+       "Skipping line 1: point too long for an overlay record\n", {{100, 50, "A", "", ""}}},
+      {"LMQ, 1,024 bytes", "pois.lmq", lmqPoint(100000, 200000, name1013) + lmqHead, "",
+       {{100000, 200000, name1013, "", ""}, {100, 50, "A", "", ""}}},
+      {"LMQ, 1,025 bytes", "pois.lmq", lmqPoint(100000, 200000, name1014) + lmqHead,
+       "Skipping point at offset 0: name too long\n", {{100, 50, "A", "", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(c.input, c.bytes);
+    ProcessResult r = Build({c.input});
+    EXPECT_EQ(0, r.status) << r.output;
+    std::string imported =
+        c.input == "pois.asc" ? std::to_string(c.points.size()) + " locations successfully read\n" : "";
+    EXPECT_NE(std::string::npos, r.output.find(std::string("\"pois.bmp\"\n") + c.skipped + imported)) << r.output;
+    EXPECT_EQ("", VerifyOverlay(Read("pois.lmk"), c.points));
+    RemoveFile(Path(c.input));
+  }
 }
 
 }  // namespace

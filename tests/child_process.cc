@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/test_support.h"
 
 namespace lmk::test {
 
@@ -219,6 +222,30 @@ LimitedResult RunChild(const std::string& program, const std::vector<std::string
   result.output = child.output();
   CheckBuiltOverlay(program, args, workingDir, result.status);
   return result;
+}
+
+std::string UnprivilegedProgram(const std::string& program, const std::string& workingDir,
+                                const std::string& copyDir, ChildOptions* options, std::string* error) {
+  if (geteuid() != 0) return program;
+  struct passwd* nobody = getpwnam("nobody");
+  if (!nobody) {
+    *error = "no user nobody to drop to";
+    return "";
+  }
+  if (chown(workingDir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+    *error = "cannot give " + workingDir + " to nobody: " + std::strerror(errno);
+    return "";
+  }
+  std::string copy = copyDir + "/" + program.substr(program.rfind('/') + 1);
+  const std::string bytes = ReadFileBytes(program);
+  WriteFileBytes(copy, bytes);
+  if (bytes.empty() || ReadFileBytes(copy) != bytes || chmod(copy.c_str(), 0755) != 0 ||
+      chmod(copyDir.c_str(), 0755) != 0) {
+    *error = "cannot copy " + program + " to " + copyDir;
+    return "";
+  }
+  options->user = "nobody";
+  return copy;
 }
 
 }  // namespace lmk::test

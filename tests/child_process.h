@@ -88,6 +88,16 @@ struct LimitedResult {
 LimitedResult RunChild(const std::string& program, const std::vector<std::string>& args,
                        const std::string& workingDir, const ChildOptions& options = {});
 
+// For a test that needs a user to whom not every file is readable. As root
+// (as CI runs), `options` is set to run the child as "nobody", who is given
+// `workingDir`, and the program to run is a copy of `program` in
+// `copyDir`, which is opened to all: the build may sit below a directory
+// that nobody cannot enter (/root). Otherwise `program` runs as it is.
+// Returns the program to run, or "" with `error` set when it cannot be
+// arranged: the test then fails rather than skips.
+std::string UnprivilegedProgram(const std::string& program, const std::string& workingDir,
+                                const std::string& copyDir, ChildOptions* options, std::string* error);
+
 }  // namespace lmk::test
 
 #endif  // !_WIN32

@@ -595,18 +595,30 @@ TEST(LmkTextDriver, WaitsForAKeyOnlyAtATerminal) {
   EXPECT_EQ(converted.output, kBanner + Converting("x.lmk", "y.asc"));
 }
 
-// In a script the note takes no byte from the input the caller reads next.
+// In a script the note takes no byte from the input the caller reads next,
+// be it a pipe (`printf abc | sh -c 'LmkText x.lmk; cat'`) or a file.
 TEST(LmkTextDriver, NoteInAScriptTakesNothingFromItsInput) {
   TempDir dir;
   WriteFileBytes(dir / "x.lmk", LmkPoint(1, 2, "p"));
   WriteFileBytes(dir / "x.asc", "mine");
-  std::string script = LmkTextPath();
-  script.insert(0, 1, '\'');
-  script += "' x.lmk; echo \"status $?\"; cat";
-  ProcessResult r = RunProcess("/bin/sh", {"-c", script}, dir.path(), "abc");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, kBanner + Converting("x.lmk", "x.asc") + "\tAlready exists: x.asc\n" +
-                          "Note: 0 files converted, 1 files failed\nstatus 1\nabc");
+  std::string run = "'";
+  run += LmkTextPath();
+  run += "' x.lmk; echo \"status $?\"; cat";
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string input;  // the file that is standard input of the shell
+  } cases[] = {
+      {"a pipe", "printf abc | { " + run + "; }", ""},
+      {"a file", run, "abc"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = RunProcess("/bin/sh", {"-c", c.script}, dir.path(), c.input);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.output, kBanner + Converting("x.lmk", "x.asc") + "\tAlready exists: x.asc\n" +
+                            "Note: 0 files converted, 1 files failed\nstatus 1\nabc")
+        << c.what;
+  }
 }
 
 // A fatal status is kept even when the note would report failures: the

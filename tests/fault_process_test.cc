@@ -5,7 +5,6 @@
 #if !defined(_WIN32)
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,20 +338,10 @@ TEST_F(Faults, OutputsThatCannotBeMade) {
 // unreadable: as root the test drops to "nobody" and fails if it cannot.
 TEST_F(Faults, AnythingAtTheTextNameCountsAsExisting) {
   ChildOptions options;
-  std::string program = LmkTextPath();
   TempDir programDir;
-  if (geteuid() == 0) {
-    options.user = "nobody";
-    struct passwd* nobody = getpwnam("nobody");
-    ASSERT_NE(nullptr, nobody) << "no user nobody to drop to";
-    ASSERT_EQ(0, chown(Dir().c_str(), nobody->pw_uid, nobody->pw_gid));
-    // The build may sit below a directory that nobody cannot enter (/root):
-    // the child runs a copy of the program from a directory open to all.
-    program = programDir / "LmkText";
-    WriteFileBytes(program, ReadFileBytes(LmkTextPath()));
-    ASSERT_EQ(0, chmod(program.c_str(), 0755));
-    ASSERT_EQ(0, chmod(programDir.path().c_str(), 0755));
-  }
+  std::string error;
+  const std::string program = UnprivilegedProgram(LmkTextPath(), Dir(), programDir.path(), &options, &error);
+  ASSERT_FALSE(program.empty()) << error;
   Write("in.lmk", EarlierOverlay());
   Write("mine.asc", "mine");
   Write("unreadable.asc", "mine");
@@ -397,13 +386,36 @@ TEST_F(Faults, ReadErrorsAndLeftWorkAreReported) {
   std::string lmq;
   for (const TestPoint& p : UniformWorldPoints(100, 13)) lmq += LmqPoint(p.x, p.y, p.name);
   Write("in.lmq", lmq);
-  for (const char* input : {"in.lmk", "in.lmq"}) {
-    for (const char* setting : {"read:1", "read:2+"}) {
-      SCOPED_TRACE(std::string(input) + " " + setting);
+  // Files larger than one read: the second read fails partway, most likely
+  // inside a record, after many lines have been written.
+  {
+    TempDir other;
+    WriteFileBytes(other / "big.asc", PoiText(UniformWorldPoints(60000, 15)));
+    ASSERT_EQ(0, RunProcess(LmkBuildPath(), {"big.asc"}, other.path()).status);
+    Write("big.lmk", ReadFileBytes(other / "big.lmk"));
+  }
+  std::string bigLmq;
+  for (const TestPoint& p : UniformWorldPoints(100000, 16)) bigLmq += LmqPoint(p.x, p.y, p.name);
+  Write("big.lmq", bigLmq);
+  const std::vector<std::string> inputs = {"big.lmk", "big.lmq", "in.lmk", "in.lmq"};
+  for (const char* input : {"big.lmk", "big.lmq"}) {
+    TempDir traceDir;
+    ChildOptions traced;
+    traced.environment = {"LMK_FAULT_TRACE=" + (traceDir / "trace")};
+    ASSERT_EQ(0, Text({input, "whole.asc"}, traced).status);
+    RemoveFile(Path("whole.asc"));
+    std::string trace = "\n" + ReadFileBytes(traceDir / "trace");
+    std::size_t reads = 0;
+    for (std::size_t at = trace.find("\nread "); at != std::string::npos; at = trace.find("\nread ", at + 1)) ++reads;
+    ASSERT_GT(reads, 2u) << input << " is read in one go: the second read would not fail partway";
+  }
+  for (const std::string& input : inputs) {
+    for (const char* setting : {"read:1", "read:2", "read:2+"}) {
+      SCOPED_TRACE(input + " " + setting);
       LimitedResult r = Text({input, "out.asc"}, fault(setting));
       EXPECT_EQ(255, r.status);
       EXPECT_EQ(kTextBanner + "Converting " + input + " -> out.asc\nCan't read " + input + "\n", r.output);
-      EXPECT_EQ((std::vector<std::string>{"in.lmk", "in.lmq"}), ListNames(Dir()));
+      EXPECT_EQ(inputs, ListNames(Dir()));
     }
   }
 

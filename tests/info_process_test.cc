@@ -2,13 +2,19 @@
 // fault lines, --points against the dump, --json read back by Python's json,
 // and --svg parsed as XML and rendered.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#if !defined(_WIN32)
+#include <signal.h>
+#include <unistd.h>
+#endif
 #include "lib/platform/platform.h"
 #include "tests/child_process.h"
 #include "tests/lmk_checker.h"
@@ -266,7 +272,7 @@ TEST(InfoProcess, UsageAndOpenErrors) {
       {{"--frobnicate", "a.lmk"}, "LmkInfo: unknown option --frobnicate\n"},
       {{"--points", "1,2", "a.lmk"},
        "LmkInfo: bad box \"1,2\": give W,S,E,N in decimal degrees, such as 4.5,51.9,5.5,52.5\n"},
-      {{"missing.lmk"}, "LmkInfo: missing.lmk: cannot open"},
+      {{"missing.lmk"}, "LmkInfo: missing.lmk: no such file\n"},
       {{"--check", "."}, "LmkInfo: .: is a directory, not an overlay file\n"},
   };
   for (const Case& c : cases) {
@@ -301,10 +307,10 @@ struct DumpLine {
   std::int64_t x, y;
 };
 
-std::vector<DumpLine> DumpedPoints(const TempDir& dir, const std::string& overlay) {
+std::vector<DumpLine> DumpedPoints(const TempDir& dir, const std::string& overlay, int status = 0) {
   const std::string text = overlay + ".txt";
   ProcessResult r = RunProcess(LmkTextPath(), {overlay, text}, dir.path());
-  EXPECT_EQ(0, r.status) << r.output;
+  EXPECT_EQ(status, r.status) << r.output;
   std::vector<DumpLine> lines;
   std::istringstream in(ReadFileBytes(dir / text));
   std::string line;
@@ -375,6 +381,77 @@ TEST(InfoProcess, PointsOfABoxAreTheFilteredDump) {
     EXPECT_EQ(0, r.status) << box.text << r.errors;
     EXPECT_EQ(expected, r.output) << box.text << ": " << inside << " points expected";
   }
+
+  // A damaged overlay gives the points that LmkText reads of it, then the
+  // fault and status 1: one cut short, whose root reaches past the end, in
+  // the world box and in a small one, and one with a record of an unknown
+  // type among its points (LmkText: -6) in the world box, which reads every
+  // area (a small box that misses the damaged area never sees it).
+  const std::string whole = ReadFileBytes(dir / "many.lmk");
+  LmkCheckResult shape = CheckLmkFile(whole, 3);
+  ASSERT_TRUE(shape.ok) << shape.error;
+  const std::int64_t middle = shape.points[shape.points.size() / 2].offset;
+#if defined(_WIN32)
+  const int unknownTypeStatus = -6;  // the whole 32-bit exit code
+#else
+  const int unknownTypeStatus = -6 & 0xFF;
+#endif
+  struct Damage {
+    const char* name;
+    std::string bytes;
+    int dumpStatus;
+    std::string error;
+    bool smallBox;
+  };
+  const Damage damages[] = {
+      {"cut.lmk", whole.substr(0, static_cast<std::size_t>(middle) + 9), 0,
+       "offset " + std::to_string(middle) + ": the data ends inside a record's body", true},
+      {"unknown.lmk", Replaced(whole, static_cast<std::size_t>(middle), "\x07"), unknownTypeStatus,
+       "offset " + std::to_string(middle) + ": unknown record type 7", false},
+  };
+  for (const Damage& d : damages) {
+    WriteFileBytes(dir / d.name, d.bytes);
+    const std::vector<DumpLine> read = DumpedPoints(dir, d.name, d.dumpStatus);
+    ASSERT_GT(read.size(), 1000u) << d.name;
+    std::vector<Box> damageBoxes = {boxes[0]};
+    if (d.smallBox) {
+      const DumpLine& p = read[read.size() / 3];
+      damageBoxes.push_back({Degrees(p.x - 50000) + "," + Degrees(p.y - 50000) + "," + Degrees(p.x + 50000) + "," +
+                                 Degrees(p.y + 50000),
+                             p.x - 50000, p.y - 50000, p.x + 50000, p.y + 50000});
+    }
+    for (const Box& box : damageBoxes) {
+      std::string expected;
+      for (const DumpLine& line : read) {
+        if (line.x >= box.west && line.x < box.east && line.y >= box.south && line.y < box.north) {
+          expected += line.line;
+        }
+      }
+      ASSERT_NE("", expected) << d.name << ", box " << box.text;
+      ProcessResult r = Info({"--points", box.text, d.name}, dir.path());
+      EXPECT_EQ(1, r.status) << d.name;
+      EXPECT_EQ(expected, r.output) << d.name << ", box " << box.text;
+      EXPECT_EQ("LmkInfo: " + std::string(d.name) + ": " + d.error + "\n", r.errors) << d.name;
+    }
+  }
+  // The points come through the box query: a box west of the damaged leaf
+  // never reads it, and gives its points of the sound file with status 0.
+  std::int64_t leaf = 0;
+  for (const CheckedPoint& c : shape.points) {
+    if (c.offset == middle) leaf = c.leafOffset;
+  }
+  std::int32_t leafWest = 0;
+  std::memcpy(&leafWest, whole.data() + leaf + 13, 4);  // east, north, west, south behind the head
+  ASSERT_GT(leafWest, -17000000);
+  const Box westOfLeaf = {"-180,-90," + Degrees(leafWest) + ",90", -18000000, -9000000, leafWest, 9000000};
+  std::string westLines;
+  for (const DumpLine& d : dump) {
+    if (d.x < westOfLeaf.east) westLines += d.line;
+  }
+  ASSERT_NE("", westLines);
+  ProcessResult west = Info({"--points", westOfLeaf.text, "unknown.lmk"}, dir.path());
+  EXPECT_EQ(0, west.status) << west.errors;
+  EXPECT_EQ(westLines, west.output);
 
   // LMQ has no tree: every record is looked at.
   std::string lmq;
@@ -483,12 +560,15 @@ struct Rendered {
   std::string frame;   // x y width height west south east north
   std::string raster;  // one line per embedded PNG: width height pixels shown
   std::string pixels;  // "r g b a" per asked pixel
+  double cornerDistance = 0;  // pixels from the probed map corner to the nearest point
 };
 
 // Checks that `svg` is well-formed (xmllint and Python's parser), renders
-// it with rsvg-convert at `zoom` and reads the pixels of `points` and of
-// the picture's top left corner.
-Rendered Render(const TempDir& dir, const std::string& svg, const std::vector<TestPoint>& points, double zoom) {
+// it with rsvg-convert at `zoom` and reads the pixels of the picture's top
+// left corner, of `shown`, and of the corner of the map (3 pixels inside its
+// frame) farthest from every point of `all`.
+Rendered Render(const TempDir& dir, const std::string& svg, const std::vector<TestPoint>& shown,
+                const std::vector<TestPoint>& all, double zoom) {
   Rendered out;
   const std::string xmllint = FindTool("xmllint"), rsvg = FindTool("rsvg-convert"), python = FindTool("python3");
   ProcessResult lint = RunProcessSplit(xmllint, {"--noout", svg}, dir.path());
@@ -499,30 +579,55 @@ Rendered Render(const TempDir& dir, const std::string& svg, const std::vector<Te
   ProcessResult render = RunProcessSplit(rsvg, {"-z", std::to_string(zoom), "-o", "picture.png", svg}, dir.path());
   EXPECT_EQ(0, render.status) << render.errors;
   std::vector<std::string> args = {probe, "pixels", "picture.png", "0", "0"};
-  for (const TestPoint& p : points) {
+  for (const TestPoint& p : shown) {
     std::vector<int> at = PixelOf(out.frame, p.x, p.y, zoom);
     args.push_back(std::to_string(at[0]));
     args.push_back(std::to_string(at[1]));
   }
+  std::istringstream in(out.frame);
+  double left = 0, top = 0, width = 0, height = 0;
+  in >> left >> top >> width >> height;
+  std::vector<int> far;
+  for (double cx : {left + 3, left + width - 3}) {
+    for (double cy : {top + 3, top + height - 3}) {
+      double nearest = 1e18;
+      for (const TestPoint& p : all) {
+        std::vector<int> at = PixelOf(out.frame, p.x, p.y, 1.0);
+        nearest = std::min(nearest, std::hypot(at[0] - cx, at[1] - cy));
+      }
+      if (nearest * zoom > out.cornerDistance) {
+        out.cornerDistance = nearest * zoom;
+        far = {static_cast<int>(cx * zoom), static_cast<int>(cy * zoom)};
+      }
+    }
+  }
+  args.push_back(std::to_string(far[0]));
+  args.push_back(std::to_string(far[1]));
   ProcessResult pixels = RunProcessSplit(python, args, dir.path());
   EXPECT_EQ(0, pixels.status) << pixels.errors;
   out.pixels = pixels.output;
   return out;
 }
 
-// Every pixel after the first (the corner) is red, the colour of dots and
-// of the density ramp's upper half; the corner is the white page.
-void ExpectPointsShownAndCornerBlank(const std::string& pixels, std::size_t points) {
-  std::istringstream in(pixels);
-  int r, g, b, a;
-  ASSERT_TRUE(in >> r >> g >> b >> a);
-  EXPECT_TRUE(r == 255 && g == 255 && b == 255 && a == 255) << "corner " << pixels;
-  std::size_t n = 0;
-  while (in >> r >> g >> b >> a) {
-    EXPECT_TRUE(r > g + 60 && r > b + 60) << "point " << n << ": " << r << " " << g << " " << b;
-    ++n;
+// The first pixel (the picture's corner) is the white page; those of the
+// points are red, the colour of dots and of the density ramp's upper half;
+// the last, the map's corner far from every point, shows neither a dot nor
+// any density (whose colours are all warm): the map's ground, a box's
+// shading or a degree line, all of them bluish grey.
+void ExpectPointsShownAndCornersBlank(const Rendered& picture, std::size_t points) {
+  EXPECT_GT(picture.cornerDistance, 20) << "no corner of the map lies far from the points";
+  std::istringstream in(picture.pixels);
+  std::vector<std::vector<int>> pixels;
+  for (int r, g, b, a; in >> r >> g >> b >> a;) pixels.push_back({r, g, b, a});
+  ASSERT_EQ(points + 2, pixels.size()) << picture.pixels;
+  EXPECT_EQ((std::vector<int>{255, 255, 255, 255}), pixels.front()) << "corner " << picture.pixels;
+  for (std::size_t n = 1; n <= points; ++n) {
+    const std::vector<int>& p = pixels[n];
+    EXPECT_TRUE(p[0] > p[1] + 60 && p[0] > p[2] + 60) << "point " << n << ": " << p[0] << " " << p[1] << " " << p[2];
   }
-  EXPECT_EQ(points, n);
+  const std::vector<int>& corner = pixels.back();
+  EXPECT_TRUE(corner[2] >= corner[0] && corner[3] == 255)
+      << "map corner: " << corner[0] << " " << corner[1] << " " << corner[2] << " " << corner[3];
 }
 
 TEST(InfoProcess, PictureWithDots) {
@@ -540,9 +645,11 @@ TEST(InfoProcess, PictureWithDots) {
   // Dom Tower, Paris Eiffel Tower and London Charing Cross.
   const std::vector<TestPoint> shown = {{511032, 5208897, "", "", ""}, {229448, 4885826, "", "", ""},
                                         {-12755, 5150735, "", "", ""}};
-  Rendered picture = Render(dir, "pois.svg", shown, 1.0);
+  LmkCheckResult c = CheckLmkFile(ReadFileBytes(dir / "pois.lmk"), 3);
+  ASSERT_TRUE(c.ok) << c.error;
+  Rendered picture = Render(dir, "pois.svg", shown, PointsOf(c.points), 1.0);
   EXPECT_EQ("", picture.raster);
-  ExpectPointsShownAndCornerBlank(picture.pixels, shown.size());
+  ExpectPointsShownAndCornersBlank(picture, shown.size());
   EXPECT_EQ(std::vector<std::string>({"picture.png", "pois.asc", "pois.bmp", "pois.lmk", "pois.svg"}),
             ListNames(dir.path()));
 }
@@ -561,13 +668,13 @@ TEST(InfoProcess, PictureWithADensityRaster) {
   EXPECT_LT(svg.size(), 1000000u);
   EXPECT_NE(svg.find("points per pixel"), std::string::npos);
   const std::vector<TestPoint> some(points.begin(), points.begin() + 12);
-  Rendered picture = Render(dir, "dense.svg", some, 0.5);
+  Rendered picture = Render(dir, "dense.svg", some, points, 0.5);
   std::istringstream raster(picture.raster);
   int width = 0, height = 0, filled = 0;
   raster >> width >> height >> filled;
   EXPECT_GT(filled, 0) << picture.raster;
   EXPECT_LT(filled, width * height / 2) << "12 clusters cover only part of the map";
-  ExpectPointsShownAndCornerBlank(picture.pixels, some.size());
+  ExpectPointsShownAndCornersBlank(picture, some.size());
 }
 
 // The picture in the README is the one LmkInfo draws of the example today.
@@ -605,6 +712,52 @@ TEST(InfoProcess, PictureFileIsReplacedWholeOrNotAtAll) {
   EXPECT_EQ(2, r.status);
   EXPECT_EQ("LmkInfo: no/such/dir/x.svg: cannot be created\n", r.errors);
   EXPECT_EQ(std::vector<std::string>({"a.lmk", "old.svg"}), ListNames(dir.path()));
+}
+
+// SIGINT, SIGTERM and SIGHUP while the picture is being written (its work
+// directory exists): the run removes that directory, leaves the earlier
+// picture or the whole new one, and ends by that very signal. The moment
+// is caught by watching the directory, so a run that ends first is run
+// again; each signal must land at least once.
+TEST(InfoProcess, InterruptWhileWritingThePictureLeavesNothing) {
+  TempDir dir;
+  // 50,000 points are drawn as dots: the largest picture, the longest write.
+  Build(dir, "dots", PoiText(UniformWorldPoints(50000, 41)));
+  ASSERT_EQ(0, Info({"--svg", "whole.svg", "dots.lmk"}, dir.path()).status);
+  const std::string whole = ReadFileBytes(dir / "whole.svg");
+  const std::vector<std::string> names = {"dots.asc", "dots.bmp", "dots.lmk", "pic.svg", "whole.svg"};
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    int caught = 0;
+    for (int attempt = 0; attempt < 30 && caught == 0; ++attempt) {
+      WriteFileBytes(dir / "pic.svg", "earlier");
+      ChildProcess info;
+      ASSERT_TRUE(info.Start(LmkInfoPath(), {"--svg", "pic.svg", "dots.lmk"}, dir.path()));
+      bool sent = false;
+      while (!sent && info.Running()) {
+        info.Poll();
+        for (const std::string& name : ListNames(dir.path())) {
+          if (!sent && name.rfind("LmkInfo-work-", 0) == 0) {
+            info.Kill(signal);
+            sent = true;
+          }
+        }
+        if (!sent) usleep(50);
+      }
+      int status = info.Wait();
+      const std::string picture = ReadFileBytes(dir / "pic.svg");
+      EXPECT_TRUE(picture == "earlier" || picture == whole) << "a partial picture of " << picture.size() << " bytes";
+      EXPECT_EQ(names, ListNames(dir.path()));
+      if (!sent || !info.killedBy(signal)) {
+        // Ended before the signal came: a whole run.
+        EXPECT_EQ(0, status) << info.output();
+        EXPECT_TRUE(picture == whole);
+        continue;
+      }
+      ++caught;
+    }
+    EXPECT_EQ(1, caught) << "no run was caught while it wrote its picture";
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -154,9 +154,13 @@ TEST(RoundTrip, QuotesInStringsReadBack) {
   EXPECT_TRUE(a.overlay == b.overlay);
   EXPECT_EQ(a.dump, b.dump);
 
-  TempDir both;
+  // Both kinds: written in double quotes as before, the line reads back as
+  // the name up to the second double quote and the rest as a second string.
+  TempDir both, bothAgain;
   Outcome c = BuildAndDump(both, "1, 2, it's \"both\"\r\n");
   EXPECT_NE(c.dump.find("   1.00000 ,    2.00000 , \"it's \"both\"\"\r\n"), std::string::npos) << c.dump;
+  Outcome d = BuildAndDump(bothAgain, c.dump);
+  EXPECT_NE(d.dump.find("   1.00000 ,    2.00000 , \"it's\" , 'both\"\"'\r\n"), std::string::npos) << d.dump;
 }
 
 }  // namespace

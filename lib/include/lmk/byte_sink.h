@@ -6,6 +6,11 @@
 //   if (lmk::Error e = file.Open("pois.lmk")) { ... }
 //   ... write ...
 //   if (lmk::Error e = file.Close()) { /* a write, flush or close failed */ }
+//
+//   lmk::ReplacingFileSink overlay;    // pois.lmk changes only at Commit
+//   if (lmk::Error e = overlay.Open("pois.lmk")) { ... }
+//   ... write ...
+//   if (lmk::Error e = overlay.Commit()) { /* pois.lmk is as it was */ }
 #ifndef LMK_BYTE_SINK_H_
 #define LMK_BYTE_SINK_H_
 
@@ -36,10 +41,11 @@ class MemorySink final : public ByteSink {
 };
 
 class FileWriter;
+class StagedFile;
 
 // A file, written through a buffer. Open creates or empties it; Close tells
-// whether every byte reached the system. (A program that replaces a file of
-// its user writes to a new name and moves it into place, as LmkBuild does.)
+// whether every byte reached the system. (To replace a file of the user's,
+// ReplacingFileSink below is the safe way.)
 class FileSink final : public ByteSink {
  public:
   FileSink();
@@ -54,6 +60,33 @@ class FileSink final : public ByteSink {
 
  private:
   std::unique_ptr<FileWriter> file_;
+};
+
+// A file that takes its name only once it is whole and on the disk, as
+// LmkBuild finishes an overlay: the bytes go to a new hidden file in the
+// same directory, and Commit syncs it, moves it over the name in one step
+// (a file that had the name is replaced, keeping its permission bits) and
+// syncs the directory. Until then, when anything fails, and when the sink
+// goes without Commit, the name holds what it held before (or nothing), and
+// the hidden file is removed.
+class ReplacingFileSink final : public ByteSink {
+ public:
+  ReplacingFileSink();
+  ~ReplacingFileSink() override;
+  ReplacingFileSink(const ReplacingFileSink&) = delete;
+  ReplacingFileSink& operator=(const ReplacingFileSink&) = delete;
+
+  // kOpen when the hidden file cannot be created (a missing directory, say).
+  Error Open(const std::string& path);
+  bool Write(const void* data, std::size_t n) override;
+  // kWrite when a write, the sync or the move failed: the name is as it was.
+  // Also kWrite, with the new file in place, when only the directory could
+  // not be synced: the name may then not survive a power cut.
+  Error Commit();
+
+ private:
+  std::unique_ptr<StagedFile> file_;
+  std::string path_;
 };
 
 }  // namespace lmk

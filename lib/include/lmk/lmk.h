@@ -21,6 +21,7 @@
 #include "lmk/lmq_reader.h"
 #include "lmk/overlay_builder.h"
 #include "lmk/overlay_kind.h"
+#include "lmk/point_bounds.h"
 #include "lmk/point_line.h"
 #include "lmk/poi_line.h"
 #include "lmk/structure_check.h"

@@ -77,6 +77,11 @@ class LmkReader {
   // context: depth 0. Next then goes on after it, as if it were at top level.
   bool ReadAt(std::int64_t offset, LmkRecord* record);
 
+  // With false, point records come without their strings (name, second and
+  // third stay empty), which are then not looked for: for a reader that
+  // wants coordinates alone. Every record, size and fault stays the same.
+  void ReadStrings(bool read) { strings_ = read; }
+
   const Error& error() const { return error_; }
   // Bytes taken from the source so far (seeks read nothing).
   std::int64_t bytesRead() const { return bytesRead_; }
@@ -103,6 +108,7 @@ class LmkReader {
   std::int64_t bytesRead_ = 0;
   std::int64_t sourceSize_ = -1;  // strict mode: where the top level ends
   std::vector<OpenArea> areas_;   // the areas around position_, outermost first
+  bool strings_ = true;
   bool lastWasArea_ = false;      // whether Next returned an area last
   std::int64_t lastAreaEnd_ = 0;
   std::vector<unsigned char> body_;

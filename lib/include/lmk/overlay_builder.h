@@ -5,10 +5,10 @@
 //   lmk::OverlayBuilder builder;
 //   if (lmk::Error e = builder.AddPointDegrees(4.89, 52.37, "Amsterdam")) ...;
 //   builder.AddPoint(512345, 5212345, "Utrecht", "Domplein 21", "");
-//   lmk::FileSink out;
-//   out.Open("pois.lmk");
-//   lmk::Error e = builder.Write(&out);
-//   if (!e) e = out.Close();
+//   lmk::ReplacingFileSink out;   // pois.lmk changes only at Commit
+//   lmk::Error e = out.Open("pois.lmk");
+//   if (!e) e = builder.Write(&out);
+//   if (!e) e = out.Commit();
 #ifndef LMK_OVERLAY_BUILDER_H_
 #define LMK_OVERLAY_BUILDER_H_
 
