@@ -32,6 +32,7 @@ class PointBatch {
   void Add(std::int32_t x, std::int32_t y, std::string_view name, std::string_view second,
            std::string_view third);
   std::size_t count() const { return count_; }
+  std::size_t stringBytes() const { return strings_.size(); }
   void Clear();
 
   RecordTable::Room Place(ImportedPoints* points) const;

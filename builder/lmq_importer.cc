@@ -69,7 +69,9 @@ bool ImportLmqFile(const std::string& inputName, ImportedPoints* points) {
     NormalizeNameCase(name);
     batch.Add(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
               std::string_view(name, point.nameLength), "", "");
-    if (batch.count() == 1 << 14) batch.MoveTo(points);  // its strings fit a segment of the table
+    // Far below the strings one room of the table may take, each point's
+    // being at most a record's.
+    if (batch.count() == 1 << 14 || batch.stringBytes() >= 1 << 20) batch.MoveTo(points);
   }
   batch.MoveTo(points);
   if (input.readError()) {

@@ -20,6 +20,10 @@ namespace {
 // Input is read in chunks of whole lines of about this size; they are parsed
 // on all threads and their results joined in input order.
 constexpr std::size_t kChunkBytes = 1 << 20;
+// A chunk is the line the previous read cut (at most one point, however
+// long) and whole lines of one read; a point's strings are no longer than
+// its line. So the strings of a chunk fit one room of the table.
+static_assert(kChunkBytes + kMaxEntrySize <= RecordTable::kMostRoomStrings);
 
 // The messages of a chunk, with the number of their line within it.
 enum MessageKind : unsigned char { kInvalidRecord, kSyntaxRecord, kTooLongRecord };
@@ -141,13 +145,17 @@ void PrintMessages(const ByteBuilder& messages, std::uint32_t linesBefore) {
 }  // namespace
 
 bool ImportPoiText(const std::string& inputName, ImportedPoints* points) {
-  FileReader input;
+  // Chunks are read past the reader's buffer, which is kept small.
+  FileReader input(64 << 10);
   if (!OpenInputFile(inputName, &input)) return false;
 
   // Each line is read whole, whatever its length; the parser sees it up to
   // its first zero byte, and so do the messages. Line numbers count lines
   // from the start of the input, across chunks.
-  WorkerPool& pool = Workers();
+  // A file of one chunk is parsed on this thread alone. (A pipe tells no
+  // length.)
+  std::int64_t length = input.Length();
+  WorkerPool& pool = length > 0 && static_cast<std::uint64_t>(length) <= kChunkBytes ? CallingThreadAlone() : Workers();
   std::vector<PointBatch> batches(static_cast<std::size_t>(pool.threads()));
   std::vector<ByteBuilder> messages(static_cast<std::size_t>(pool.threads()));
   LineChunks chunks(&input);

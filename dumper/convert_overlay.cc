@@ -83,12 +83,13 @@ int ReportLmkFault(const Error& error) {
 // the points are decoded where their lines are made.
 class RecordBlocks {
  public:
+  static constexpr std::size_t kBlock = 1 << 20;
+
   RecordBlocks(ByteSource* in, Counts* counts) : in_(in), counts_(counts) {}
 
   // False once nothing is left: at the end of the data, or after the block
   // that ends before a fault (then fault() tells it).
   bool Next(ByteBuilder* block) {
-    constexpr std::size_t kBlock = 1 << 20;
     if (ended_) return false;
     block->Append(carry_.data(), carry_.size());
     carry_.clear();
@@ -152,8 +153,11 @@ int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
   // Whatever ends the reading shows once the lines before it are written.
   RecordBlocks blocks(in, counts);
   std::atomic<bool> outputFailed{false};
+  // A file of one block is read on this thread alone.
+  std::int64_t length = in->Size();
+  bool oneBlock = length > 0 && static_cast<std::uint64_t>(length) <= RecordBlocks::kBlock;
   ForEachReadInOrder(
-      Workers(),
+      oneBlock ? CallingThreadAlone() : Workers(),
       [&](std::size_t, ByteBuilder& block) {
         return !outputFailed.load(std::memory_order_relaxed) && blocks.Next(&block);
       },

@@ -66,7 +66,10 @@ class RecordTable {
     std::size_t first;
     std::uint64_t base;
   };
-  // Sets aside room for `n` entries and the `bytes` of their strings.
+  // The most string bytes one room may take: they lie in one segment.
+  static constexpr std::size_t kMostRoomStrings = std::size_t{1} << 22;
+  // Sets aside room for `n` entries and the `bytes` (at most
+  // kMostRoomStrings) of their strings.
   Room SetAside(std::size_t n, std::size_t bytes);
   // Fills room set aside with `n` entries (aligned or not) and their
   // strings; threads may fill different rooms at the same time.
@@ -117,11 +120,16 @@ class RecordTable {
   BoundingBox box_;
   std::int32_t expected_;
   // Entries in segments of 2^16, for up to 2^31 of them; strings in segments
-  // of 64 MiB, for up to 2^40 bytes; the strings of one entry never span two.
+  // of 4 MiB, for up to 2^36 bytes; the strings of one entry never span two.
+  // A small table costs a segment of each, however few its points: under a
+  // memory checker, which pays for every byte of a block, that is what
+  // keeps small builds quick.
   static constexpr int kEntrySegmentBits = 16;
   SegmentedArray<PointEntry, kEntrySegmentBits, std::size_t{1} << (31 - kEntrySegmentBits)> entries_;
   std::vector<std::int32_t> index_;
-  SegmentedArray<char, 26, std::size_t{1} << (40 - 26)> strings_;
+  static constexpr int kStringSegmentBits = 22;
+  static_assert(kMostRoomStrings == std::size_t{1} << kStringSegmentBits);
+  SegmentedArray<char, kStringSegmentBits, std::size_t{1} << (36 - kStringSegmentBits)> strings_;
   std::uint64_t readPosition_ = 0;
 };
 

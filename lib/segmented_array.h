@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 
 namespace lmk {
@@ -22,7 +23,8 @@ class SegmentedArray {
  public:
   static constexpr std::size_t kSegment = std::size_t{1} << kSegmentBits;
 
-  SegmentedArray() : segments_(std::make_unique<T*[]>(kMaxSegments)) {}
+  // Only the first used_ of the table are ever read.
+  SegmentedArray() : segments_(std::make_unique_for_overwrite<T*[]>(kMaxSegments)) {}
   ~SegmentedArray() {
     for (std::size_t s = 0; s < used_; ++s) ::operator delete(segments_[s]);
   }
@@ -37,9 +39,11 @@ class SegmentedArray {
 
   // Sets aside `n` more values (their contents unset) and returns where
   // they start; `whole` keeps them within one segment, skipping the rest of
-  // the current one when needed (then n <= kSegment). Throws
-  // std::bad_alloc without memory or beyond kMaxSegments segments.
+  // the current one when needed. Throws std::bad_alloc without memory or
+  // beyond kMaxSegments segments, std::length_error for a whole range
+  // larger than a segment.
   std::size_t Extend(std::size_t n, bool whole = false) {
+    if (whole && n > kSegment) throw std::length_error("range larger than a segment");
     std::size_t used = size_ & (kSegment - 1);
     if (whole && n > 0 && used != 0 && used + n > kSegment) size_ += kSegment - used;
     std::size_t at = size_;

@@ -139,6 +139,11 @@ WorkerPool& Workers() {
   return *pool;
 }
 
+WorkerPool& CallingThreadAlone() {
+  static WorkerPool* pool = new WorkerPool(1);
+  return *pool;
+}
+
 void UseWorkersForTesting(WorkerPool* pool) { chosenPool = pool; }
 
 }  // namespace lmk

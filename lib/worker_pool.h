@@ -60,6 +60,10 @@ int ConfiguredThreadCount();
 // threads; it lives until the process ends.
 WorkerPool& Workers();
 
+// A pool of the calling thread alone, for work of a single piece: waking
+// the other threads would cost more than they could take off it.
+WorkerPool& CallingThreadAlone();
+
 // Makes Workers() return `pool` until it is called again with nullptr, so
 // that a test can run the same work on different numbers of threads.
 void UseWorkersForTesting(WorkerPool* pool);
