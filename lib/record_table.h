@@ -119,12 +119,13 @@ class RecordTable {
   std::uint8_t recordType_;
   BoundingBox box_;
   std::int32_t expected_;
-  // Entries in segments of 2^16, for up to 2^31 of them; strings in segments
-  // of 4 MiB, for up to 2^36 bytes; the strings of one entry never span two.
+  // Entries in segments of 2^17 (2 MiB, a large page), for up to 2^31 of
+  // them; strings in segments of 4 MiB, for up to 2^36 bytes; the strings of
+  // one entry never span two.
   // A small table costs a segment of each, however few its points: under a
   // memory checker, which pays for every byte of a block, that is what
   // keeps small builds quick.
-  static constexpr int kEntrySegmentBits = 16;
+  static constexpr int kEntrySegmentBits = 17;
   SegmentedArray<PointEntry, kEntrySegmentBits, std::size_t{1} << (31 - kEntrySegmentBits)> entries_;
   std::vector<std::int32_t> index_;
   static constexpr int kStringSegmentBits = 22;

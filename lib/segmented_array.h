@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "lib/platform/memory_hints.h"
+
 namespace lmk {
 
 template <class T, int kSegmentBits, std::size_t kMaxSegments>
@@ -26,7 +28,13 @@ class SegmentedArray {
   // Only the first used_ of the table are ever read.
   SegmentedArray() : segments_(std::make_unique_for_overwrite<T*[]>(kMaxSegments)) {}
   ~SegmentedArray() {
-    for (std::size_t s = 0; s < used_; ++s) ::operator delete(segments_[s]);
+    for (std::size_t s = 0; s < used_; ++s) {
+      if (kOnLargePages) {
+        FreeLargePageBlock(segments_[s], kSegmentBytes);
+      } else {
+        ::operator delete(segments_[s]);
+      }
+    }
   }
   SegmentedArray(const SegmentedArray&) = delete;
   SegmentedArray& operator=(const SegmentedArray&) = delete;
@@ -51,8 +59,14 @@ class SegmentedArray {
     while (used_ * kSegment < end) {
       if (used_ == kMaxSegments) throw std::bad_alloc();
       // Raw storage, not even default-initialized: only what is written is
-      // paid for, by the thread that writes it.
-      segments_[used_] = static_cast<T*>(::operator new(kSegment * sizeof(T)));
+      // paid for, by the thread that writes it. Segments of large pages
+      // come straight from the system, aligned to them.
+      if (kOnLargePages) {
+        segments_[used_] = static_cast<T*>(AllocateLargePageBlock(kSegmentBytes));
+        if (!segments_[used_]) throw std::bad_alloc();
+      } else {
+        segments_[used_] = static_cast<T*>(::operator new(kSegmentBytes));
+      }
       ++used_;
     }
     size_ = end;
@@ -72,6 +86,8 @@ class SegmentedArray {
   }
 
  private:
+  static constexpr std::size_t kSegmentBytes = kSegment * sizeof(T);
+  static constexpr bool kOnLargePages = kSegmentBytes % kLargePageSize == 0;
   std::unique_ptr<T*[]> segments_;
   std::size_t used_ = 0;  // segments made
   std::size_t size_ = 0;

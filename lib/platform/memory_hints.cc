@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#if defined(__linux__)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #endif
 #if defined(__GLIBC__)
@@ -22,6 +24,38 @@ void AdviseLargeBuffer(void* p, std::size_t size) {
 #else
   (void)p;
   (void)size;
+#endif
+}
+
+void* AllocateLargePageBlock(std::size_t size) {
+#if defined(_WIN32)
+  // Large pages there need a privilege that ordinary accounts lack.
+  return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+  // Enough to cut an aligned block out of, then the rest goes back.
+  std::size_t mapped = size + kLargePageSize;
+  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p);
+  std::uintptr_t aligned = (start + kLargePageSize - 1) & ~std::uintptr_t{kLargePageSize - 1};
+  if (aligned > start) munmap(p, aligned - start);
+  std::uintptr_t tail = aligned + size;
+  std::uintptr_t end = start + mapped;
+  if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+#if defined(MADV_HUGEPAGE)
+  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(aligned);
+#endif
+}
+
+void FreeLargePageBlock(void* p, std::size_t size) {
+  if (!p) return;
+#if defined(_WIN32)
+  (void)size;
+  VirtualFree(p, 0, MEM_RELEASE);
+#else
+  munmap(p, size);
 #endif
 }
 

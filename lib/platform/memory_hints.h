@@ -27,6 +27,15 @@ inline void Prefetch(const void* p) {
 // saves most of the cost of first touching hundreds of megabytes.
 void AdviseLargeBuffer(void* p, std::size_t size);
 
+// Blocks of whole large pages (2 MiB), straight from the system and aligned
+// to a large page, on such pages where the system gives them: arrays read in
+// an order of their own then miss the address cache (the TLB) far less.
+// Allocate returns nullptr without memory; Free takes the block and the
+// size it was made with.
+constexpr std::size_t kLargePageSize = std::size_t{2} << 20;
+void* AllocateLargePageBlock(std::size_t size);
+void FreeLargePageBlock(void* p, std::size_t size);
+
 // Asks the allocator to keep freed memory for reuse instead of handing it
 // back: a build frees and makes arrays of tens of megabytes one after the
 // other, and fresh memory costs a page fault per page.
