@@ -1,5 +1,7 @@
 #include "lib/degree_text.h"
 
+#include <cstring>
+
 namespace lmk {
 
 // Why the exact decimal is what printf shows: the double product differs from
@@ -13,6 +15,25 @@ namespace {
 
 // `units` is |v| in 1e-5 degree (up to 10 * 2^31, hence 64 bits).
 std::size_t FormatUnits(bool negative, std::uint64_t units, char* out) {
+  if (units < 100000000) {
+    // At most three whole digits, as every coordinate on the map has: the
+    // text fills the field of ten exactly, blanks first.
+    std::uint32_t whole = static_cast<std::uint32_t>(units / 100000);
+    std::uint32_t fraction = static_cast<std::uint32_t>(units % 100000);
+    std::memcpy(out, "          ", 10);
+    for (int i = 9; i > 4; --i) {
+      out[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    out[4] = '.';
+    char* p = out + 4;
+    do {
+      *--p = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    if (negative) *--p = '-';
+    return 10;
+  }
   char digits[kDegreeTextMax];
   char* p = digits + kDegreeTextMax;  // filled from the right
   for (int i = 0; i < 5; ++i) {

@@ -28,9 +28,9 @@ void FileWriter::WriteLe32(std::int32_t v) {
 }
 
 void FileWriter::WriteSlow(const void* data, std::size_t n) {
-  // A block of a buffer's size or more goes to the file as it is, after the
-  // bytes before it: copying it through the buffer gains nothing.
-  if (n >= buffer_.size()) {
+  // A large block goes to the file as it is, after the bytes before it:
+  // copying it through the buffer gains nothing.
+  if (n >= buffer_.size() || n >= kDirectBytes) {
     Flush();
     if (file_ == kNoFile || failed_ || !WriteToFile(file_, data, n)) failed_ = true;
     written_ += n;

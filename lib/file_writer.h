@@ -28,7 +28,7 @@ class FileWriter final : public ByteSink {
 
   // False once any write of the file failed.
   bool Write(const void* data, std::size_t n) override {
-    if (n <= buffer_.size() - used_) {
+    if (n <= buffer_.size() - used_ && n < kDirectBytes) {
       std::memcpy(buffer_.data() + used_, data, n);
       used_ += n;
     } else {
@@ -50,6 +50,8 @@ class FileWriter final : public ByteSink {
   std::uint64_t bytesWritten() const { return written_ + used_; }
 
  private:
+  // Blocks this large are written without a copy through the buffer.
+  static constexpr std::size_t kDirectBytes = 256 << 10;
   void WriteSlow(const void* data, std::size_t n);
   // Starts the disk on what was written since the last start.
   void AheadOfTheSync();
