@@ -104,13 +104,16 @@ std::uint32_t ParseChunk(ByteBuilder& chunk, PointBatch* points, ByteBuilder* me
     *next = '\0';
     PoiLine point;
     int result = ParsePoiLine(p, &point);
-    if (result == kPoiPoint && !EntryFits(point.name, point.second, point.third)) {
-      unsigned char kind = kTooLongRecord;
-      messages->Append(&kind, 1);
-      PutU32(messages, lines);
-    } else if (result == kPoiPoint) {
-      points->Add(DegreesToUnits(point.longitude), DegreesToUnits(point.latitude), point.name,
-                  point.second, point.third);
+    if (result == kPoiPoint) {
+      // Each string measured once.
+      std::string_view name = point.name, second = point.second, third = point.third;
+      if (EntryFits(name, second, third)) {
+        points->Add(DegreesToUnits(point.longitude), DegreesToUnits(point.latitude), name, second, third);
+      } else {
+        unsigned char kind = kTooLongRecord;
+        messages->Append(&kind, 1);
+        PutU32(messages, lines);
+      }
     } else if (result == kPoiOutOfRange || result == kPoiSyntaxError) {
       unsigned char kind = result == kPoiOutOfRange ? kInvalidRecord : kSyntaxRecord;
       messages->Append(&kind, 1);
