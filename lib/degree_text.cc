@@ -13,24 +13,32 @@ namespace lmk {
 
 namespace {
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // `units` is |v| in 1e-5 degree (up to 10 * 2^31, hence 64 bits).
 std::size_t FormatUnits(bool negative, std::uint64_t units, char* out) {
   if (units < 100000000) {
     // At most three whole digits, as every coordinate on the map has: the
-    // text fills the field of ten exactly, blanks first.
+    // text fills the field of ten exactly, blanks first. Digits go in pairs,
+    // each worked out apart from the others.
     std::uint32_t whole = static_cast<std::uint32_t>(units / 100000);
     std::uint32_t fraction = static_cast<std::uint32_t>(units % 100000);
     std::memcpy(out, "          ", 10);
-    for (int i = 9; i > 4; --i) {
-      out[i] = static_cast<char>('0' + fraction % 10);
-      fraction /= 10;
-    }
     out[4] = '.';
-    char* p = out + 4;
-    do {
-      *--p = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    } while (whole != 0);
+    out[5] = static_cast<char>('0' + fraction / 10000);
+    std::memcpy(out + 6, kDigitPairs + 2 * (fraction / 100 % 100), 2);
+    std::memcpy(out + 8, kDigitPairs + 2 * (fraction % 100), 2);
+    char* p = out + 3;
+    if (whole >= 10) {
+      std::memcpy(out + 2, kDigitPairs + 2 * (whole % 100), 2);
+      p = out + 2;
+      if (whole >= 100) *--p = static_cast<char>('0' + whole / 100);
+    } else {
+      *p = static_cast<char>('0' + whole);
+    }
     if (negative) *--p = '-';
     return 10;
   }

@@ -22,6 +22,14 @@ char QuoteFor(std::string_view s) {
 // Writes `text` at `p` with every line feed as "\r\n" and returns the end;
 // room for twice its length is enough.
 char* PutPoiText(char* p, std::string_view text) {
+  if (text.size() <= 32) {
+    // Most names are short: one pass copies them and watches for line feeds.
+    for (char c : text) {
+      if (c == '\n') *p++ = '\r';
+      *p++ = c;
+    }
+    return p;
+  }
   const char* from = text.data();
   const char* end = from + text.size();
   while (from < end) {
