@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/byte_order.h"
+#include "tests/lmk_fixtures.h"
 #include "tests/table_fixture.h"
 #include "tests/test_support.h"
 
@@ -98,7 +99,7 @@ TEST(LmqImporter, LongRecordsKeepTheImportInStep) {
 
   // A point with a name of 300 bytes is read whole.
   Imported longName = Import(Point(11, 3, 3, std::string(300, 'A')) + Point(11, 4, 4, "X"));
-  EXPECT_EQ(Entry(3, 3, "A" + std::string(299, 'a')) + Entry(4, 4, "X"), Entries(longName.category));
+  EXPECT_EQ(Entry(3, 3, std::string("A") + std::string(299, 'a')) + Entry(4, 4, "X"), Entries(longName.category));
 }
 
 TEST(LmqImporter, CutRecordEndsTheImport) {
@@ -139,7 +140,28 @@ TEST(LmqImporter, NamesLongerThan1013BytesAreSkipped) {
             r.output);
   std::string entries = Entries(r.category);
   EXPECT_EQ(1024, ReadLe32(reinterpret_cast<const unsigned char*>(entries.data())));
-  EXPECT_EQ(Entry(1, 1, "A" + std::string(1012, 'a')) + Entry(5, 5, "E"), entries);
+  EXPECT_EQ(Entry(1, 1, std::string("A") + std::string(1012, 'a')) + Entry(5, 5, "E"), entries);
+}
+
+// Thousands of points with the longest names: their strings, many times
+// what one room of the table takes, all arrive, in their order.
+TEST(LmqImporter, ManyLongNamesArriveWhole) {
+  constexpr int kPoints = 20000;  // 20 MB of names
+  std::string bytes, expected;
+  for (int i = 0; i < kPoints; ++i) {
+    // "PXX...X<i>" of 1,013 bytes, which the import writes "Pxx...x<i>".
+    std::string digits = std::to_string(i);
+    std::string name(1013, 'X'), kept(1013, 'x');
+    name[0] = kept[0] = 'P';
+    name.replace(1013 - digits.size(), digits.size(), digits);
+    kept.replace(1013 - digits.size(), digits.size(), digits);
+    bytes += test::LmqPoint(11, i, -i, name);
+    expected += Le32(8 + 1013 + 3) + Le32(i) + Le32(-i) + kept + std::string(3, '\0');
+  }
+  Imported r = Import(bytes);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ("", r.output);
+  EXPECT_TRUE(Entries(r.category) == expected) << "the entries differ";
 }
 
 }  // namespace
