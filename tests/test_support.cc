@@ -122,8 +122,9 @@ std::string ReadConsoleText(const std::string& path) {
   return text;
 }
 
-ProcessResult Run(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& workingDir, const std::string& input, bool split) {
+// One run; `started` tells whether the process started at all.
+ProcessResult RunOnce(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workingDir, const std::string& input, bool split, bool* started) {
   TempDir io;
   std::string inPath = io / "stdin", outPath = io / "stdout", errPath = io / "stderr";
   WriteFileBytes(inPath, input);
@@ -147,8 +148,10 @@ ProcessResult Run(const std::string& program, const std::vector<std::string>& ar
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back('\0');
   ProcessResult result;
-  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     workingDir.c_str(), &si, &pi)) {
+  *started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                            workingDir.c_str(), &si, &pi);
+  DWORD startError = *started ? 0 : GetLastError();
+  if (*started) {
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -160,7 +163,25 @@ ProcessResult Run(const std::string& program, const std::vector<std::string>& ar
   CloseHandle(out);
   if (split) CloseHandle(err);
   result.output = ReadConsoleText(outPath);
+  if (!*started) result.output += "(the process did not start: error " + std::to_string(startError) + ")\n";
   if (split) result.errors = ReadConsoleText(errPath);
+  return result;
+}
+
+ProcessResult Run(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& workingDir, const std::string& input, bool split) {
+  // Under Wine on a loaded machine a process now and then fails to start,
+  // or ends at once with -1 having run none of its code (every program here
+  // writes a first line or a status of its own). A few more tries tell that
+  // apart from a program that really fails, which fails every time.
+  ProcessResult result;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (attempt > 0) Sleep(250);
+    bool started = false;
+    result = RunOnce(program, args, workingDir, input, split, &started);
+    bool neverRan = !started || (result.status == -1 && result.output.empty() && result.errors.empty());
+    if (!neverRan) break;
+  }
   return result;
 }
 
