@@ -3,9 +3,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "builder/input_file.h"
+#include "lib/byte_builder.h"
 #include "lib/category_entry.h"
+#include "lib/file_reader.h"
+#include "lib/ordered_pieces.h"
+#include "lib/worker_pool.h"
+#include "lmk/byte_source.h"
 #include "lmk/lmq_reader.h"
 #include "lmk/overlay_builder.h"
 
@@ -37,14 +45,65 @@ void NormalizeNameCase(char* name) {
   }
 }
 
-bool ImportLmqFile(const std::string& inputName, ImportedPoints* points) {
-  FileReader input;
-  if (!OpenInputFile(inputName, &input)) return false;
+namespace {
 
-  LmqReader reader(&input);
+// The input is read in blocks of whole records of about this size; they are
+// read on all threads and their points joined in file order.
+constexpr std::size_t kBlockBytes = 1 << 20;
+// A block's points have strings no longer than its records.
+static_assert(kBlockBytes + kLmqMaxBody + 2 <= RecordTable::kMostRoomStrings);
+
+std::size_t RecordLength(const unsigned char* head) { return 2 + (head[0] >> 4) * 256u + head[1]; }
+
+// Blocks of whole records: the rest of the record the previous read ended
+// in, then about kBlockBytes more, up to the last whole record. At the end
+// of the input a record cut short is left out, as a reader of the records
+// one by one stops before it.
+class RecordBlocks {
+ public:
+  explicit RecordBlocks(FileReader* input) : input_(input) {}
+
+  // The next block and the file offset of its first record.
+  bool Next(ByteBuilder* block, std::uint64_t* offset) {
+    if (ended_) return false;
+    block->Append(carry_.data(), carry_.size());
+    carry_.clear();
+    std::size_t got = input_->Read(block->Reserve(kBlockBytes), kBlockBytes);
+    block->Advance(got);
+    if (got < kBlockBytes) ended_ = true;
+    const unsigned char* b = block->data();
+    std::size_t size = block->size(), p = 0;
+    while (size - p >= 2 && RecordLength(b + p) <= size - p) p += RecordLength(b + p);
+    if (!ended_) carry_.assign(reinterpret_cast<const char*>(b + p), size - p);
+    block->Truncate(p);
+    *offset = offset_;
+    offset_ += p;
+    return p > 0 || !ended_;
+  }
+
+ private:
+  FileReader* input_;
+  std::string carry_;
+  std::uint64_t offset_ = 0;
+  bool ended_ = false;
+};
+
+enum MessageKind : unsigned char { kOutOfRange, kNameTooLong };
+
+// The points of a block of records at file offset `base` go to `points`,
+// the messages of its records to `messages`, as kind and offset.
+void ReadBlock(const ByteBuilder& block, std::uint64_t base, PointBatch* points, ByteBuilder* messages) {
+  points->Clear();
+  messages->Clear();
+  MemorySource source(block.data(), block.size());
+  LmqReader reader(&source);
   LmqRecord record;
-  PointBatch batch;
   char name[kLmqMaxBody + 1];
+  auto message = [&](MessageKind kind) {
+    std::uint64_t at = base + record.offset;
+    messages->Append(&kind, 1);
+    messages->Append(&at, sizeof(at));
+  };
   while (reader.Next(&record)) {
     if (record.type != kLmqPoint4 && record.type != kLmqPoint5) continue;
     if (record.bodyLength < 8) continue;  // no room for the coordinates
@@ -55,25 +114,77 @@ bool ImportLmqFile(const std::string& inputName, ImportedPoints* points) {
       y *= 10;
     }
     if (!Carriable(x) || !Carriable(y)) {
-      std::printf("Skipping point at offset %lld: coordinates out of range\n",
-                  static_cast<long long>(record.offset));
+      message(kOutOfRange);
       continue;
     }
     std::string_view rawName(point.name, point.nameLength);
     if (!EntryFits(rawName, "", "")) {
-      std::printf("Skipping point at offset %lld: name too long\n", static_cast<long long>(record.offset));
+      message(kNameTooLong);
       continue;
     }
     std::memcpy(name, point.name, point.nameLength);
     name[point.nameLength] = '\0';
     NormalizeNameCase(name);
-    batch.Add(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-              std::string_view(name, point.nameLength), "", "");
-    // Far below the strings one room of the table may take, each point's
-    // being at most a record's.
-    if (batch.count() == 1 << 14 || batch.stringBytes() >= 1 << 20) batch.MoveTo(points);
+    points->Add(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                std::string_view(name, point.nameLength), "", "");
   }
-  batch.MoveTo(points);
+}
+
+void PrintMessages(const ByteBuilder& messages) {
+  for (std::size_t p = 0; p < messages.size(); p += 1 + sizeof(std::uint64_t)) {
+    std::uint64_t at;
+    std::memcpy(&at, messages.data() + p + 1, sizeof(at));
+    std::printf(messages.data()[p] == kOutOfRange ? "Skipping point at offset %lld: coordinates out of range\n"
+                                                   : "Skipping point at offset %lld: name too long\n",
+                static_cast<long long>(at));
+  }
+}
+
+}  // namespace
+
+bool ImportLmqFile(const std::string& inputName, ImportedPoints* points) {
+  // Blocks are read past the reader's buffer, which is kept small.
+  FileReader input(64 << 10);
+  if (!OpenInputFile(inputName, &input)) return false;
+
+  // A file of one block is read on this thread alone. (A pipe tells no
+  // length.)
+  std::int64_t length = input.Length();
+  WorkerPool& pool =
+      length > 0 && static_cast<std::uint64_t>(length) <= kBlockBytes ? CallingThreadAlone() : Workers();
+  std::vector<PointBatch> batches(static_cast<std::size_t>(pool.threads()));
+  std::vector<ByteBuilder> messages(static_cast<std::size_t>(pool.threads()));
+  std::vector<std::uint64_t> bases;
+  RecordBlocks blocks(&input);
+  PieceTurns turns;
+  std::mutex basesMutex;
+  ForEachReadInOrder(
+      pool,
+      [&](std::size_t i, ByteBuilder& block) {
+        std::uint64_t base;
+        if (!blocks.Next(&block, &base)) return false;
+        std::lock_guard<std::mutex> lock(basesMutex);
+        if (bases.size() <= i) bases.resize(i + 1);
+        bases[i] = base;
+        return true;
+      },
+      [&](std::size_t i, int worker, ByteBuilder& block, ByteBuilder&) {
+        std::size_t w = static_cast<std::size_t>(worker);
+        std::uint64_t base;
+        {
+          std::lock_guard<std::mutex> lock(basesMutex);
+          base = bases[i];
+        }
+        ReadBlock(block, base, &batches[w], &messages[w]);
+        // In file order: the room of its points, its messages.
+        RecordTable::Room room;
+        turns.InTurn(i, [&] {
+          room = batches[w].Place(points);
+          PrintMessages(messages[w]);
+        });
+        batches[w].Fill(points, room);
+      },
+      [](std::size_t, const ByteBuilder&) {});
   if (input.readError()) {
     std::printf("Error, could not read input file %s\n", inputName.c_str());
     return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/lmk_checker.h"
+#include "tests/lmk_fixtures.h"
 #include "tests/point_generators.h"
 #include "tests/test_support.h"
 
@@ -113,6 +114,59 @@ TEST(ThreadCount, BuildGivesTheSameOverlayAndMessagesOnOneThreadAndOnMany) {
     if (first.empty()) {
       first = overlay;
       EXPECT_EQ("", VerifyOverlay(overlay, mixed.points));
+    }
+    EXPECT_TRUE(overlay == first);
+  }
+}
+
+// A legacy overlay of some megabytes: points in both units, records of other
+// types, and around every megabyte points that are skipped (coordinates out
+// of range, a name too long) and a record with no room for coordinates; at
+// the end a record cut short. The same overlay and the same messages, with
+// their offsets, on one thread and on several.
+TEST(ThreadCount, LmqBuildGivesTheSameOverlayAndMessagesOnOneThreadAndOnMany) {
+  std::string bytes, messages;
+  std::vector<TestPoint> points;
+  std::vector<TestPoint> sample = UniformWorldPoints(220000, 47, ExtraStrings::kNone);
+  std::size_t nextMark = 1 << 20;
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    if (bytes.size() + 3000 >= nextMark) {
+      messages += "Skipping point at offset " + std::to_string(bytes.size()) + ": coordinates out of range\n";
+      bytes += LmqPoint(1, 300000000, 5, "Far");  // tenfold, beyond 32 bits
+      bytes += LmqRecord(11, "abc");  // no room for coordinates: left out without a word
+      messages += "Skipping point at offset " + std::to_string(bytes.size()) + ": name too long\n";
+      bytes += LmqPoint(1, 10, 10, std::string(1014, 'n'));
+      bytes += LmqRecord(0, std::string(700, 'd'));
+      nextMark += 1 << 20;
+    }
+    // Names the import keeps as they are: a capital, then small letters.
+    TestPoint p{sample[i].x / 10 * 10, sample[i].y / 10 * 10, "Poi " + std::to_string(i), "", ""};
+    bool coarse = i % 3 == 0;
+    bytes += coarse ? LmqPoint(1, p.x / 10, p.y / 10, p.name) : LmqPoint(11, p.x, p.y, p.name);
+    points.push_back(p);
+    if (i % 1000 == 0) bytes += LmqRecord(2, "other");
+  }
+  std::string cut = LmqPoint(11, 1, 1, "Cut");
+  bytes += cut.substr(0, cut.size() - 3);
+  ASSERT_GT(bytes.size(), std::size_t{4} << 20);
+
+  TempDir dir;
+  WriteFileBytes(dir / "in.lmq", bytes);
+  std::string expected = LmkBuildPath() + " version 1.1\nINPUT:\n\t1) \"in.lmq\"  (LMQ file)\n"
+                         "OUTPUT:\n\t1) \"in.lmk\"\n\t2) \"in.bmp\"\n" +
+                         messages + "Creating file \"in.bmp\"\n";
+  std::string first;
+  for (const char* threads : {"1", "3", "8"}) {
+    SCOPED_TRACE(threads);
+    std::remove((dir / "in.lmk").c_str());
+    std::remove((dir / "in.bmp").c_str());
+    ProcessResult r = RunWithThreads(threads, LmkBuildPath(), {"in.lmq"}, dir.path());
+    ASSERT_EQ(0, r.status) << r.output.substr(0, 2000);
+    EXPECT_EQ(expected, r.output);
+    std::string overlay = ReadFileBytes(dir / "in.lmk");
+    if (first.empty()) {
+      first = overlay;
+      EXPECT_EQ("", VerifyOverlay(overlay, points));
     }
     EXPECT_TRUE(overlay == first);
   }
