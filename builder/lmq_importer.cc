@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,8 +62,7 @@ class RecordBlocks {
  public:
   explicit RecordBlocks(FileReader* input) : input_(input) {}
 
-  // The next block and the file offset of its first record.
-  bool Next(ByteBuilder* block, std::uint64_t* offset) {
+  bool Next(ByteBuilder* block) {
     if (ended_) return false;
     block->Append(carry_.data(), carry_.size());
     carry_.clear();
@@ -76,23 +74,20 @@ class RecordBlocks {
     while (size - p >= 2 && RecordLength(b + p) <= size - p) p += RecordLength(b + p);
     if (!ended_) carry_.assign(reinterpret_cast<const char*>(b + p), size - p);
     block->Truncate(p);
-    *offset = offset_;
-    offset_ += p;
     return p > 0 || !ended_;
   }
 
  private:
   FileReader* input_;
   std::string carry_;
-  std::uint64_t offset_ = 0;
   bool ended_ = false;
 };
 
 enum MessageKind : unsigned char { kOutOfRange, kNameTooLong };
 
-// The points of a block of records at file offset `base` go to `points`,
-// the messages of its records to `messages`, as kind and offset.
-void ReadBlock(const ByteBuilder& block, std::uint64_t base, PointBatch* points, ByteBuilder* messages) {
+// The points of a block of records go to `points`, the messages of its
+// records to `messages`, as kind and offset within the block.
+void ReadBlock(const ByteBuilder& block, PointBatch* points, ByteBuilder* messages) {
   points->Clear();
   messages->Clear();
   MemorySource source(block.data(), block.size());
@@ -100,7 +95,7 @@ void ReadBlock(const ByteBuilder& block, std::uint64_t base, PointBatch* points,
   LmqRecord record;
   char name[kLmqMaxBody + 1];
   auto message = [&](MessageKind kind) {
-    std::uint64_t at = base + record.offset;
+    std::uint64_t at = record.offset;
     messages->Append(&kind, 1);
     messages->Append(&at, sizeof(at));
   };
@@ -130,10 +125,12 @@ void ReadBlock(const ByteBuilder& block, std::uint64_t base, PointBatch* points,
   }
 }
 
-void PrintMessages(const ByteBuilder& messages) {
+// Prints the messages of a block that starts at file offset `base`.
+void PrintMessages(const ByteBuilder& messages, std::uint64_t base) {
   for (std::size_t p = 0; p < messages.size(); p += 1 + sizeof(std::uint64_t)) {
     std::uint64_t at;
     std::memcpy(&at, messages.data() + p + 1, sizeof(at));
+    at += base;
     std::printf(messages.data()[p] == kOutOfRange ? "Skipping point at offset %lld: coordinates out of range\n"
                                                    : "Skipping point at offset %lld: name too long\n",
                 static_cast<long long>(at));
@@ -147,40 +144,23 @@ bool ImportLmqFile(const std::string& inputName, ImportedPoints* points) {
   FileReader input(64 << 10);
   if (!OpenInputFile(inputName, &input)) return false;
 
-  // A file of one block is read on this thread alone. (A pipe tells no
-  // length.)
-  std::int64_t length = input.Length();
-  WorkerPool& pool =
-      length > 0 && static_cast<std::uint64_t>(length) <= kBlockBytes ? CallingThreadAlone() : Workers();
+  WorkerPool& pool = WorkersForFile(input.Length(), kBlockBytes);
   std::vector<PointBatch> batches(static_cast<std::size_t>(pool.threads()));
   std::vector<ByteBuilder> messages(static_cast<std::size_t>(pool.threads()));
-  std::vector<std::uint64_t> bases;
   RecordBlocks blocks(&input);
+  std::uint64_t offsetBefore = 0;
   PieceTurns turns;
-  std::mutex basesMutex;
   ForEachReadInOrder(
-      pool,
-      [&](std::size_t i, ByteBuilder& block) {
-        std::uint64_t base;
-        if (!blocks.Next(&block, &base)) return false;
-        std::lock_guard<std::mutex> lock(basesMutex);
-        if (bases.size() <= i) bases.resize(i + 1);
-        bases[i] = base;
-        return true;
-      },
+      pool, [&](std::size_t, ByteBuilder& block) { return blocks.Next(&block); },
       [&](std::size_t i, int worker, ByteBuilder& block, ByteBuilder&) {
         std::size_t w = static_cast<std::size_t>(worker);
-        std::uint64_t base;
-        {
-          std::lock_guard<std::mutex> lock(basesMutex);
-          base = bases[i];
-        }
-        ReadBlock(block, base, &batches[w], &messages[w]);
+        ReadBlock(block, &batches[w], &messages[w]);
         // In file order: the room of its points, its messages.
         RecordTable::Room room;
         turns.InTurn(i, [&] {
           room = batches[w].Place(points);
-          PrintMessages(messages[w]);
+          PrintMessages(messages[w], offsetBefore);
+          offsetBefore += block.size();
         });
         batches[w].Fill(points, room);
       },

@@ -155,10 +155,7 @@ bool ImportPoiText(const std::string& inputName, ImportedPoints* points) {
   // Each line is read whole, whatever its length; the parser sees it up to
   // its first zero byte, and so do the messages. Line numbers count lines
   // from the start of the input, across chunks.
-  // A file of one chunk is parsed on this thread alone. (A pipe tells no
-  // length.)
-  std::int64_t length = input.Length();
-  WorkerPool& pool = length > 0 && static_cast<std::uint64_t>(length) <= kChunkBytes ? CallingThreadAlone() : Workers();
+  WorkerPool& pool = WorkersForFile(input.Length(), kChunkBytes);
   std::vector<PointBatch> batches(static_cast<std::size_t>(pool.threads()));
   std::vector<ByteBuilder> messages(static_cast<std::size_t>(pool.threads()));
   LineChunks chunks(&input);

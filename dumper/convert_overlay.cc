@@ -153,11 +153,8 @@ int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
   // Whatever ends the reading shows once the lines before it are written.
   RecordBlocks blocks(in, counts);
   std::atomic<bool> outputFailed{false};
-  // A file of one block is read on this thread alone.
-  std::int64_t length = in->Size();
-  bool oneBlock = length > 0 && static_cast<std::uint64_t>(length) <= RecordBlocks::kBlock;
   ForEachReadInOrder(
-      oneBlock ? CallingThreadAlone() : Workers(),
+      WorkersForFile(in->Size(), RecordBlocks::kBlock),
       [&](std::size_t, ByteBuilder& block) {
         return !outputFailed.load(std::memory_order_relaxed) && blocks.Next(&block);
       },

@@ -139,9 +139,10 @@ WorkerPool& Workers() {
   return *pool;
 }
 
-WorkerPool& CallingThreadAlone() {
-  static WorkerPool* pool = new WorkerPool(1);
-  return *pool;
+WorkerPool& WorkersForFile(std::int64_t length, std::size_t pieceBytes) {
+  static WorkerPool* callingThreadAlone = new WorkerPool(1);
+  bool onePiece = length > 0 && static_cast<std::uint64_t>(length) <= pieceBytes;
+  return onePiece ? *callingThreadAlone : Workers();
 }
 
 void UseWorkersForTesting(WorkerPool* pool) { chosenPool = pool; }

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -60,9 +61,11 @@ int ConfiguredThreadCount();
 // threads; it lives until the process ends.
 WorkerPool& Workers();
 
-// A pool of the calling thread alone, for work of a single piece: waking
-// the other threads would cost more than they could take off it.
-WorkerPool& CallingThreadAlone();
+// The pool for a file of `length` bytes (-1 or 0 when it tells none, as a
+// pipe) read in pieces of `pieceBytes`: for a file of one piece a pool of
+// the calling thread alone, since waking the other threads would cost more
+// than they could take off it; else Workers().
+WorkerPool& WorkersForFile(std::int64_t length, std::size_t pieceBytes);
 
 // Makes Workers() return `pool` until it is called again with nullptr, so
 // that a test can run the same work on different numbers of threads.
