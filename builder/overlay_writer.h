@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "lib/area_node.h"
 #include "lib/area_tree_writer.h"
 #include "builder/category_slot.h"
 #include "builder/category_table.h"

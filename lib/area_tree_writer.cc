@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "lib/area_division.h"
 #include "lib/byte_builder.h"
@@ -445,6 +446,25 @@ bool AreaTreeWriter::Write(ByteSink* out) {
       });
   points_.reset();
   return written;
+}
+
+namespace {
+
+Error TooLarge(std::int64_t size) {
+  return {ErrorKind::kTooLarge, 0,
+          "overlay of " + std::to_string(size) + " bytes exceeds the format limit of " +
+              std::to_string(kLmkMaxFileSize)};
+}
+
+}  // namespace
+
+Error WriteTableOverlay(RecordTable* table, ByteSink* sink) {
+  AreaTreeWriter tree(*table);
+  std::int64_t size = tree.Measure();
+  if (size > kLmkMaxFileSize) return TooLarge(size);
+  if (Error e = table->BuildIndex(tree.Scratch())) return e;
+  if (!tree.Write(sink)) return {ErrorKind::kWrite, 0, "the overlay could not be written"};
+  return {};
 }
 
 }  // namespace lmk

@@ -20,6 +20,7 @@
 #include "lib/longitude_index.h"
 #include "lib/record_table.h"
 #include "lmk/byte_sink.h"
+#include "lmk/error.h"
 
 namespace lmk {
 
@@ -72,6 +73,12 @@ class AreaTreeWriter {
   std::vector<int> tasks_;
   std::vector<std::int64_t> taskSize_;
 };
+
+// Writes the overlay of the table's points to `sink`, its index built on the
+// way: kTooLarge, with nothing written, when it would exceed the format's
+// size limit (found before the index is built); kOutOfMemory without room
+// for the index; kWrite when the sink refused bytes.
+Error WriteTableOverlay(RecordTable* table, ByteSink* sink);
 
 }  // namespace lmk
 

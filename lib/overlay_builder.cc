@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/area_node.h"
 #include "lib/category_entry.h"
 #include "lib/record_table.h"
-#include "lib/tree_writer.h"
+#include "lib/area_tree_writer.h"
 #include "lmk/byte_source.h"
 #include "lmk/lmk_record.h"
 

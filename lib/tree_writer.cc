@@ -19,15 +19,6 @@ Error TooLarge(std::int64_t size) {
 
 }  // namespace
 
-Error WriteTableOverlay(RecordTable* table, ByteSink* sink) {
-  AreaTreeWriter tree(*table);
-  std::int64_t size = tree.Measure();
-  if (size > kLmkMaxFileSize) return TooLarge(size);
-  if (Error e = table->BuildIndex(tree.Scratch())) return e;
-  if (!tree.Write(sink)) return {ErrorKind::kWrite, 0, "the overlay could not be written"};
-  return {};
-}
-
 Error WriteOverlay(const AreaNode& root, const RecordTable& table, ByteSink* sink) {
   if (root.size > kLmkMaxFileSize) return TooLarge(root.size);
   SinkBuffer out(sink);

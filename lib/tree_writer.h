@@ -15,12 +15,6 @@
 
 namespace lmk {
 
-// Writes the overlay of the table's points to `sink`, its index built on the
-// way: kTooLarge, with nothing written, when it would exceed the format's
-// size limit (found before the index is built); kOutOfMemory without room
-// for the index; kWrite when the sink refused bytes.
-Error WriteTableOverlay(RecordTable* table, ByteSink* sink);
-
 // Writes the overlay of a tree built by Split to `sink`: kTooLarge, with
 // nothing written, when the root exceeds the format's size limit; kWrite
 // when the sink refused bytes.
