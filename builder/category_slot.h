@@ -9,7 +9,7 @@
 
 #include "builder/category_table.h"
 #include "lib/platform/platform.h"
-#include "lib/record_table.h"
+#include "lib/build/record_table.h"
 
 namespace lmk {
 

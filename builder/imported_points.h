@@ -9,9 +9,9 @@
 #include <memory>
 #include <string_view>
 
-#include "lib/byte_builder.h"
-#include "lib/category_entry.h"
-#include "lib/record_table.h"
+#include "lib/io/byte_builder.h"
+#include "lib/build/category_entry.h"
+#include "lib/build/record_table.h"
 
 namespace lmk {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "tests/table_fixture.h"
-#include "tests/test_support.h"
+#include "tests/support/table_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace lmk {
 namespace {

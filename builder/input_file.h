@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lib/file_reader.h"
+#include "lib/io/file_reader.h"
 
 namespace lmk {
 

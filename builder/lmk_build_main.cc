@@ -1,5 +1,5 @@
 #include "builder/build_driver.h"
-#include "lib/platform/interrupts.h"
+#include "runtime/interrupts.h"
 
 int main(int argc, char** argv) {
   lmk::HandleInterrupts();

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/byte_order.h"
-#include "tests/lmk_fixtures.h"
-#include "tests/table_fixture.h"
-#include "tests/test_support.h"
+#include "lib/io/byte_order.h"
+#include "tests/support/lmk_fixtures.h"
+#include "tests/support/table_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace lmk {
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "builder/input_file.h"
-#include "lib/category_entry.h"
-#include "lib/byte_builder.h"
-#include "lib/file_reader.h"
-#include "lib/ordered_pieces.h"
-#include "lib/worker_pool.h"
+#include "lib/build/category_entry.h"
+#include "lib/io/byte_builder.h"
+#include "lib/io/file_reader.h"
+#include "lib/parallel/ordered_pieces.h"
+#include "lib/parallel/worker_pool.h"
 #include "lmk/poi_line.h"
 
 namespace lmk {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "lib/platform/interrupts.h"
+#include "runtime/interrupts.h"
 #include "lib/platform/platform.h"
-#include "lib/unique_name.h"
+#include "lib/io/unique_name.h"
 
 namespace lmk {
 

@@ -6,7 +6,7 @@
 #include "dumper/directory_scan.h"
 #include "dumper/text_help.h"
 #include "dumper/text_name.h"
-#include "lib/info_option.h"
+#include "runtime/info_option.h"
 
 namespace lmk {
 

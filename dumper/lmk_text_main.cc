@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "dumper/dumper_driver.h"
-#include "lib/allocation_reserve.h"
-#include "lib/platform/interrupts.h"
+#include "runtime/allocation_reserve.h"
+#include "runtime/interrupts.h"
 
 int main(int argc, char** argv) {
   lmk::HandleInterrupts();

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/platform/staged_file.h"
+#include "runtime/staged_file.h"
 
 namespace lmk {
 

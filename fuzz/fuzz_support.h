@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "builder/imported_points.h"
-#include "tests/lmk_checker.h"
-#include "tests/point_generators.h"
+#include "tests/support/lmk_checker.h"
+#include "tests/support/point_generators.h"
 
 namespace lmk::fuzz {
 

@@ -10,8 +10,8 @@
 #include "cpl_error.h"
 #include "gdal_priv.h"
 #include "ogrsf_frmts.h"
-#include "tests/point_generators.h"
-#include "tests/test_support.h"
+#include "tests/support/point_generators.h"
+#include "tests/support/test_support.h"
 
 extern "C" void RegisterOGRLMK();
 

@@ -11,8 +11,8 @@
 #include "gdal/ogr_test_support.h"
 #include "gdal/read_check_test_support.h"
 #include "gtest/gtest.h"
-#include "tests/point_generators.h"
-#include "tests/test_support.h"
+#include "tests/support/point_generators.h"
+#include "tests/support/test_support.h"
 
 namespace lmk::ogr::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/platform/staged_file.h"
+#include "runtime/staged_file.h"
 #include "lmk/byte_sink.h"
 
 namespace lmk::ogr {

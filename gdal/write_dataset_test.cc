@@ -14,8 +14,8 @@
 #include "gdal/string_fields.h"
 #include "gtest/gtest.h"
 #include "ogr_spatialref.h"
-#include "tests/point_generators.h"
-#include "tests/test_support.h"
+#include "tests/support/point_generators.h"
+#include "tests/support/test_support.h"
 
 namespace lmk::ogr::test {
 namespace {

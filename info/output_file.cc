@@ -1,8 +1,8 @@
 #include "info/output_file.h"
 
-#include "lib/platform/interrupts.h"
+#include "runtime/interrupts.h"
 #include "lib/platform/platform.h"
-#include "lib/unique_name.h"
+#include "lib/io/unique_name.h"
 #include "lmk/byte_sink.h"
 
 namespace lmk {

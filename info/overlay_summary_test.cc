@@ -5,11 +5,11 @@
 
 #include "gtest/gtest.h"
 #include "info/summary_text.h"
-#include "tests/lmk_checker.h"
-#include "tests/lmk_fixtures.h"
-#include "tests/point_generators.h"
-#include "tests/test_source.h"
-#include "tests/test_support.h"
+#include "tests/support/lmk_checker.h"
+#include "tests/support/lmk_fixtures.h"
+#include "tests/support/point_generators.h"
+#include "tests/support/test_source.h"
+#include "tests/support/test_support.h"
 
 namespace lmk {
 namespace {

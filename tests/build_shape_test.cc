@@ -3,20 +3,20 @@
 // procedures (insertion-built index, one rectangle query per quarter).
 #include <gtest/gtest.h>
 
-#include "lib/area_node.h"
+#include "tests/support/reference_tree.h"
 #include "builder/imported_points.h"
 #include "builder/lmq_importer.h"
-#include "lib/tree_writer.h"
+#include "tests/support/reference_writer.h"
 #include "builder/text_importer.h"
-#include "lib/byte_order.h"
-#include "lib/file_reader.h"
+#include "lib/io/byte_order.h"
+#include "lib/io/file_reader.h"
 #include "lmk/byte_sink.h"
 #include "lmk/overlay_builder.h"
 #include "lmk/poi_line.h"
 #include "lmk/structure_check.h"
-#include "tests/lmk_checker.h"
-#include "tests/point_generators.h"
-#include "tests/test_support.h"
+#include "tests/support/lmk_checker.h"
+#include "tests/support/point_generators.h"
+#include "tests/support/test_support.h"
 
 namespace lmk::test {
 namespace {

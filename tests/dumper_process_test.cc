@@ -7,7 +7,7 @@
 
 #include "gtest/gtest.h"
 #include "lib/platform/platform.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>

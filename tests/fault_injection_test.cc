@@ -24,9 +24,9 @@
 #include "lmk/icon.h"
 #include "lib/platform/fault_seam.h"
 #include "lib/platform/platform.h"
-#include "tests/child_process.h"
-#include "tests/point_generators.h"
-#include "tests/test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/point_generators.h"
+#include "tests/support/test_support.h"
 
 namespace lmk::test {
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "lib/platform/platform.h"
-#include "tests/child_process.h"
-#include "tests/lmk_checker.h"
-#include "tests/point_generators.h"
-#include "tests/test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/lmk_checker.h"
+#include "tests/support/point_generators.h"
+#include "tests/support/test_support.h"
 
 namespace lmk::test {
 namespace {

@@ -16,11 +16,11 @@
 #include <unistd.h>
 #endif
 #include "lib/platform/platform.h"
-#include "tests/child_process.h"
-#include "tests/lmk_checker.h"
-#include "tests/lmk_fixtures.h"
-#include "tests/point_generators.h"
-#include "tests/test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/lmk_checker.h"
+#include "tests/support/lmk_fixtures.h"
+#include "tests/support/point_generators.h"
+#include "tests/support/test_support.h"
 
 namespace lmk::test {
 namespace {

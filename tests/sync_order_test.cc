@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/child_process.h"
-#include "tests/point_generators.h"
-#include "tests/test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/point_generators.h"
+#include "tests/support/test_support.h"
 
 namespace lmk::test {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "lib/platform/platform.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "lib/platform/fault_seam.h"
-#include "lib/platform/interrupts.h"
+#include "runtime/interrupts.h"
 
 namespace lmk {
 

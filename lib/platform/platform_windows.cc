@@ -26,7 +26,7 @@
 #include <cstring>
 
 #include "lib/platform/fault_seam.h"
-#include "lib/platform/interrupts.h"
+#include "runtime/interrupts.h"
 
 namespace lmk {
 

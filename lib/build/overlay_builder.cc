@@ -1,0 +1,95 @@
+#include "lmk/overlay_builder.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "lib/build/category_entry.h"
+#include "lib/build/record_table.h"
+#include "lib/build/tree_writer.h"
+#include "lmk/byte_source.h"
+#include "lmk/lmk_record.h"
+
+namespace lmk {
+
+std::int32_t DegreesToUnits(double degrees) {
+  double units = degrees * 100000;
+  units += degrees < 0 ? -0.5 : 0.5;
+  return static_cast<std::int32_t>(units);
+}
+
+// The points as category entries, which the record table reads.
+struct OverlayBuilder::Points {
+  std::vector<unsigned char> entries;
+  ImportBounds box;
+  bool extended = false;
+};
+
+OverlayBuilder::OverlayBuilder() : points_(std::make_unique<Points>()) {}
+OverlayBuilder::~OverlayBuilder() = default;
+
+Error OverlayBuilder::AddPoint(std::int32_t x, std::int32_t y, std::string_view name,
+                               std::string_view second, std::string_view third) {
+  if (x < kLowestCoordinate || x > kHighestCoordinate || y < kLowestCoordinate ||
+      y > kHighestCoordinate) {
+    return {ErrorKind::kOutOfRange, 0,
+            "coordinates " + std::to_string(x) + ", " + std::to_string(y) + " out of range"};
+  }
+  for (std::string_view s : {name, second, third}) {
+    if (s.find('\0') != std::string_view::npos) {
+      return {ErrorKind::kInvalidArgument, 0, "a string holds a zero byte"};
+    }
+  }
+  if (!EntryFits(name, second, third)) {
+    return {ErrorKind::kPointTooLong, 0,
+            "point of " + std::to_string(EntrySize(name, second, third)) + " bytes; at most " +
+                std::to_string(kMaxPointEntry)};
+  }
+  std::size_t length = CategoryEntryLength(name, second, third);
+  if (points_->box.count == std::numeric_limits<std::int32_t>::max()) {
+    return {ErrorKind::kTooLarge, 0, "too many points"};
+  }
+  try {
+    std::vector<unsigned char>& entries = points_->entries;
+    std::size_t at = entries.size();
+    entries.resize(at + length);
+    FormCategoryEntry(entries.data() + at, x, y, name, second, third);
+  } catch (const std::bad_alloc&) {
+    return {ErrorKind::kOutOfMemory, 0, "not enough memory for another point"};
+  }
+  if (!second.empty() || !third.empty()) points_->extended = true;
+  points_->box.Add(x, y);
+  return {};
+}
+
+Error OverlayBuilder::AddPointDegrees(double longitude, double latitude, std::string_view name,
+                                      std::string_view second, std::string_view third) {
+  // The ranges of the POI text; a NaN fails every comparison.
+  if (!(longitude > -180 && longitude < 180 && latitude > -90 && latitude < 90)) {
+    return {ErrorKind::kOutOfRange, 0,
+            "coordinates outside -180 < longitude < 180, -90 < latitude < 90"};
+  }
+  return AddPoint(DegreesToUnits(longitude), DegreesToUnits(latitude), name, second, third);
+}
+
+std::int64_t OverlayBuilder::pointCount() const { return points_->box.count; }
+
+std::uint8_t OverlayBuilder::recordType() const {
+  return points_->extended ? kLmkExtendedPoint : kLmkPoint;
+}
+
+Error OverlayBuilder::Write(ByteSink* sink) const {
+  if (points_->box.count == 0) return {ErrorKind::kNoPoints, 0, "no points to write"};
+  try {
+    RecordTable table(recordType(), CategoryBox(points_->box.box), points_->box.count);
+    MemorySource entries(points_->entries.data(), points_->entries.size());
+    if (Error e = table.Load(&entries)) return e;
+    return WriteTableOverlay(&table, sink);
+  } catch (const std::bad_alloc&) {
+    return {ErrorKind::kOutOfMemory, 0, "not enough memory to build the overlay"};
+  }
+}
+
+}  // namespace lmk

@@ -1,0 +1,148 @@
+#include "lmk/overlay_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "lmk/byte_sink.h"
+#include "lmk/icon.h"
+#include "tests/support/lmk_fixtures.h"
+#include "tests/support/point_generators.h"
+
+namespace lmk {
+namespace {
+
+using test::OnePointFile;
+using test::Point2;
+using test::Point3;
+
+std::string Build(const OverlayBuilder& builder) {
+  MemorySink out;
+  Error e = builder.Write(&out);
+  EXPECT_FALSE(e) << e.reason;
+  return out.bytes();
+}
+
+// A sink that takes `room` bytes and refuses the rest.
+class FullSink final : public ByteSink {
+ public:
+  explicit FullSink(std::size_t room) : room_(room) {}
+  bool Write(const void*, std::size_t n) override {
+    if (n > room_) return false;
+    room_ -= n;
+    return true;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+// The trees of the format's worked examples, byte for byte.
+TEST(OverlayBuilder, WritesTheExampleTrees) {
+  OverlayBuilder one;
+  ASSERT_FALSE(one.AddPoint(100, 50, "A"));
+  EXPECT_EQ(one.recordType(), 2);
+  EXPECT_TRUE(Build(one) == OnePointFile({Point2(100, 50, "A")}));
+
+  OverlayBuilder extended;
+  ASSERT_FALSE(extended.AddPointDegrees(0.001, 0.0005, "A", "B", ""));
+  EXPECT_EQ(extended.recordType(), 3);
+  EXPECT_TRUE(Build(extended) == OnePointFile({Point3(100, 50, "A", "B", "")}));
+
+  // Twenty-five points at one place: five levels, one leaf of 25.
+  OverlayBuilder same;
+  for (int i = 0; i < 25; ++i) ASSERT_FALSE(same.AddPoint(100, 50, "P"));
+  EXPECT_TRUE(Build(same) == test::OnePlaceFile(25));
+  EXPECT_EQ(same.pointCount(), 25);
+  // The points stay: a second write gives the same bytes.
+  EXPECT_TRUE(Build(same) == test::OnePlaceFile(25));
+}
+
+TEST(OverlayBuilder, RefusesPointsTheOverlayCannotHoldAndGoesOn) {
+  struct Case {
+    const char* what;
+    Error (*add)(OverlayBuilder*);
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"highest x", [](OverlayBuilder* b) { return b->AddPoint(2147483644, 0, "p"); },
+       ErrorKind::kNone},
+      {"x above", [](OverlayBuilder* b) { return b->AddPoint(2147483645, 0, "p"); },
+       ErrorKind::kOutOfRange},
+      {"lowest y", [](OverlayBuilder* b) { return b->AddPoint(0, -2147483645, "p"); },
+       ErrorKind::kNone},
+      {"y below", [](OverlayBuilder* b) { return b->AddPoint(0, -2147483646, "p"); },
+       ErrorKind::kOutOfRange},
+      {"179.99999", [](OverlayBuilder* b) { return b->AddPointDegrees(179.99999, -89.99999, "p"); },
+       ErrorKind::kNone},
+      {"180", [](OverlayBuilder* b) { return b->AddPointDegrees(180, 0, "p"); },
+       ErrorKind::kOutOfRange},
+      {"-90", [](OverlayBuilder* b) { return b->AddPointDegrees(0, -90, "p"); },
+       ErrorKind::kOutOfRange},
+      {"NaN", [](OverlayBuilder* b) { return b->AddPointDegrees(std::nan(""), 0, "p"); },
+       ErrorKind::kOutOfRange},
+      // 8 + 1014 + 1 + 1 bytes: the largest entry the record table reads.
+      {"1024-byte entry",
+       [](OverlayBuilder* b) { return b->AddPoint(0, 0, std::string(1013, 'n')); },
+       ErrorKind::kNone},
+      {"1025-byte entry",
+       [](OverlayBuilder* b) {
+         return b->AddPoint(0, 0, std::string(1000, 'n'), "s", std::string(13, 't'));
+       },
+       ErrorKind::kPointTooLong},
+      {"zero byte", [](OverlayBuilder* b) { return b->AddPoint(0, 0, std::string("a\0b", 3)); },
+       ErrorKind::kInvalidArgument},
+  };
+  OverlayBuilder builder;
+  std::int64_t accepted = 0;
+  for (const Case& c : cases) {
+    Error e = c.add(&builder);
+    EXPECT_EQ(e.kind, c.kind) << c.what << ": " << e.reason;
+    if (!e) ++accepted;
+    EXPECT_EQ(builder.pointCount(), accepted) << c.what;
+  }
+  // A refused point with a second string leaves the record type alone.
+  EXPECT_EQ(builder.recordType(), 2);
+  MemorySink out;
+  EXPECT_FALSE(builder.Write(&out));
+}
+
+TEST(OverlayBuilder, ReportsNothingToWriteAndAFailingSink) {
+  OverlayBuilder empty;
+  MemorySink out;
+  EXPECT_EQ(empty.Write(&out).kind, ErrorKind::kNoPoints);
+  EXPECT_TRUE(out.bytes().empty());
+
+  OverlayBuilder builder;
+  for (const test::TestPoint& p : test::UniformWorldPoints(2000, 3)) {
+    ASSERT_FALSE(builder.AddPoint(p.x, p.y, p.name));
+  }
+  FullSink full(1000);
+  EXPECT_EQ(builder.Write(&full).kind, ErrorKind::kWrite);
+  FullSink roomy(1 << 30);
+  EXPECT_FALSE(builder.Write(&roomy));
+}
+
+TEST(OverlayBuilder, RoundsDegreesAsTheTextImporter) {
+  EXPECT_EQ(DegreesToUnits(4.12345), 412345);
+  EXPECT_EQ(DegreesToUnits(-1.23456), -123456);
+  EXPECT_EQ(DegreesToUnits(0.000005), 1);  // halves away from zero
+  EXPECT_EQ(DegreesToUnits(-0.000005), -1);
+  EXPECT_EQ(DegreesToUnits(0.0000049), 0);
+  EXPECT_EQ(DegreesToUnits(179.99999), 17999999);
+}
+
+TEST(Icon, WritesTheFixedBitmap) {
+  MemorySink out;
+  EXPECT_FALSE(WriteIcon(&out));
+  ASSERT_EQ(out.bytes().size(), kIconSize);
+  EXPECT_EQ(out.bytes().substr(0, 2), "BM");
+  EXPECT_EQ(out.bytes(), std::string(reinterpret_cast<const char*>(kIconBytes), kIconSize));
+  FullSink full(100);
+  EXPECT_EQ(WriteIcon(&full).kind, ErrorKind::kWrite);
+}
+
+}  // namespace
+}  // namespace lmk

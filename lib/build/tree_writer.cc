@@ -1,0 +1,470 @@
+#include "lib/build/tree_writer.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "lib/build/area_division.h"
+#include "lib/io/byte_builder.h"
+#include "lib/read/record_heads.h"
+#include "lib/parallel/ordered_pieces.h"
+#include "lib/platform/memory_hints.h"
+#include "lib/parallel/worker_pool.h"
+
+namespace lmk {
+
+namespace {
+
+// A point while the tree is divided. `tag` is its record size while the tree
+// is measured and its entry number while it is written (its index position
+// while a leaf of the tree's top gathers its points from several cells).
+struct TreePoint {
+  std::int32_t x;
+  std::int32_t y;
+  std::uint32_t tag;
+};
+
+constexpr std::uint32_t kOutside = 0xFFFFFFFFu;
+
+// The grid: every area down to the grid's depth divided, whatever it holds.
+// Each area keeps the longitude and latitude at which it is divided; areas
+// are numbered level by level, those of level l from (4^l - 1) / 3 on, in
+// the order of their cells.
+class Grid {
+ public:
+  Grid(const BoundingBox& root, int depth) : root_(root), depth_(depth) {
+    std::size_t areas = (Cells(depth) - 1) / 3;
+    splitX_.resize(areas);
+    splitY_.resize(areas);
+    std::vector<BoundingBox> boxes(areas);
+    if (areas > 0) boxes[0] = root;
+    for (int level = 0; level < depth; ++level) {
+      std::size_t first = (Cells(level) - 1) / 3;
+      for (std::size_t k = 0; k < Cells(level); ++k) {
+        AreaDivision division(boxes[first + k]);
+        splitX_[first + k] = division.west + division.e;
+        splitY_[first + k] = division.south + division.h;
+        if (level + 1 == depth) continue;
+        std::size_t child = (Cells(level + 1) - 1) / 3 + 4 * k;
+        for (int c = 0; c < 4; ++c) boxes[child + static_cast<std::size_t>(c)] = division.Quarter(c / 2, c % 2);
+      }
+    }
+  }
+
+  static std::size_t Cells(int depth) { return std::size_t{1} << (2 * depth); }
+  std::size_t cells() const { return Cells(depth_); }
+
+  // The cell of a point, or kOutside for one outside the root.
+  std::uint32_t CellOf(std::int32_t x, std::int32_t y) const {
+    if (!root_.Contains(x, y)) return kOutside;
+    std::uint32_t cell = 0;
+    std::size_t area = 0;
+    for (int level = 0; level < depth_; ++level) {
+      cell = cell * 4 + (x >= splitX_[area] ? 2u : 0u) + (y >= splitY_[area] ? 1u : 0u);
+      area = (Cells(level + 1) - 1) / 3 + cell;
+    }
+    return cell;
+  }
+
+ private:
+  BoundingBox root_;
+  int depth_;
+  std::vector<std::int64_t> splitX_;
+  std::vector<std::int64_t> splitY_;
+};
+
+// [begin, end) of piece r of `pieces` equal pieces of [0, n).
+std::size_t PieceStart(std::size_t n, std::size_t pieces, std::size_t r) {
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(n) * r / pieces);
+}
+
+// Divides the points given by pointAt(i), i in [0, n), by cell into `out`,
+// in their order within each cell; `start` receives where each cell begins
+// (one more entry for the end), and `bytes`, when given, the sum of the tags
+// per cell. ahead(i) is called a little before pointAt(i), for reads that
+// can start early; retag(i, cell, &point) may change the tag of a point as
+// it is put in place.
+template <class PointAt, class Ahead, class Retag>
+void GroupByCell(WorkerPool& pool, std::size_t n, const Grid& grid, PointAt pointAt, Ahead ahead,
+                 Retag retag, TreePoint* out, std::vector<std::size_t>* start,
+                 std::vector<std::int64_t>* bytes) {
+  constexpr std::size_t kAhead = 32;
+  std::size_t cells = grid.cells();
+  std::size_t pieces = std::min<std::size_t>(static_cast<std::size_t>(pool.threads()) * 4, n / 4096 + 1);
+  std::vector<std::size_t> offsets(pieces * cells, 0);
+  std::vector<std::int64_t> sums(bytes ? pieces * cells : 0, 0);
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    std::size_t* counts = offsets.data() + r * cells;
+    std::int64_t* sum = bytes ? sums.data() + r * cells : nullptr;
+    for (std::size_t i = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); i < end; ++i) {
+      if (i + kAhead < end) ahead(i + kAhead);
+      TreePoint p = pointAt(i);
+      std::uint32_t cell = grid.CellOf(p.x, p.y);
+      if (cell == kOutside) continue;
+      ++counts[cell];
+      if (sum) sum[cell] += p.tag;
+    }
+  });
+  start->assign(cells + 1, 0);
+  if (bytes) bytes->assign(cells, 0);
+  std::size_t position = 0;
+  for (std::size_t c = 0; c < cells; ++c) {
+    (*start)[c] = position;
+    for (std::size_t r = 0; r < pieces; ++r) {
+      std::size_t count = offsets[r * cells + c];
+      offsets[r * cells + c] = position;
+      position += count;
+      if (bytes) (*bytes)[c] += sums[r * cells + c];
+    }
+  }
+  (*start)[cells] = position;
+  pool.ForEach(pieces, [&](std::size_t r, int) {
+    std::size_t* next = offsets.data() + r * cells;
+    for (std::size_t i = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); i < end; ++i) {
+      if (i + kAhead < end) ahead(i + kAhead);
+      TreePoint p = pointAt(i);
+      std::uint32_t cell = grid.CellOf(p.x, p.y);
+      if (cell == kOutside) continue;
+      retag(i, cell, &p);
+      out[next[cell]++] = p;
+    }
+  });
+}
+
+// Divides the area `box` (a divided node) whose points are run[0, n), and
+// everything below it, and returns its size. The sink sees the records in
+// pre-order: BeginArea for every area head, EndArea once the area's size is
+// known, Leaf for a quarter that stays a leaf with its points in index
+// order. The points of each quarter go to `spare` at the same offsets, and
+// a quarter is divided with the two areas swapped.
+template <class Sink>
+std::int64_t Divide(const BoundingBox& box, TreePoint* run, std::size_t n, TreePoint* spare, Sink& sink) {
+  AreaDivision division(box);
+  sink.Ahead(run, n);
+  auto head = sink.BeginArea(box);
+  std::size_t counts[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < n; ++i) ++counts[division.QuarterOf(run[i].x, run[i].y)];
+  std::size_t starts[4];
+  std::size_t next[4];
+  for (std::size_t c = 0, position = 0; c < 4; ++c) {
+    starts[c] = next[c] = position;
+    position += counts[c];
+  }
+  for (std::size_t i = 0; i < n; ++i) spare[next[division.QuarterOf(run[i].x, run[i].y)]++] = run[i];
+  std::int64_t size = kLmkAreaHeadSize;
+  for (int k = 0; k < 2; ++k) {
+    if (counts[2 * k] + counts[2 * k + 1] == 0) continue;  // a half without points is not kept
+    auto halfHead = sink.BeginArea(division.Half(k));
+    std::int64_t halfSize = kLmkAreaHeadSize;
+    for (int q = 0; q < 2; ++q) {
+      std::size_t c = static_cast<std::size_t>(2 * k + q);
+      if (counts[c] == 0) continue;
+      BoundingBox quarter = division.Quarter(k, q);
+      halfSize += division.Divides(static_cast<std::int64_t>(counts[c]))
+                      ? Divide(quarter, spare + starts[c], counts[c], run + starts[c], sink)
+                      : sink.Leaf(quarter, spare + starts[c], counts[c]);
+    }
+    sink.EndArea(halfHead, halfSize);
+    size += halfSize;
+  }
+  sink.EndArea(head, size);
+  return size;
+}
+
+// Sizes only; the tag of a point is its record size.
+struct MeasureSink {
+  void Ahead(const TreePoint*, std::size_t) {}
+  int BeginArea(const BoundingBox&) { return 0; }
+  void EndArea(int, std::int64_t) {}
+  std::int64_t Leaf(const BoundingBox&, const TreePoint* run, std::size_t n) {
+    std::int64_t size = kLmkAreaHeadSize;
+    for (std::size_t i = 0; i < n; ++i) size += run[i].tag;
+    return size;
+  }
+};
+
+// The records; the tag of a point is its entry number. Heads are written
+// with a size of 0 and get theirs when the area is complete.
+struct WriteSink {
+  const RecordTable& table;
+  ByteBuilder& out;
+
+  // The entries lie anywhere in memory. Once an area is small enough to end
+  // in leaves soon, its entries are asked for before they are needed.
+  void Ahead(const TreePoint* run, std::size_t n) {
+    if (n > 256) return;
+    for (std::size_t i = 0; i < n; ++i) Prefetch(&table.entry(static_cast<std::int32_t>(run[i].tag)));
+  }
+
+  std::size_t BeginArea(const BoundingBox& box) {
+    std::size_t offset = out.size();
+    EncodeAreaHead(out.Reserve(kLmkAreaHeadSize), 0, box);
+    out.Advance(kLmkAreaHeadSize);
+    return offset;
+  }
+  void EndArea(std::size_t offset, std::int64_t size) {
+    WriteLe32(out.at(offset + 1), static_cast<std::int32_t>(size));
+  }
+  std::int64_t Leaf(const BoundingBox& box, const TreePoint* run, std::size_t n) {
+    std::size_t head = BeginArea(box);
+    std::int64_t size = kLmkAreaHeadSize + Points(run, n);
+    EndArea(head, size);
+    return size;
+  }
+  // The point records alone; returns their bytes.
+  std::int64_t Points(const TreePoint* run, std::size_t n) {
+    // Their strings too, before the first is written, so that the misses overlap.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n && i < kAhead; ++i) Prefetch(table.RecordStrings(static_cast<std::int32_t>(run[i].tag)));
+    std::int64_t size = 0;
+    std::uint8_t type = table.recordType();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) {
+        Prefetch(table.RecordStrings(static_cast<std::int32_t>(run[i + kAhead].tag)));
+        Prefetch(&table.entry(static_cast<std::int32_t>(run[i + 2 * kAhead < n ? i + 2 * kAhead : n - 1].tag)));
+      }
+      std::int32_t e = static_cast<std::int32_t>(run[i].tag);
+      const PointEntry& point = table.entry(e);
+      std::size_t length = static_cast<std::size_t>(point.size());
+      unsigned char* record = out.Reserve(length);
+      unsigned char* strings = EncodePointHead(record, type, point.size(), run[i].x, run[i].y);
+      std::memcpy(strings, table.RecordStrings(e), length - kLmkPointFixedSize);
+      out.Advance(length);
+      size += point.size();
+    }
+    return size;
+  }
+};
+
+int DepthFor(const WorkerPool& pool) {
+  // Enough cells for a few dozen tasks per thread, so that uneven ones even out.
+  int depth = 1;
+  while (depth < 6 && Grid::Cells(depth) < static_cast<std::size_t>(pool.threads()) * 32) ++depth;
+  return depth;
+}
+
+}  // namespace
+
+AreaTreeWriter::AreaTreeWriter(const RecordTable& table) : table_(table) {}
+
+int AreaTreeWriter::AddFrameNode(int kind, const BoundingBox& box, std::uint32_t firstCell,
+                                 std::uint32_t endCell) {
+  FrameNode node;
+  node.kind = static_cast<FrameNode::Kind>(kind);
+  node.box = box;
+  node.firstCell = firstCell;
+  node.endCell = endCell;
+  frame_.push_back(std::move(node));
+  return static_cast<int>(frame_.size()) - 1;
+}
+
+int AreaTreeWriter::BuildFrame(const BoundingBox& box, int level, std::uint32_t firstCell) {
+  std::uint32_t span = static_cast<std::uint32_t>(Grid::Cells(depth_ - level - 1));
+  int node = AddFrameNode(FrameNode::kArea, box, firstCell, firstCell + 4 * span);
+  AreaDivision division(box);
+  for (int k = 0; k < 2; ++k) {
+    int half = -1;
+    for (int q = 0; q < 2; ++q) {
+      std::uint32_t first = firstCell + static_cast<std::uint32_t>(2 * k + q) * span;
+      std::int64_t count = static_cast<std::int64_t>(cellStart_[first + span] - cellStart_[first]);
+      if (count == 0) continue;
+      if (half < 0) {
+        std::uint32_t halfFirst = firstCell + static_cast<std::uint32_t>(2 * k) * span;
+        half = AddFrameNode(FrameNode::kArea, division.Half(k), halfFirst, halfFirst + 2 * span);
+        frame_[static_cast<std::size_t>(node)].children.push_back(half);
+      }
+      BoundingBox quarter = division.Quarter(k, q);
+      int child;
+      if (!division.Divides(count)) {
+        child = AddFrameNode(FrameNode::kLeaf, quarter, first, first + span);
+      } else if (level + 1 == depth_) {
+        child = AddFrameNode(FrameNode::kTask, quarter, first, first + 1);
+        tasks_.push_back(child);
+      } else {
+        child = BuildFrame(quarter, level + 1, first);
+      }
+      frame_[static_cast<std::size_t>(half)].children.push_back(child);
+    }
+  }
+  return node;
+}
+
+std::int64_t AreaTreeWriter::FrameSize(int node) {
+  FrameNode& f = frame_[static_cast<std::size_t>(node)];
+  if (f.kind == FrameNode::kArea) {
+    f.size = kLmkAreaHeadSize;
+    for (int child : f.children) f.size += FrameSize(child);
+  } else if (f.kind == FrameNode::kLeaf) {
+    f.size = kLmkAreaHeadSize;
+    for (std::uint32_t c = f.firstCell; c < f.endCell; ++c) f.size += cellBytes_[c];
+  }
+  return f.size;  // a task's size is measured
+}
+
+void AreaTreeWriter::Preorder(int node, std::vector<int>* items) const {
+  items->push_back(node);
+  const FrameNode& f = frame_[static_cast<std::size_t>(node)];
+  if (f.kind == FrameNode::kArea) {
+    for (int child : f.children) Preorder(child, items);
+  }
+}
+
+std::int64_t AreaTreeWriter::Measure() {
+  WorkerPool& pool = Workers();
+  std::size_t n = static_cast<std::size_t>(table_.count());
+  depth_ = DepthFor(pool);
+  Grid grid(table_.box(), depth_);
+  static_assert(sizeof(TreePoint) >= 12, "room for the index's passes");
+  points_ = std::make_unique_for_overwrite<unsigned char[]>(n * sizeof(TreePoint));
+  AdviseLargeBuffer(points_.get(), n * sizeof(TreePoint));
+  TreePoint* points = reinterpret_cast<TreePoint*>(points_.get());
+  GroupByCell(
+      pool, n, grid,
+      [&](std::size_t i) {
+        const PointEntry& e = table_.entry(static_cast<std::int32_t>(i));
+        return TreePoint{e.x, e.y, static_cast<std::uint32_t>(e.size())};
+      },
+      [](std::size_t) {}, [](std::size_t, std::uint32_t, TreePoint*) {}, points, &cellStart_,
+      &cellBytes_);
+
+  frame_.clear();
+  tasks_.clear();
+  BuildFrame(table_.box(), 0, 0);
+
+  // The largest tasks first, so that no thread is left with a long one at the end.
+  std::vector<int> byCount = tasks_;
+  auto countOf = [&](int node) {
+    std::uint32_t cell = frame_[static_cast<std::size_t>(node)].firstCell;
+    return cellStart_[cell + 1] - cellStart_[cell];
+  };
+  std::stable_sort(byCount.begin(), byCount.end(), [&](int a, int b) { return countOf(a) > countOf(b); });
+  std::vector<std::vector<TreePoint>> spare(static_cast<std::size_t>(pool.threads()));
+  pool.ForEach(byCount.size(), [&](std::size_t t, int worker) {
+    FrameNode& task = frame_[static_cast<std::size_t>(byCount[t])];
+    std::size_t first = cellStart_[task.firstCell];
+    std::size_t count = cellStart_[task.firstCell + 1] - first;
+    std::vector<TreePoint>& room = spare[static_cast<std::size_t>(worker)];
+    if (room.size() < count) room.resize(count);
+    MeasureSink sink;
+    task.size = Divide(task.box, points + first, count, room.data(), sink);
+  });
+  return FrameSize(0);
+}
+
+IndexScratch AreaTreeWriter::Scratch() {
+  return {points_.get(), points_ ? static_cast<std::size_t>(table_.count()) * sizeof(TreePoint) : 0};
+}
+
+bool AreaTreeWriter::Write(ByteSink* out) {
+  WorkerPool& pool = Workers();
+  Grid grid(table_.box(), depth_);
+  const std::vector<std::int32_t>& index = table_.index();
+  std::size_t n = index.size();
+  TreePoint* points = reinterpret_cast<TreePoint*>(points_.get());
+  // Cells of leaves at the top keep index positions, to be merged by them.
+  std::vector<char> inTopLeaf(grid.cells(), 0);
+  for (const FrameNode& f : frame_) {
+    if (f.kind == FrameNode::kLeaf) std::fill(inTopLeaf.begin() + f.firstCell, inTopLeaf.begin() + f.endCell, 1);
+  }
+  std::vector<std::size_t> start;
+  GroupByCell(
+      pool, n, grid,
+      [&](std::size_t p) {
+        const PointEntry& e = table_.entry(index[p]);
+        return TreePoint{e.x, e.y, static_cast<std::uint32_t>(index[p])};
+      },
+      [&](std::size_t p) { Prefetch(&table_.entry(index[p])); },
+      [&](std::size_t p, std::uint32_t cell, TreePoint* point) {
+        if (inTopLeaf[cell]) point->tag = static_cast<std::uint32_t>(p);
+      },
+      points, &start, nullptr);
+
+  // Its cells each hold their points in index order; a leaf of the top holds
+  // them all in that order, by entry.
+  for (const FrameNode& f : frame_) {
+    if (f.kind != FrameNode::kLeaf) continue;
+    TreePoint* run = points + start[f.firstCell];
+    TreePoint* end = points + start[f.endCell];
+    auto byTag = [](const TreePoint& a, const TreePoint& b) { return a.tag < b.tag; };
+    if (!std::is_sorted(run, end, byTag)) std::sort(run, end, byTag);
+    for (TreePoint* p = run; p < end; ++p) p->tag = static_cast<std::uint32_t>(index[p->tag]);
+  }
+
+  // The pre-order in jobs: an area head, a task, or a stretch of a leaf's
+  // points (its head with the first). Pieces end behind a task and behind
+  // every stretch, so that no piece holds more than a task or a stretch.
+  constexpr std::size_t kStretch = 1 << 15;
+  struct Job {
+    int node;
+    std::size_t from, to;  // of a leaf's points
+  };
+  std::vector<int> items;
+  Preorder(0, &items);
+  std::vector<Job> jobs;
+  std::vector<std::size_t> pieceEnd;
+  for (int node : items) {
+    const FrameNode& f = frame_[static_cast<std::size_t>(node)];
+    std::size_t count = start[f.endCell] - start[f.firstCell];
+    if (f.kind == FrameNode::kLeaf && count > kStretch) {
+      for (std::size_t from = 0; from < count; from += kStretch) {
+        jobs.push_back({node, from, std::min(count, from + kStretch)});
+        pieceEnd.push_back(jobs.size());
+      }
+      continue;
+    }
+    jobs.push_back({node, 0, count});
+    if (f.kind == FrameNode::kTask) pieceEnd.push_back(jobs.size());
+  }
+  if (pieceEnd.empty() || pieceEnd.back() != jobs.size()) pieceEnd.push_back(jobs.size());
+
+  std::vector<std::vector<TreePoint>> spare(static_cast<std::size_t>(pool.threads()));
+  bool written = true;
+  ForEachInOrder(
+      pool, pieceEnd.size(),
+      [&](std::size_t piece, int worker, ByteBuilder& bytes) {
+        WriteSink sink{table_, bytes};
+        for (std::size_t i = piece == 0 ? 0 : pieceEnd[piece - 1]; i < pieceEnd[piece]; ++i) {
+          const Job& job = jobs[i];
+          const FrameNode& f = frame_[static_cast<std::size_t>(job.node)];
+          TreePoint* run = points + start[f.firstCell];
+          if (f.kind == FrameNode::kTask) {
+            std::size_t count = job.to;
+            std::vector<TreePoint>& room = spare[static_cast<std::size_t>(worker)];
+            if (room.size() < count) room.resize(count);
+            Divide(f.box, run, count, room.data(), sink);
+            continue;
+          }
+          if (job.from == 0) {
+            EncodeAreaHead(bytes.Reserve(kLmkAreaHeadSize), static_cast<std::int32_t>(f.size), f.box);
+            bytes.Advance(kLmkAreaHeadSize);
+          }
+          if (f.kind == FrameNode::kLeaf) sink.Points(run + job.from, job.to - job.from);
+        }
+      },
+      [&](std::size_t, const ByteBuilder& bytes) {
+        if (written && bytes.size() > 0) written = out->Write(bytes.data(), bytes.size());
+      });
+  points_.reset();
+  return written;
+}
+
+namespace {
+
+Error TooLarge(std::int64_t size) {
+  return {ErrorKind::kTooLarge, 0,
+          "overlay of " + std::to_string(size) + " bytes exceeds the format limit of " +
+              std::to_string(kLmkMaxFileSize)};
+}
+
+}  // namespace
+
+Error WriteTableOverlay(RecordTable* table, ByteSink* sink) {
+  AreaTreeWriter tree(*table);
+  std::int64_t size = tree.Measure();
+  if (size > kLmkMaxFileSize) return TooLarge(size);
+  if (Error e = table->BuildIndex(tree.Scratch())) return e;
+  if (!tree.Write(sink)) return {ErrorKind::kWrite, 0, "the overlay could not be written"};
+  return {};
+}
+
+}  // namespace lmk

@@ -1,0 +1,85 @@
+// The area tree of a table and its records, built by partitioning the points
+// instead of by rectangle queries, with the work spread over the worker
+// threads. The tree is the one Split builds and the bytes are the ones its
+// pre-order walk writes.
+//
+// The top of the tree is laid out from counts alone: every point gets the
+// cell of a fixed grid of quarters a few levels down, and the counts per cell
+// decide which of those quarters are divided further. Each such quarter on
+// the last level of the grid is a task of its own: its subtree is built by
+// dividing its points, on whichever thread is free, and the bytes of the
+// tasks are written in tree order.
+#ifndef LMK_LIB_AREA_TREE_WRITER_H_
+#define LMK_LIB_AREA_TREE_WRITER_H_
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lmk/bounding_box.h"
+#include "lib/build/longitude_index.h"
+#include "lib/build/record_table.h"
+#include "lmk/byte_sink.h"
+#include "lmk/error.h"
+
+namespace lmk {
+
+class AreaTreeWriter {
+ public:
+  // The tree over the points of `table` that lie inside its box.
+  explicit AreaTreeWriter(const RecordTable& table);
+
+  // Works out the size of every area from the positions of the points; the
+  // order of the index plays no part in it. Returns the size of the root,
+  // the length of the file the tree becomes.
+  std::int64_t Measure();
+
+  // Memory Measure used and Write will use again, free in between: the
+  // index can be built in it, so that no memory is made fresh for it.
+  IndexScratch Scratch();
+
+  // Writes the records in pre-order to `out`; false once it refused bytes.
+  // The table's index must be built, and Measure comes first.
+  bool Write(ByteSink* out);
+
+ private:
+  // A node of the tree's top, laid out from the counts per cell: an area
+  // head, a leaf quarter of whole cells, or a task, a divided quarter of one
+  // cell whose subtree is built from its points.
+  struct FrameNode {
+    enum Kind { kArea, kLeaf, kTask };
+    Kind kind = kArea;
+    BoundingBox box;
+    std::uint32_t firstCell = 0;
+    std::uint32_t endCell = 0;
+    std::int64_t size = 0;
+    std::vector<int> children;
+  };
+
+  int AddFrameNode(int kind, const BoundingBox& box, std::uint32_t firstCell, std::uint32_t endCell);
+  int BuildFrame(const BoundingBox& box, int level, std::uint32_t firstCell);
+  std::int64_t FrameSize(int node);
+  void Preorder(int node, std::vector<int>* items) const;
+
+  const RecordTable& table_;
+  int depth_ = 1;
+  std::unique_ptr<unsigned char[]> points_;  // room for a point of the division per entry
+  // Per cell of the grid: points, sum of their record sizes, and where its
+  // points start in the arrays divided by cell.
+  std::vector<std::uint32_t> cellCount_;
+  std::vector<std::int64_t> cellBytes_;
+  std::vector<std::size_t> cellStart_;
+  std::vector<FrameNode> frame_;
+  std::vector<int> tasks_;
+  std::vector<std::int64_t> taskSize_;
+};
+
+// Writes the overlay of the table's points to `sink`, its index built on the
+// way: kTooLarge, with nothing written, when it would exceed the format's
+// size limit (found before the index is built); kOutOfMemory without room
+// for the index; kWrite when the sink refused bytes.
+Error WriteTableOverlay(RecordTable* table, ByteSink* sink);
+
+}  // namespace lmk
+
+#endif  // LMK_LIB_AREA_TREE_WRITER_H_

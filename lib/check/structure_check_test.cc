@@ -1,0 +1,228 @@
+#include "lmk/structure_check.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lmk/byte_sink.h"
+#include "lmk/byte_source.h"
+#include "lmk/overlay_builder.h"
+#include "tests/support/lmk_checker.h"
+#include "tests/support/lmk_fixtures.h"
+#include "tests/support/point_generators.h"
+#include "tests/support/test_source.h"
+#include "tests/support/test_support.h"
+
+namespace lmk {
+namespace {
+
+using test::Area;
+using test::kEastHalf;
+using test::kNorthQuarter;
+using test::kRoot;
+using test::kWestHalf;
+using test::Le32;
+using test::OnePointFile;
+using test::Point2;
+using test::Point3;
+using test::Repeat;
+using test::WithSize;
+
+CheckReport Check(const std::string& file, CheckLevel level = CheckLevel::kShape) {
+  MemorySource source(file);
+  return CheckOverlay(&source, level);
+}
+
+std::string Faults(const CheckReport& report) {
+  std::string out;
+  for (const Fault& f : report.faults) {
+    out +=
+        "rule " + std::to_string(f.rule) + " at " + std::to_string(f.offset) + ": " + f.text + "\n";
+  }
+  return out;
+}
+
+std::string Overlay(const std::vector<test::TestPoint>& points) {
+  OverlayBuilder builder;
+  for (const test::TestPoint& p : points)
+    EXPECT_FALSE(builder.AddPoint(p.x, p.y, p.name, p.second, p.third));
+  MemorySink out;
+  EXPECT_FALSE(builder.Write(&out));
+  return out.bytes();
+}
+
+int PointType(const std::vector<test::TestPoint>& points) {
+  return test::NeedsExtendedRecords(points) ? 3 : 2;
+}
+
+TEST(StructureCheck, FindsNoFaultInBuiltOverlays) {
+  const std::vector<test::TestPoint> sets[] = {
+      test::UniformWorldPoints(20000, 51),
+      test::ClusteredPoints(20000, 52, 5, 3000, test::ExtraStrings::kSome),
+      test::DuplicatePoints(5000, 53, 200),
+      test::OneLongitudePoints(2000, 54, -1234567),
+      test::OnePlacePoints(300, 4567890, -123456, test::ExtraStrings::kAll),
+  };
+  for (const auto& points : sets) {
+    for (const std::string& file : {Overlay(points), test::ReferenceOverlay(points)}) {
+      CheckReport report = Check(file);
+      EXPECT_TRUE(report.ok()) << Faults(report);
+      // The tests' own checker agrees.
+      test::LmkCheckResult checked = test::CheckLmkFile(file, PointType(points));
+      EXPECT_TRUE(checked.ok) << checked.error;
+    }
+  }
+  // Well formed, though LmkBuild writes neither.
+  for (const std::string& file : {std::string(), std::string(1, '\0') + Le32(5)}) {
+    EXPECT_TRUE(Check(file, CheckLevel::kFormat).ok());
+    CheckReport shape = Check(file);
+    ASSERT_EQ(shape.faults.size(), 1u) << Faults(shape);
+    EXPECT_EQ(shape.faults[0].rule, kRuleOneRoot);
+    EXPECT_EQ(shape.faults[0].offset, 0);
+  }
+}
+
+// One planted fault per rule: the check names that rule at that offset as
+// its first fault, and the tests' own checker rejects the file too, naming
+// the same place.
+TEST(StructureCheck, FindsEachPlantedFaultWithItsRuleAndOffset) {
+  const std::string a = Point2(100, 50, "A");
+  const std::string good = OnePointFile({a});
+  const std::string westHalf = Area(kWestHalf, {Area({100, 52, 98, 50}, {Point2(99, 51, "w")})});
+  const std::string eastHalf = Area(kEastHalf, {Area(kNorthQuarter, {a})});
+  struct Case {
+    const char* what;
+    std::string file;
+    int rule;
+    std::int64_t offset;
+    std::string checkerSays;  // a piece of the tests' checker's complaint
+  };
+  const Case cases[] = {
+      {"file ends inside a head", good + std::string("\2\0", 2), kRuleHeadComplete, 78,
+       "ends at offset 78"},
+      {"unknown type", OnePointFile({std::string(1, '\7') + Le32(5)}), kRuleKnownType, 63,
+       "offset 63 has the unknown type 7"},
+      {"point below 14 bytes", OnePointFile({WithSize(a, 13)}), kRuleMinimumSize, 63,
+       "offset 63 of type 2 has size 13"},
+      {"area below 21 bytes", Area(kRoot, {WithSize(eastHalf, 20)}), kRuleMinimumSize, 21,
+       "offset 21 of type 1 has size 20"},
+      {"point past its area", OnePointFile({WithSize(a, 16)}), kRuleWithinParent, 63,
+       "the record at offset 63 (size 16)"},
+      {"root past the file", WithSize(good, 79), kRuleWithinParent, 0, "offset 0: size 79 exceeds"},
+      {"area ends in a stub", OnePointFile({a, std::string(3, '\0')}), kRuleAreaSize, 42,
+       "area at offset 42"},
+      {"second top-level record", good + good, kRuleOneRoot, 78, "ends at offset 78"},
+      {"point at the top", a, kRuleOneRoot, 0, "record at offset 0 has type 2"},
+      {"empty file", "", kRuleOneRoot, 0, "the file is empty"},
+      {"empty root", Area(kRoot, {}), kRuleAreaContents, 0,
+       "root area at offset 0 holds no records"},
+      {"area among points", OnePointFile({a, Area(kNorthQuarter, {a})}), kRuleAreaContents, 78,
+       "(record at offset 78)"},
+      {"deleted record in a leaf", OnePointFile({std::string(1, '\0') + Le32(5)}),
+       kRuleAreaContents, 63, "deleted record (type 0) at offset 63"},
+      {"three halves", Area(kRoot, {westHalf, eastHalf, eastHalf}), kRuleAreaContents, 135,
+       "holds a third area (offset 135)"},
+      {"half that is no cut",
+       Area(kRoot, {Area({102, 52, 99, 48}, {Area({102, 52, 99, 50}, {a})})}), kRuleExactCuts, 21,
+       "longitude half at offset 21 has the box"},
+      {"quarter that is no cut", Area(kRoot, {Area(kEastHalf, {Area({102, 52, 100, 49}, {a})})}),
+       kRuleExactCuts, 42, "latitude quarter at offset 42 has the box"},
+      {"half holding points", Area(kRoot, {Area(kEastHalf, {a})}), kRuleExactCuts, 21,
+       "longitude half at offset 21 holds point records"},
+      {"east before west", Area(kRoot, {eastHalf, westHalf}), kRuleChildOrder, 78,
+       "area at offset 78 follows"},
+      {"two eastern halves", Area(kRoot, {eastHalf, eastHalf}), kRuleChildOrder, 78,
+       "areas at offsets 21 and 78"},
+      {"points out of longitude order", OnePointFile({Point2(101, 50, "B"), Point2(100, 51, "A")}),
+       kRulePointOrder, 78, "point at offset 78 has longitude 100"},
+      {"point on the north edge", OnePointFile({Point2(100, 52, "A")}), kRulePointInside, 63,
+       "point at offset 63 (x 100, y 52) lies outside"},
+      {"point west of its root",
+       Area({102, 52, 101, 48}, {Area({102, 52, 101, 48}, {Area({102, 52, 101, 50}, {a})})}),
+       kRulePointInside, 63, "point at offset 63"},
+      {"21 points in one leaf", OnePointFile(Repeat(Point2(100, 50, "P"), 21)), kRuleLeafSize, 42,
+       "leaf quarter at offset 42 holds 21 points"},
+      {"a quarter of 20 points divided",
+       OnePointFile({Area({101, 52, 100, 50},
+                          {Area({101, 51, 100, 50}, Repeat(Point2(100, 50, "P"), 20))})}),
+       kRuleLeafSize, 42, "latitude quarter at offset 42 is divided although it holds only 20"},
+      {"a quarter divided below half width 2",
+       OnePointFile(
+           {Area({101, 52, 100, 50},
+                 {Area({101, 51, 100, 50},
+                       {Area({101, 51, 100, 50},
+                             {Area({101, 51, 100, 50}, Repeat(Point2(100, 50, "P"), 25))})})})}),
+       kRuleLeafSize, 84, "latitude quarter at offset 84 is divided although the node"},
+      {"point record of 1,030 bytes", OnePointFile({Point2(100, 50, std::string(1016, 'n'))}),
+       kRuleRecordLimit, 63, "offset 63 is 1030 bytes long"},
+      {"two point types", OnePointFile({a, Point3(100, 51, "B", "", "")}), kRuleOnePointType, 78,
+       "point record at offset 78 has type 3"},
+  };
+  std::set<int> rules;
+  for (const Case& c : cases) {
+    CheckReport report = Check(c.file);
+    ASSERT_FALSE(report.faults.empty()) << c.what;
+    EXPECT_EQ(report.faults[0].rule, c.rule) << c.what << "\n" << Faults(report);
+    EXPECT_EQ(report.faults[0].offset, c.offset) << c.what << "\n" << Faults(report);
+    EXPECT_FALSE(report.error) << c.what;
+    rules.insert(c.rule);
+    // Format rules hold the format level to account; shape rules do not.
+    EXPECT_EQ(Check(c.file, CheckLevel::kFormat).ok(), c.rule > kRuleAreaSize) << c.what;
+    test::LmkCheckResult checked = test::CheckLmkFile(c.file, 2);
+    EXPECT_FALSE(checked.ok) << c.what;
+    EXPECT_NE(checked.error.find(c.checkerSays), std::string::npos)
+        << c.what << ": the tests' checker says " << checked.error;
+  }
+  const std::set<int> all = {1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  EXPECT_EQ(rules, all);
+  for (int rule : all) EXPECT_STRNE(RuleText(rule), "no such rule") << rule;
+}
+
+// The two checks agree on every damaged copy of small overlays: whatever the
+// library finds at fault, the tests' checker rejects too. (The tests' checker
+// also holds point records to their string lengths, which no rule covers.)
+TEST(StructureCheck, AgreesWithTheTestsCheckerOnEveryByteChangeAndCut) {
+  for (test::ExtraStrings extra : {test::ExtraStrings::kNone, test::ExtraStrings::kAll}) {
+    const std::vector<test::TestPoint> points = test::ClusteredPoints(60, 61, 2, 50, extra);
+    const std::string file = Overlay(points);
+    const int type = PointType(points);
+    ASSERT_TRUE(Check(file).ok());
+    int faulty = 0;
+    auto agree = [&](const std::string& changed, const std::string& what) {
+      CheckReport report = Check(changed);
+      if (report.ok()) return;
+      ++faulty;
+      ASSERT_FALSE(test::CheckLmkFile(changed, type).ok) << what << "\n" << Faults(report);
+    };
+    for (std::size_t i = 0; i < file.size(); ++i) {
+      for (unsigned char flip : {0x01, 0x80, 0xff}) {
+        std::string changed = file;
+        changed[i] = static_cast<char>(changed[i] ^ flip);
+        agree(changed, "byte " + std::to_string(i) + " ^ " + std::to_string(flip));
+      }
+    }
+    for (std::size_t n = 0; n < file.size(); ++n)
+      agree(file.substr(0, n), "cut to " + std::to_string(n));
+    EXPECT_GT(faulty, static_cast<int>(file.size()));
+  }
+}
+
+TEST(StructureCheck, StopsAtAFailingSourceAndAtTheFaultLimit) {
+  const std::string file = Overlay(test::UniformWorldPoints(2000, 71));
+  test::TestSource failing(file, 5000);
+  CheckReport report = CheckOverlay(&failing, CheckLevel::kShape);
+  EXPECT_EQ(report.error.kind, ErrorKind::kRead);
+  EXPECT_FALSE(report.ok());
+
+  // Every point of a leaf on its north edge: one fault each, up to the limit.
+  std::vector<std::string> points;
+  for (int i = 0; i < 10; ++i) points.push_back(Point2(100, 52, "N"));
+  const std::string outside = OnePointFile(points);
+  MemorySource source(outside);
+  EXPECT_EQ(CheckOverlay(&source, CheckLevel::kShape, 4).faults.size(), 4u);
+}
+
+}  // namespace
+}  // namespace lmk

@@ -1,0 +1,85 @@
+#include "lmk/byte_sink.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "lib/io/file_writer.h"
+#include "runtime/staged_file.h"
+
+namespace lmk {
+
+bool MemorySink::Write(const void* data, std::size_t n) {
+  try {
+    bytes_.append(static_cast<const char*>(data), n);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return true;
+}
+
+FileSink::FileSink() = default;
+FileSink::~FileSink() = default;
+
+Error FileSink::Open(const std::string& path) {
+  file_ = std::make_unique<FileWriter>();
+  if (!file_->Open(path)) {
+    file_.reset();
+    return {ErrorKind::kOpen, 0, "cannot create " + path};
+  }
+  return {};
+}
+
+bool FileSink::Write(const void* data, std::size_t n) {
+  if (!file_) return false;
+  file_->Write(data, n);
+  return !file_->failed();
+}
+
+Error FileSink::Close() {
+  if (!file_) return {ErrorKind::kWrite, 0, "no file is open"};
+  std::int64_t written = static_cast<std::int64_t>(file_->bytesWritten());
+  std::string path = file_->path();
+  bool ok = file_->Close();
+  file_.reset();
+  if (!ok) return {ErrorKind::kWrite, written, "cannot write " + path};
+  return {};
+}
+
+ReplacingFileSink::ReplacingFileSink() = default;
+ReplacingFileSink::~ReplacingFileSink() = default;
+
+Error ReplacingFileSink::Open(const std::string& path) {
+  path_ = path;
+  file_ = std::make_unique<StagedFile>();
+  if (!file_->Begin(path, ".lmk-")) {
+    file_.reset();
+    return {ErrorKind::kOpen, 0, "cannot create a new file beside " + path};
+  }
+  return {};
+}
+
+bool ReplacingFileSink::Write(const void* data, std::size_t n) {
+  if (!file_) return false;
+  file_->writer().Write(data, n);
+  return !file_->writer().failed();
+}
+
+Error ReplacingFileSink::Commit() {
+  if (!file_) return {ErrorKind::kWrite, 0, "no file is open"};
+  std::int64_t written = static_cast<std::int64_t>(file_->writer().bytesWritten());
+  InstallResult result = file_->Install(InstallMode::kReplace);
+  file_.reset();
+  switch (result) {
+    case InstallResult::kInstalled:
+      return {};
+    case InstallResult::kNotDurable:
+      return {ErrorKind::kWrite, written,
+              path_ + " is in place, but its directory could not be synced: it may not survive a power cut"};
+    default:
+      return {ErrorKind::kWrite, written, "cannot write " + path_};
+  }
+}
+
+}  // namespace lmk

@@ -1,0 +1,63 @@
+// A buffered sequential byte reader that tells the end of a file apart from a
+// read error.
+#ifndef LMK_LIB_FILE_READER_H_
+#define LMK_LIB_FILE_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "lib/io/byte_buffer.h"
+#include "lib/platform/platform.h"
+#include "lmk/byte_source.h"
+
+namespace lmk {
+
+class FileReader final : public ByteSource {
+ public:
+  explicit FileReader(std::size_t bufferSize = 1 << 20);
+  ~FileReader() override;
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Opens `path` for binary reading.
+  bool Open(const std::string& path);
+  // False when the system reports an error at the close.
+  bool Close();
+  bool isOpen() const { return file_ != kNoFile; }
+
+  // Reads up to `n` bytes; fewer only at the end of the file or on an error.
+  std::size_t Read(void* data, std::size_t n) override;
+  // The next byte, or -1 at the end of the file or on an error.
+  int ReadByte() {
+    if (pos_ == end_ && !Fill()) return -1;
+    return buffer_[pos_++];
+  }
+  // Reads one whole line, of any length, into `line`: the bytes up to and
+  // including a line feed, or up to the end of the input. False when no byte
+  // could be read: at the end of the input or on an error.
+  bool ReadLine(std::string* line);
+
+  // Moves to `offset` from the start of the file.
+  bool Seek(std::uint64_t offset) override;
+  // Length of the file in bytes, or -1 when it cannot be measured.
+  std::int64_t Length();
+  std::int64_t Size() override { return Length(); }
+  std::uint64_t position() const { return fileOffset_ - (end_ - pos_); }
+  bool readError() const override { return error_; }
+
+ private:
+  bool Fill();
+
+  FileHandle file_ = kNoFile;
+  ByteBuffer buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::uint64_t fileOffset_ = 0;  // offset of the byte after buffer_[end_ - 1]
+  bool error_ = false;
+  bool eof_ = false;
+};
+
+}  // namespace lmk
+
+#endif  // LMK_LIB_FILE_READER_H_
