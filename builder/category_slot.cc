@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "runtime/interrupts.h"
+
 namespace lmk {
 
 CategorySlotSet::~CategorySlotSet() {
@@ -15,6 +17,9 @@ void CategorySlotSet::Adopt(int index, std::unique_ptr<RecordTable> table) {
 
 void CategorySlotSet::OpenDescriptionLog(const std::string& path) {
   if (descriptionLog_ != kNoFile) return;
+  // Files are made in the work directory with interrupts held, so that an
+  // interrupt's removal of the directory never races a new file in it.
+  InterruptsHeld held;
   descriptionLog_ = CreateFileForWriting(path, CreateMode::kTruncate);
   descriptionLogPath_ = path;
 }

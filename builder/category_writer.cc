@@ -1,5 +1,7 @@
 #include "builder/category_writer.h"
 
+#include "runtime/interrupts.h"
+
 #include "lmk/lmk_record.h"
 
 namespace lmk {
@@ -51,7 +53,12 @@ std::string OverlayWriter::OutputPath(int index) const {
 
 std::unique_ptr<FileWriter> OverlayWriter::OpenOutputFile(int index) {
   auto file = std::make_unique<FileWriter>();
-  if (!file->Open(OutputPath(index))) {
+  bool opened;
+  {
+    InterruptsHeld held;  // made in the work directory (category_slot.cc)
+    opened = file->Open(OutputPath(index));
+  }
+  if (!opened) {
     std::printf("ERROR opening file %s\n", OutputPath(index).c_str());
     return nullptr;
   }

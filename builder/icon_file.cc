@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "runtime/interrupts.h"
 #include "lib/platform/platform.h"
 
 namespace lmk {
@@ -14,7 +15,11 @@ IconResult WriteIconFile(const std::string& path, const std::string& workPath) {
     return IconResult::kKept;
   }
   std::printf("Creating file \"%s\"\n", path.c_str());
-  FileHandle file = CreateFileForWriting(workPath, CreateMode::kTruncate);
+  FileHandle file;
+  {
+    InterruptsHeld held;  // made in the work directory (category_slot.cc)
+    file = CreateFileForWriting(workPath, CreateMode::kTruncate);
+  }
   if (file == kNoFile) {
     std::printf("Error, could not create file %s\n", path.c_str());
     return IconResult::kNotCreated;

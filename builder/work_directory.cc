@@ -23,10 +23,13 @@ bool WorkDirectory::Create(const std::string& parentPrefix, std::string* attempt
       root_ = candidate;
       intermediate_ = root_ + PathSeparator() + "intermediate" + PathSeparator();
       out_ = root_ + PathSeparator() + "out" + PathSeparator();
-      if (CreateDirectoryExclusive(intermediate_.substr(0, intermediate_.size() - 1)) &&
-          CreateDirectoryExclusive(out_.substr(0, out_.size() - 1))) {
-        return true;
+      bool inner;
+      {
+        InterruptsHeld held;
+        inner = CreateDirectoryExclusive(intermediate_.substr(0, intermediate_.size() - 1)) &&
+                CreateDirectoryExclusive(out_.substr(0, out_.size() - 1));
       }
+      if (inner) return true;
       *attempted = candidate;
       Remove();
       return false;

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/staged_file.h"
+#include "lib/io/staged_file.h"
 
 namespace lmk {
 
@@ -21,11 +21,13 @@ class TextOutput {
  public:
   // A text that was not put in place is removed as the object goes.
   TextOutput() : staged_(4 << 20) {}
+  ~TextOutput();
   TextOutput(const TextOutput&) = delete;
   TextOutput& operator=(const TextOutput&) = delete;
 
-  // Creates the temporary file for a text that is to be named `output`.
-  bool Open(const std::string& output) { return staged_.Begin(output, ".LmkText-"); }
+  // Creates the temporary file for a text that is to be named `output`; an
+  // interrupt removes it until it has its name.
+  bool Open(const std::string& output);
 
   // Writes `text`, every line feed in it as "\r\n".
   void Text(std::string_view text);
@@ -40,7 +42,7 @@ class TextOutput {
   // Gives the closed text the name given to Open, durably and without
   // replacing anything. kInstalled and kNotDurable leave the text there;
   // after every other result the temporary file is gone.
-  InstallResult Install() { return staged_.Install(InstallMode::kNoReplace); }
+  InstallResult Install();
 
  private:
   StagedFile staged_;

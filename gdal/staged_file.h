@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/staged_file.h"
+#include "lib/io/staged_file.h"
 #include "lmk/byte_sink.h"
 
 namespace lmk::ogr {

@@ -37,7 +37,12 @@ bool CreatePrivateDirectory(const std::string& parent, std::string* made) {
 
 Error WriteAndMove(const std::string& temporary, const std::string& path, std::string_view bytes) {
   FileSink sink;
-  if (sink.Open(temporary)) return Error{ErrorKind::kOpen, 0, "cannot be created"};
+  Error opened;
+  {
+    InterruptsHeld held;  // made in the work directory, which an interrupt removes
+    opened = sink.Open(temporary);
+  }
+  if (opened) return Error{ErrorKind::kOpen, 0, "cannot be created"};
   bool written = sink.Write(bytes.data(), bytes.size());
   if (sink.Close() || !written) return Error{ErrorKind::kWrite, 0, "cannot be written"};
   switch (InstallFile(temporary, path, InstallMode::kReplace)) {

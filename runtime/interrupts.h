@@ -4,8 +4,8 @@
 // output) and ends the process the way the platform expects: the signal
 // raised again with its default action (POSIX), exit code 0xC000013A
 // (Windows). Files already in place are never touched.
-#ifndef LMK_LIB_PLATFORM_INTERRUPTS_H_
-#define LMK_LIB_PLATFORM_INTERRUPTS_H_
+#ifndef LMK_RUNTIME_INTERRUPTS_H_
+#define LMK_RUNTIME_INTERRUPTS_H_
 
 #include <string>
 
@@ -26,12 +26,6 @@ class InterruptsHeld {
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 };
 
-// Called first on every thread the program starts: interrupts then reach
-// only the thread that registers what they remove (POSIX signals go to any
-// thread that does not block them). Nothing to do on Windows, whose console
-// handler runs on a thread of its own.
-void KeepInterruptsFromThisThread();
-
 // What an interrupt removes: one directory tree and one file, each replacing
 // the one registered before; an empty path registers nothing. When the tree
 // cannot be removed, `failureLine` goes to standard output.
@@ -42,4 +36,4 @@ void ForgetFileOnInterrupt(const std::string& file);
 
 }  // namespace lmk
 
-#endif  // LMK_LIB_PLATFORM_INTERRUPTS_H_
+#endif  // LMK_RUNTIME_INTERRUPTS_H_

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "lib/io/file_writer.h"
-#include "runtime/staged_file.h"
+#include "lib/io/staged_file.h"
 
 namespace lmk {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "runtime/interrupts.h"
+#include "lib/platform/thread_signals.h"
 #include "lib/platform/processors.h"
 
 namespace lmk {
@@ -20,8 +20,8 @@ constexpr int kMaxThreads = 256;
 WorkerPool::WorkerPool(int threads) {
   if (threads < 1) threads = 1;
   if (threads > kMaxThreads) threads = kMaxThreads;
-  // The threads start with interrupts held, as their creator holds them now.
-  InterruptsHeld held;
+  // The threads start with every signal blocked and keep it so.
+  ThreadSignalsBlocked blocked;
   try {
     workers_.reserve(static_cast<std::size_t>(threads - 1));  // no move of a running thread
   } catch (...) {
@@ -66,7 +66,6 @@ void WorkerPool::RunIterations(int worker) {
 }
 
 void WorkerPool::WorkerLoop(int worker) {
-  KeepInterruptsFromThisThread();
   insideLoop = true;
   std::size_t seen = 0;
   for (;;) {

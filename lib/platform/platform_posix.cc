@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "lib/platform/fault_seam.h"
-#include "runtime/interrupts.h"
 
 namespace lmk {
 
@@ -226,16 +225,11 @@ InstallResult InstallFile(const std::string& from, const std::string& to, Instal
   if (!ok) return InstallResult::kWriteFailed;
 
   InstallResult result;
-  {
-    // The name changes and the interrupt registration follows it at once.
-    InterruptsHeld held;
-    if (mode == InstallMode::kReplace) {
-      bool moved = !Faulted(FileCall::kRename, from + " -> " + to) && ::rename(from.c_str(), to.c_str()) == 0;
-      result = moved ? InstallResult::kInstalled : InstallResult::kMoveFailed;
-    } else {
-      result = MoveNoReplace(from, to);
-    }
-    if (result == InstallResult::kInstalled) ForgetFileOnInterrupt(from);
+  if (mode == InstallMode::kReplace) {
+    bool moved = !Faulted(FileCall::kRename, from + " -> " + to) && ::rename(from.c_str(), to.c_str()) == 0;
+    result = moved ? InstallResult::kInstalled : InstallResult::kMoveFailed;
+  } else {
+    result = MoveNoReplace(from, to);
   }
   if (result != InstallResult::kInstalled) return result;
   return SyncDirectory(DirectoryOf(to)) ? InstallResult::kInstalled : InstallResult::kNotDurable;

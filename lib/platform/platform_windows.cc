@@ -26,7 +26,6 @@
 #include <cstring>
 
 #include "lib/platform/fault_seam.h"
-#include "runtime/interrupts.h"
 
 namespace lmk {
 
@@ -122,8 +121,6 @@ FileHandle OpenFileForReading(const std::string& path) {
 }
 
 FileHandle CreateFileForWriting(const std::string& path, CreateMode mode) {
-  // A file made while an interrupt removes the work directory would stay.
-  InterruptsHeld held;
   if (Faulted(FileCall::kOpen, path)) return kNoFile;
   DWORD disposition = mode == CreateMode::kExclusive ? CREATE_NEW : CREATE_ALWAYS;
   return Handle(CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
@@ -174,7 +171,6 @@ bool CloseFile(FileHandle file) {
 }
 
 bool CreateDirectoryExclusive(const std::string& path) {
-  InterruptsHeld held;
   if (Faulted(FileCall::kMkdir, path)) return false;
   // Fails with ERROR_ALREADY_EXISTS for anything of that name, a junction or
   // a symbolic link included.
@@ -198,7 +194,6 @@ InstallResult InstallFile(const std::string& from, const std::string& to, Instal
   ok = CloseHandle(h) != 0 && !closeFaulted && ok;
   if (!ok) return InstallResult::kWriteFailed;
 
-  InterruptsHeld held;
   if (Faulted(FileCall::kRename, from + " -> " + to)) return InstallResult::kMoveFailed;
   // One rename on the same volume: `to` holds the old file or the new one,
   // never a part of either. Write-through returns once the move is on disk.
@@ -213,7 +208,6 @@ InstallResult InstallFile(const std::string& from, const std::string& to, Instal
     }
     return InstallResult::kMoveFailed;
   }
-  ForgetFileOnInterrupt(from);
   return InstallResult::kInstalled;
 }
 

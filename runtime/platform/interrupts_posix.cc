@@ -144,11 +144,6 @@ void HandleInterrupts() {
   }
 }
 
-void KeepInterruptsFromThisThread() {
-  sigset_t set = InterruptSet();
-  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 InterruptsHeld::InterruptsHeld() {
   if (gHeldDepth++ == 0) {
     sigset_t set = InterruptSet();

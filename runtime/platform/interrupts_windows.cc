@@ -55,8 +55,6 @@ void HandleInterrupts() {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-void KeepInterruptsFromThisThread() {}
-
 InterruptsHeld::InterruptsHeld() { EnterCriticalSection(&TheRegistry().lock); }
 
 InterruptsHeld::~InterruptsHeld() { LeaveCriticalSection(&TheRegistry().lock); }

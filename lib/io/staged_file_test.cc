@@ -1,4 +1,4 @@
-#include "runtime/staged_file.h"
+#include "lib/io/staged_file.h"
 
 #include <gtest/gtest.h>
 

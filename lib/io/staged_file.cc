@@ -1,6 +1,5 @@
-#include "runtime/staged_file.h"
+#include "lib/io/staged_file.h"
 
-#include "runtime/interrupts.h"
 #include "lib/io/unique_name.h"
 
 namespace lmk {
@@ -30,14 +29,7 @@ bool StagedFile::Begin(const std::string& target, const std::string& stem) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     // Known before the file exists, so that nothing can leave it unknown.
     temporary_ = TemporaryName(target, stem);
-    bool made;
-    {
-      // Made and registered in one stretch: an interrupt removes it.
-      InterruptsHeld held;
-      made = writer_.Open(temporary_, CreateMode::kExclusive);
-      if (made) RemoveFileOnInterrupt(temporary_);
-    }
-    if (made) return true;
+    if (writer_.Open(temporary_, CreateMode::kExclusive)) return true;
     bool taken = NameTaken(temporary_);
     temporary_.clear();
     // Only a name that is taken is worth another try.
@@ -62,9 +54,7 @@ InstallResult StagedFile::Install(InstallMode mode) {
 void StagedFile::Abandon() {
   if (writer_.isOpen()) writer_.Close();
   if (temporary_.empty()) return;
-  InterruptsHeld held;
   RemoveFile(temporary_);
-  ForgetFileOnInterrupt(temporary_);
   temporary_.clear();
 }
 

@@ -3,15 +3,15 @@
 // nothing that has that name is touched), then given the target's name the
 // durable way (InstallFile: synced, moved in one step, the directory synced).
 // Until then, and when anything fails, whatever has the target's name stays
-// as it was, and the temporary file goes again; where the program handles
-// interrupts (interrupts.h), an interrupt removes it too.
+// as it was, and the temporary file goes again. (A program that handles
+// interrupts registers temporary() for removal itself.)
 //
 //   StagedFile staged;
 //   if (!staged.Begin("pois.lmk", ".LmkBuild-")) ...;   // cannot be created
 //   ... write to staged.writer() or staged.sink() ...
 //   switch (staged.Install(InstallMode::kReplace)) { ... }
-#ifndef LMK_LIB_PLATFORM_STAGED_FILE_H_
-#define LMK_LIB_PLATFORM_STAGED_FILE_H_
+#ifndef LMK_LIB_IO_STAGED_FILE_H_
+#define LMK_LIB_IO_STAGED_FILE_H_
 
 #include <cstddef>
 #include <string>
@@ -60,4 +60,4 @@ class StagedFile {
 
 }  // namespace lmk
 
-#endif  // LMK_LIB_PLATFORM_STAGED_FILE_H_
+#endif  // LMK_LIB_IO_STAGED_FILE_H_
