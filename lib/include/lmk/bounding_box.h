@@ -26,8 +26,12 @@ struct BoundingBox {
     return west < other.east && other.west < east && south < other.north && other.south < north &&
            west < east && south < north && other.west < other.east && other.south < other.north;
   }
-  bool operator==(const BoundingBox&) const = default;
 };
+
+inline bool operator==(const BoundingBox& a, const BoundingBox& b) {
+  return a.east == b.east && a.north == b.north && a.west == b.west && a.south == b.south;
+}
+inline bool operator!=(const BoundingBox& a, const BoundingBox& b) { return !(a == b); }
 
 }  // namespace lmk
 

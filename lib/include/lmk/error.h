@@ -1,6 +1,12 @@
 // Errors of the library are values: a kind, the byte offset where it was
 // found and a reason in words. Nothing in the library prints, exits or lets
-// an exception out.
+// an exception out. Every call that can fail returns an Error or a
+// Result<T>, and neither may be dropped unread ([[nodiscard]]).
+//
+//   if (lmk::Error e = file.Open("pois.lmk")) return fail(e.reason);
+//   lmk::Result<std::int32_t> x = lmk::DegreesToUnits(4.89);
+//   if (!x.ok()) return fail(x.error().reason);
+//   use(*x);
 //
 //   lmk::LmkReader reader(&source);
 //   lmk::LmkRecord record;
@@ -13,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace lmk {
 
@@ -46,12 +53,38 @@ enum class ErrorKind {
   kTooLarge,  // the overlay would exceed 2,147,483,647 bytes
 };
 
-struct Error {
+// True (as a condition) when something failed; a default Error is none.
+struct [[nodiscard]] Error {
   ErrorKind kind = ErrorKind::kNone;
   std::int64_t offset = 0;  // byte offset in the input (or output) it concerns
-  std::string reason;       // one line, without a line end
+  std::string reason;       // one line, without a line end; with the system's
+                            // own words where the system reported the failure
 
   explicit operator bool() const { return kind != ErrorKind::kNone; }
+};
+
+// A value, or the Error that kept it from being made. ok() tells which;
+// value() and the operators may be used only when it is ok().
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value converts
+  Result(Error error) : error_(std::move(error)) {
+    if (!error_) error_.kind = ErrorKind::kInvalidArgument;  // never "ok" without a value
+  }
+
+  bool ok() const { return !error_; }
+  const Error& error() const { return error_; }
+  T& value() { return value_; }
+  const T& value() const { return value_; }
+  T& operator*() { return value_; }
+  const T& operator*() const { return value_; }
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
+
+ private:
+  T value_{};
+  Error error_;
 };
 
 // A short name of the kind, such as "unknown record type".

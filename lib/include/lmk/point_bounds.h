@@ -32,8 +32,13 @@ struct PointBounds {
   std::int32_t east = 0;
   std::int32_t north = 0;
 
-  bool operator==(const PointBounds&) const = default;
 };
+
+inline bool operator==(const PointBounds& a, const PointBounds& b) {
+  return a.empty == b.empty && a.west == b.west && a.south == b.south && a.east == b.east &&
+         a.north == b.north;
+}
+inline bool operator!=(const PointBounds& a, const PointBounds& b) { return !(a == b); }
 
 // The bounds of every point of the overlay in `source`: points at the top
 // level are taken as they come, areas through the tree. An empty file or
