@@ -75,7 +75,7 @@ T* Space(std::size_t n, const IndexScratch& scratch, std::size_t at, std::unique
   if (scratch.data && scratch.bytes >= at + n * sizeof(T)) {
     return reinterpret_cast<T*>(static_cast<unsigned char*>(scratch.data) + at);
   }
-  *owned = std::make_unique_for_overwrite<T[]>(n);
+  *owned = std::unique_ptr<T[]>(new T[n]);
   AdviseLargeBuffer(owned->get(), n * sizeof(T));
   return owned->get();
 }
@@ -243,7 +243,7 @@ std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std:
 
   // Lower blocks, and the sum. The members of the element's group before it
   // are among both counts' earlier entries and come off.
-  auto earlier = std::make_unique_for_overwrite<std::uint32_t[]>(n);
+  auto earlier = std::unique_ptr<std::uint32_t[]>(new std::uint32_t[n]);
   AdviseLargeBuffer(earlier.get(), n * sizeof(std::uint32_t));
   pool.ForEach(pieces, [&](std::size_t r, int) {
     std::size_t begin = PieceStart(n, pieces, r);
@@ -389,8 +389,8 @@ void PlaceLargeGroup(Element* sorted, std::size_t n, std::size_t start, std::uin
   std::size_t m = 1;
   while (start + m < n && KeyOf(sorted[start + m]) == KeyOf(sorted[start])) ++m;
   Element* group = sorted + start;
-  auto members = std::make_unique_for_overwrite<Element[]>(m);
-  auto placing = std::make_unique_for_overwrite<Placing[]>(m);
+  auto members = std::unique_ptr<Element[]>(new Element[m]);
+  auto placing = std::unique_ptr<Placing[]>(new Placing[m]);
   Placing* from = placing.get();
   Placing* to = reinterpret_cast<Placing*>(group);
   static_assert(sizeof(Placing) <= sizeof(Element));

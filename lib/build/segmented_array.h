@@ -26,7 +26,7 @@ class SegmentedArray {
   static constexpr std::size_t kSegment = std::size_t{1} << kSegmentBits;
 
   // Only the first used_ of the table are ever read.
-  SegmentedArray() : segments_(std::make_unique_for_overwrite<T*[]>(kMaxSegments)) {}
+  SegmentedArray() : segments_(std::unique_ptr<T*[]>(new T*[kMaxSegments])) {}
   ~SegmentedArray() {
     for (std::size_t s = 0; s < used_; ++s) {
       if (kOnLargePages) {

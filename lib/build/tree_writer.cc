@@ -315,7 +315,7 @@ std::int64_t AreaTreeWriter::Measure() {
   depth_ = DepthFor(pool);
   Grid grid(table_.box(), depth_);
   static_assert(sizeof(TreePoint) >= 12, "room for the index's passes");
-  points_ = std::make_unique_for_overwrite<unsigned char[]>(n * sizeof(TreePoint));
+  points_ = std::unique_ptr<unsigned char[]>(new unsigned char[n * sizeof(TreePoint)]);
   AdviseLargeBuffer(points_.get(), n * sizeof(TreePoint));
   TreePoint* points = reinterpret_cast<TreePoint*>(points_.get());
   GroupByCell(

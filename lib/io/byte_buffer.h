@@ -11,7 +11,7 @@ namespace lmk {
 class ByteBuffer {
  public:
   explicit ByteBuffer(std::size_t size)
-      : bytes_(std::make_unique_for_overwrite<unsigned char[]>(size)), size_(size) {}
+      : bytes_(std::unique_ptr<unsigned char[]>(new unsigned char[size])), size_(size) {}
   unsigned char* data() { return bytes_.get(); }
   const unsigned char* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }

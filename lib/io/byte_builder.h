@@ -34,7 +34,7 @@ class ByteBuilder {
   void Grow(std::size_t n) {
     std::size_t capacity = capacity_ < 4096 ? 4096 : capacity_ * 2;
     while (capacity - size_ < n) capacity *= 2;
-    auto bytes = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    auto bytes = std::unique_ptr<unsigned char[]>(new unsigned char[capacity]);
     if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
     bytes_ = std::move(bytes);
     capacity_ = capacity;
