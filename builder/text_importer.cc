@@ -11,7 +11,7 @@
 #include "lib/io/file_reader.h"
 #include "lib/parallel/ordered_pieces.h"
 #include "lib/parallel/worker_pool.h"
-#include "lmk/poi_line.h"
+#include "lib/text/poi_fields.h"
 
 namespace lmk {
 

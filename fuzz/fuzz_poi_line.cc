@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "builder/text_importer.h"
-#include "lmk/poi_line.h"
+#include "lib/text/poi_fields.h"
 #include "fuzz/fuzz_support.h"
 
 namespace lmk::fuzz {

@@ -15,7 +15,7 @@
 #include "builder/lmq_importer.h"
 #include "builder/text_importer.h"
 #include "dumper/convert_overlay.h"
-#include "lmk/poi_line.h"
+#include "lib/text/poi_fields.h"
 
 namespace lmk::fuzz {
 

@@ -6,7 +6,7 @@
 
 #include "cpl_conv.h"
 #include "cpl_vsi.h"
-#include "lmk/poi_line.h"
+#include "lib/text/poi_fields.h"
 
 namespace lmk::ogr::test {
 

@@ -12,7 +12,7 @@
 #include "lib/io/file_reader.h"
 #include "lmk/byte_sink.h"
 #include "lmk/overlay_builder.h"
-#include "lmk/poi_line.h"
+#include "lib/text/poi_fields.h"
 #include "lmk/structure_check.h"
 #include "tests/support/lmk_checker.h"
 #include "tests/support/point_generators.h"

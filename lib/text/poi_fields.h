@@ -6,8 +6,8 @@
 //   lmk::PoiLine point;
 //   if (lmk::ParsePoiLine(line, &point) == lmk::kPoiPoint)
 //     use(point.longitude, point.latitude, point.name, point.second, point.third);
-#ifndef LMK_POI_LINE_H_
-#define LMK_POI_LINE_H_
+#ifndef LMK_LIB_TEXT_POI_FIELDS_H_
+#define LMK_LIB_TEXT_POI_FIELDS_H_
 
 namespace lmk {
 
@@ -53,4 +53,4 @@ int ParsePoiLine(char* line, PoiLine* point);
 
 }  // namespace lmk
 
-#endif  // LMK_POI_LINE_H_
+#endif  // LMK_LIB_TEXT_POI_FIELDS_H_

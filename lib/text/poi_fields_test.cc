@@ -1,4 +1,4 @@
-#include "lmk/poi_line.h"
+#include "lib/text/poi_fields.h"
 
 #include <gtest/gtest.h>
 
