@@ -102,8 +102,8 @@ std::uint32_t ParseChunk(ByteBuilder& chunk, PointBatch* points, ByteBuilder* me
     // The parser reads up to a zero byte and cuts the fields in place.
     char kept = *next;
     *next = '\0';
-    PoiLine point;
-    int result = ParsePoiLine(p, &point);
+    PoiFields point;
+    int result = ParsePoiFields(p, &point);
     if (result == kPoiPoint) {
       // Each string measured once.
       std::string_view name = point.name, second = point.second, third = point.third;

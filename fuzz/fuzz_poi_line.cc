@@ -1,13 +1,16 @@
 // The POI line parser on arbitrary bytes: only its four results, a point
-// always in range with its strings cut from the line itself, and the
+// always in range with its strings cut from the line itself, the public
+// parse giving the same outcome and strings as the in-place one, and the
 // canonical line of every point reads back as the same point.
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "builder/text_importer.h"
 #include "lib/text/poi_fields.h"
+#include "lmk/poi_line.h"
 #include "fuzz/fuzz_support.h"
 
 namespace lmk::fuzz {
@@ -25,14 +28,34 @@ void CheckInBuffer(const char* s, const std::vector<char>& line, const char* wha
   }
 }
 
+// The public parse of the same bytes: the same outcome, and for a point or
+// one out of range the same coordinates and strings.
+void CheckPublicParse(const std::uint8_t* data, std::size_t size, int result, const PoiFields& point) {
+  PoiLine line = ParsePoiLine(std::string_view(reinterpret_cast<const char*>(data), size));
+  PoiLineOutcome expected = result == kPoiPoint         ? PoiLineOutcome::kPoint
+                            : result == kPoiOutOfRange  ? PoiLineOutcome::kOutOfRange
+                            : result == kPoiIgnored     ? PoiLineOutcome::kIgnored
+                                                        : PoiLineOutcome::kSyntaxError;
+  FUZZ_CHECK(line.outcome() == expected, "public outcome differs from " + std::to_string(result));
+  if (result != kPoiPoint && result != kPoiOutOfRange) return;
+  // Bit for bit: both run the same arithmetic.
+  const double longitude = line.longitude(), latitude = line.latitude();
+  FUZZ_CHECK(std::memcmp(&point.longitude, &longitude, sizeof(double)) == 0, "public longitude");
+  FUZZ_CHECK(std::memcmp(&point.latitude, &latitude, sizeof(double)) == 0, "public latitude");
+  FUZZ_CHECK(line.name() == point.name, "public name");
+  FUZZ_CHECK(line.second() == point.second, "public second string");
+  FUZZ_CHECK(line.third() == point.third, "public third string");
+}
+
 void Check(const std::uint8_t* data, std::size_t size) {
   std::vector<char> line(data, data + size);
   line.push_back('\0');
-  PoiLine point;
-  int result = ParsePoiLine(line.data(), &point);
+  PoiFields point;
+  int result = ParsePoiFields(line.data(), &point);
   FUZZ_CHECK(result == kPoiPoint || result == kPoiSyntaxError || result == kPoiIgnored ||
                  result == kPoiOutOfRange,
              std::to_string(result));
+  CheckPublicParse(data, size, result, point);
   if (result != kPoiPoint) return;
   // NaN fails these too.
   FUZZ_CHECK(point.longitude > -180 && point.longitude < 180, std::to_string(point.longitude));
@@ -56,8 +79,8 @@ void Check(const std::uint8_t* data, std::size_t size) {
   std::string canonical = test::PoiTextLine(stored);
   std::vector<char> again(canonical.begin(), canonical.end());
   again.push_back('\0');
-  PoiLine back;
-  FUZZ_CHECK(ParsePoiLine(again.data(), &back) == kPoiPoint, canonical);
+  PoiFields back;
+  FUZZ_CHECK(ParsePoiFields(again.data(), &back) == kPoiPoint, canonical);
   test::TestPoint reread{DegreesToUnits(back.longitude), DegreesToUnits(back.latitude), back.name,
                          back.second, back.third};
   FUZZ_CHECK(reread == stored, canonical + " reads back as " + test::Describe(reread) + " for " +

@@ -15,7 +15,7 @@
 #include "builder/lmq_importer.h"
 #include "builder/text_importer.h"
 #include "dumper/convert_overlay.h"
-#include "lib/text/poi_fields.h"
+#include "lmk/poi_line.h"
 
 namespace lmk::fuzz {
 
@@ -158,17 +158,14 @@ bool Exists(const std::string& path) {
 std::vector<test::TestPoint> ExpectedTextPoints(const std::string& bytes) {
   std::vector<test::TestPoint> points;
   std::size_t at = 0;
-  std::vector<char> line;
   while (at < bytes.size()) {
     std::size_t feed = bytes.find('\n', at);
     std::size_t end = feed == std::string::npos ? bytes.size() : feed + 1;
-    line.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(end));
-    line.push_back('\0');
+    PoiLine parsed = ParsePoiLine(std::string_view(bytes).substr(at, end - at));
     at = end;
-    PoiLine parsed;
-    if (ParsePoiLine(line.data(), &parsed) != kPoiPoint) continue;
-    test::TestPoint point{DegreesToUnits(parsed.longitude), DegreesToUnits(parsed.latitude), parsed.name,
-                          parsed.second, parsed.third};
+    if (!parsed.IsPoint()) continue;
+    test::TestPoint point{DegreesToUnits(parsed.longitude()), DegreesToUnits(parsed.latitude()),
+                          std::string(parsed.name()), std::string(parsed.second()), std::string(parsed.third())};
     if (EntrySize(point) <= 1024) points.push_back(point);
   }
   return points;

@@ -6,7 +6,7 @@
 
 #include "cpl_conv.h"
 #include "cpl_vsi.h"
-#include "lib/text/poi_fields.h"
+#include "lmk/poi_line.h"
 
 namespace lmk::ogr::test {
 
@@ -124,14 +124,14 @@ std::vector<lmk::test::TestPoint> DumpWithLmkText(const std::string& overlay,
     if (end == std::string::npos) end = dump.size();
     std::string line = dump.substr(start, end - start);
     start = end + 1;
-    lmk::PoiLine parsed;
-    if (lmk::ParsePoiLine(line.data(), &parsed) != lmk::kPoiPoint) continue;
+    lmk::PoiLine parsed = lmk::ParsePoiLine(line);
+    if (!parsed.IsPoint()) continue;
     lmk::test::TestPoint p;
-    p.x = static_cast<std::int32_t>(std::llround(parsed.longitude * 100000.0));
-    p.y = static_cast<std::int32_t>(std::llround(parsed.latitude * 100000.0));
-    p.name = parsed.name;
-    p.second = parsed.second;
-    p.third = parsed.third;
+    p.x = static_cast<std::int32_t>(std::llround(parsed.longitude() * 100000.0));
+    p.y = static_cast<std::int32_t>(std::llround(parsed.latitude() * 100000.0));
+    p.name = parsed.name();
+    p.second = parsed.second();
+    p.third = parsed.third();
     points.push_back(p);
   }
   return points;

@@ -12,7 +12,7 @@
 #include "lib/io/file_reader.h"
 #include "lmk/byte_sink.h"
 #include "lmk/overlay_builder.h"
-#include "lib/text/poi_fields.h"
+#include "lmk/poi_line.h"
 #include "lmk/structure_check.h"
 #include "tests/support/lmk_checker.h"
 #include "tests/support/point_generators.h"
@@ -58,12 +58,11 @@ std::string LibraryOverlay(const std::string& text) {
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     end = end == std::string::npos ? text.size() : end + 1;
-    std::string line = text.substr(start, end - start);
+    PoiLine point = ParsePoiLine(std::string_view(text).substr(start, end - start));
     start = end;
-    PoiLine point;
-    if (ParsePoiLine(line.data(), &point) != kPoiPoint) continue;
-    EXPECT_FALSE(builder.AddPointDegrees(point.longitude, point.latitude, point.name, point.second,
-                                         point.third));
+    if (!point.IsPoint()) continue;
+    EXPECT_FALSE(builder.AddPointDegrees(point.longitude(), point.latitude(), point.name(), point.second(),
+                                         point.third()));
   }
   MemorySink out;
   EXPECT_FALSE(builder.Write(&out));

@@ -128,8 +128,8 @@ char* NextField(char* p, const char** field) {
   return SkipSpace(comma + 1);
 }
 
-int ParsePoiLine(char* line, PoiLine* point) {
-  *point = PoiLine();
+int ParsePoiFields(char* line, PoiFields* point) {
+  *point = PoiFields();
   char* p = SkipSpace(line);
   if (*p == '\0' || *p == ';') return kPoiIgnored;
   if (!StartsNumber(*p)) return kPoiSyntaxError;

@@ -1,10 +1,12 @@
-// The POI text line: longitude, latitude and up to three string fields.
-// The parser works in place: it cuts the strings out of the line buffer by
-// writing zero bytes into it.
+// The POI text line as LmkBuild's importer reads it: longitude, latitude and
+// up to three string fields, parsed in place. The strings are cut out of the
+// line buffer by writing zero bytes into it, so a line is parsed without a
+// copy. Other programs use the copying parse of lmk/poi_line.h, which runs
+// this same code.
 //
 //   char line[] = "4.5, 52.25, \"Dom\", \"Domplein 21\"";
-//   lmk::PoiLine point;
-//   if (lmk::ParsePoiLine(line, &point) == lmk::kPoiPoint)
+//   lmk::PoiFields point;
+//   if (lmk::ParsePoiFields(line, &point) == lmk::kPoiPoint)
 //     use(point.longitude, point.latitude, point.name, point.second, point.third);
 #ifndef LMK_LIB_TEXT_POI_FIELDS_H_
 #define LMK_LIB_TEXT_POI_FIELDS_H_
@@ -18,7 +20,7 @@ enum PoiLineResult {
   kPoiOutOfRange = -4,  // well formed, but a coordinate is out of range
 };
 
-struct PoiLine {
+struct PoiFields {
   double longitude = 0;
   double latitude = 0;
   const char* name = "";
@@ -47,9 +49,11 @@ char* ReadCoordinate(char* p, double* value);
 // returns and line feeds there.
 char* NextField(char* p, const char** field);
 
-// Parses one zero-terminated line in place; returns a PoiLineResult. After a
-// result other than kPoiPoint the outputs must not be used.
-int ParsePoiLine(char* line, PoiLine* point);
+// Parses one zero-terminated line in place; returns a PoiLineResult. After
+// kPoiOutOfRange the outputs hold what the line gives; after the other
+// results other than kPoiPoint they must not be used. The strings point into
+// `line` or at an empty literal.
+int ParsePoiFields(char* line, PoiFields* point);
 
 }  // namespace lmk
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lmk/poi_line.h"
+
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -33,13 +35,13 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
   }
 }
 
-class ParsePoiLineTest : public ::testing::TestWithParam<ParseCase> {};
+class ParsePoiFieldsTest : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParsePoiLineTest, GivesResultAndFields) {
+TEST_P(ParsePoiFieldsTest, GivesResultAndFields) {
   const ParseCase& c = GetParam();
   std::string buffer = c.line;
-  PoiLine point;
-  int result = ParsePoiLine(buffer.data(), &point);
+  PoiFields point;
+  int result = ParsePoiFields(buffer.data(), &point);
   ASSERT_EQ(c.result, result) << c.line;
   if (result != kPoiPoint) return;
   EXPECT_DOUBLE_EQ(c.longitude, point.longitude) << c.line;
@@ -49,8 +51,25 @@ TEST_P(ParsePoiLineTest, GivesResultAndFields) {
   EXPECT_STREQ(c.third, point.third) << c.line;
 }
 
+// The public parse follows the same rules on the line's bytes.
+TEST_P(ParsePoiFieldsTest, PublicParseGivesTheSame) {
+  const ParseCase& c = GetParam();
+  PoiLine line = ParsePoiLine(c.line);
+  const PoiLineOutcome expected = c.result == kPoiPoint        ? PoiLineOutcome::kPoint
+                                  : c.result == kPoiIgnored    ? PoiLineOutcome::kIgnored
+                                  : c.result == kPoiOutOfRange ? PoiLineOutcome::kOutOfRange
+                                                               : PoiLineOutcome::kSyntaxError;
+  ASSERT_EQ(expected, line.outcome()) << c.line;
+  if (c.result != kPoiPoint) return;
+  EXPECT_DOUBLE_EQ(c.longitude, line.longitude()) << c.line;
+  EXPECT_DOUBLE_EQ(c.latitude, line.latitude()) << c.line;
+  EXPECT_EQ(c.name, line.name()) << c.line;
+  EXPECT_EQ(c.second, line.second()) << c.line;
+  EXPECT_EQ(c.third, line.third()) << c.line;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Lines, ParsePoiLineTest,
+    Lines, ParsePoiFieldsTest,
     ::testing::Values(
         // The canonical form the dumper writes.
         ParseCase{"   4.12345 ,   52.12345 , \"Name\"\r\n", 0, 4.12345, 52.12345, "Name", "", ""},
@@ -114,34 +133,34 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"1 2 a, b, \"\r\n", 0, 1, 2, "a", "b", ""},
         ParseCase{"1 2 'a','b','c','d'", 0, 1, 2, "a", "b", "c"}));
 
-TEST(ParsePoiLine, LoneMinusIsMinusZero) {
+TEST(ParsePoiFields, LoneMinusIsMinusZero) {
   std::string line = "- 0 x";
-  PoiLine point;
-  ASSERT_EQ(kPoiPoint, ParsePoiLine(line.data(), &point));
+  PoiFields point;
+  ASSERT_EQ(kPoiPoint, ParsePoiFields(line.data(), &point));
   EXPECT_EQ(0.0, point.longitude);
   EXPECT_TRUE(std::signbit(point.longitude));
 }
 
-TEST(ParsePoiLine, CutsFieldsBeforeTheRangeTest) {
+TEST(ParsePoiFields, CutsFieldsBeforeTheRangeTest) {
   // The caller prints the buffer of a rejected line: it must end at the first cut.
   std::string line = "0 90 \"Name\" , \"x\"\n";
-  PoiLine point;
-  ASSERT_EQ(kPoiOutOfRange, ParsePoiLine(line.data(), &point));
+  PoiFields point;
+  ASSERT_EQ(kPoiOutOfRange, ParsePoiFields(line.data(), &point));
   EXPECT_STREQ("0 90 \"Name", line.c_str());
 }
 
-TEST(ParsePoiLine, SyntaxErrorLeavesTheLineWhole) {
+TEST(ParsePoiFields, SyntaxErrorLeavesTheLineWhole) {
   std::string line = "4.5;52.25\r\n";
-  PoiLine point;
-  ASSERT_EQ(kPoiSyntaxError, ParsePoiLine(line.data(), &point));
+  PoiFields point;
+  ASSERT_EQ(kPoiSyntaxError, ParsePoiFields(line.data(), &point));
   EXPECT_STREQ("4.5;52.25\r\n", line.c_str());
 }
 
 TEST(ReadDigits, LongRunsKeepTheirValue) {
   // A fraction of 400 digits still divides to its value below 1.
   std::string fraction = "1." + std::string(400, '3') + " 0 x";
-  PoiLine point;
-  ASSERT_EQ(kPoiPoint, ParsePoiLine(fraction.data(), &point));
+  PoiFields point;
+  ASSERT_EQ(kPoiPoint, ParsePoiFields(fraction.data(), &point));
   EXPECT_DOUBLE_EQ(1.0 + 1.0 / 3.0, point.longitude);
 
   std::string digits = std::string(350, '1');
@@ -152,7 +171,7 @@ TEST(ReadDigits, LongRunsKeepTheirValue) {
 
   // A few hundred integer digits give infinity, and the point is out of range.
   std::string huge = std::string(400, '9') + " 0 x";
-  ASSERT_EQ(kPoiOutOfRange, ParsePoiLine(huge.data(), &point));
+  ASSERT_EQ(kPoiOutOfRange, ParsePoiFields(huge.data(), &point));
   EXPECT_TRUE(std::isinf(point.longitude));
 
   std::string tiny = "0." + std::string(300, '0') + "5";

@@ -23,6 +23,7 @@
 #include "lmk/overlay_kind.h"
 #include "lmk/point_bounds.h"
 #include "lmk/point_line.h"
+#include "lmk/poi_line.h"
 #include "lmk/structure_check.h"
 
 #endif  // LMK_LMK_H_
