@@ -17,11 +17,11 @@
 #include "lib/parallel/ordered_pieces.h"
 #include "lib/platform/platform.h"
 #include "lib/parallel/worker_pool.h"
+#include "lib/text/point_line_put.h"
 #include "lmk/lmk_reader.h"
 #include "lmk/lmk_record.h"
 #include "lmk/lmq_reader.h"
 #include "lmk/overlay_kind.h"
-#include "lmk/point_line.h"
 
 namespace lmk {
 
@@ -200,7 +200,7 @@ int DumpLmq(ByteSource* in, TextOutput* out, Counts* counts) {
       line.clear();
       AppendPointLine(&line, point.x, point.y,
                       record.type == kLmqPoint4 ? CoordinateUnit::kUnit1e4 : CoordinateUnit::kUnit1e5,
-                      &name, 1);
+                      name);
       out->Raw(line);
     } else if (record.type == kLmqDeleted) {
       counts->deletedBytes += static_cast<std::uint32_t>(record.bodyLength + 2);

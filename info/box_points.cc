@@ -23,7 +23,7 @@ void AppendBoxPointLine(const BoxPoint& point, std::string* out) {
   if (point.record != nullptr) {
     AppendPointLine(out, *point.record);
   } else {
-    AppendPointLine(out, point.lmqX, point.lmqY, point.lmqUnit, &point.name, 1);
+    AppendPointLine(out, point.lmqX, point.lmqY, point.lmqUnit, point.name);
   }
 }
 

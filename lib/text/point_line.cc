@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lib/text/degree_text.h"
+#include "lib/text/point_line_put.h"
 
 namespace lmk {
 
@@ -43,6 +44,14 @@ char* PutPoiText(char* p, std::string_view text) {
     from = stop + 1;
   }
   return p;
+}
+
+void AppendLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
+                const std::string_view* strings, int count) {
+  std::size_t at = out->size();
+  out->resize(at + PointLineRoom(strings, count));
+  char* end = PutPointLine(out->data() + at, x, y, unit, strings, count);
+  out->resize(static_cast<std::size_t>(end - out->data()));
 }
 
 }  // namespace
@@ -89,18 +98,27 @@ char* PutPointLine(char* p, const LmkRecord& point) {
   return PutPointLine(p, point.x, point.y, CoordinateUnit::kUnit1e5, strings, count);
 }
 
-void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
-                     const std::string_view* strings, int count) {
-  std::size_t at = out->size();
-  out->resize(at + PointLineRoom(strings, count));
-  char* end = PutPointLine(out->data() + at, x, y, unit, strings, count);
-  out->resize(static_cast<std::size_t>(end - out->data()));
-}
-
 void AppendPointLine(std::string* out, const LmkRecord& point) {
   const std::string_view strings[3] = {point.name, point.second, point.third};
   int count = point.type == kLmkExtendedPoint ? PointLineStringCount(point.second, point.third) : 1;
-  AppendPointLine(out, point.x, point.y, CoordinateUnit::kUnit1e5, strings, count);
+  AppendLine(out, point.x, point.y, CoordinateUnit::kUnit1e5, strings, count);
+}
+
+void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
+                     std::string_view name) {
+  AppendLine(out, x, y, unit, &name, 1);
+}
+
+void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
+                     std::string_view name, std::string_view second) {
+  const std::string_view strings[2] = {name, second};
+  AppendLine(out, x, y, unit, strings, 2);
+}
+
+void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
+                     std::string_view name, std::string_view second, std::string_view third) {
+  const std::string_view strings[3] = {name, second, third};
+  AppendLine(out, x, y, unit, strings, 3);
 }
 
 }  // namespace lmk

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+
+#include "lib/text/point_line_put.h"
 
 namespace lmk {
 namespace {
@@ -45,10 +48,43 @@ TEST(PointLine, ChoosesTheFormAndWritesTheCanonicalNumbers) {
   // A double quote without a single one is written between single quotes.
   EXPECT_EQ(Line(0, 0, 3, "Magdeburg \"City\"", "it's \"x\""),
             "   0.00000 ,    0.00000 , 'Magdeburg \"City\"' , \"it's \"x\"\"\r\n");
-  std::string lmq;
-  const std::string_view name = "Hotel";
-  AppendPointLine(&lmq, 51234, -1, CoordinateUnit::kUnit1e4, &name, 1);
-  EXPECT_EQ(lmq, "   5.12340 ,   -0.00010 , \"Hotel\"\r\n");
+}
+
+// A point given by its coordinates shows exactly the strings it is given,
+// empty ones too, in the unit it is given.
+TEST(PointLine, ShowsEveryStringGiven) {
+  std::string line;
+  AppendPointLine(&line, 51234, -1, CoordinateUnit::kUnit1e4, "Hotel");
+  EXPECT_EQ(line, "   5.12340 ,   -0.00010 , \"Hotel\"\r\n");
+  line.clear();
+  AppendPointLine(&line, 51234, -1, CoordinateUnit::kUnit1e5, "", " ");
+  EXPECT_EQ(line, "   0.51234 ,   -0.00001 , \"\" , \" \"\r\n");
+  line = "before\n";
+  AppendPointLine(&line, 0, 0, CoordinateUnit::kUnit1e5, "a", "", "it's \"c\"\n");
+  EXPECT_EQ(line, "before\n   0.00000 ,    0.00000 , \"a\" , \"\" , \"it's \"c\"\r\n\"\r\n");
+}
+
+// LmkText's writer puts the same line in place, within kPointLineRoomMax
+// for the longest record the lenient reader gives: 4,096 bytes of strings,
+// all line feeds, with the widest coordinates.
+TEST(PointLine, PutInPlaceMatchesTheAppendedLine) {
+  const std::string feeds(4094, '\n');
+  LmkRecord r;
+  r.type = 3;
+  r.x = INT32_MIN;
+  r.y = INT32_MIN;
+  r.name = std::string_view(feeds).substr(0, 4092);
+  r.second = "\n";
+  r.third = "\n";
+  for (std::uint8_t type : {2, 3}) {
+    r.type = type;
+    std::string appended;
+    AppendPointLine(&appended, r);
+    std::string put(kPointLineRoomMax, '\0');
+    put.resize(static_cast<std::size_t>(PutPointLine(put.data(), r) - put.data()));
+    EXPECT_EQ(appended, put);
+    EXPECT_LE(appended.size(), kPointLineRoomMax);
+  }
 }
 
 }  // namespace

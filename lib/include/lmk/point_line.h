@@ -7,7 +7,13 @@
 //
 //   std::string line;
 //   lmk::AppendPointLine(&line, record);   // an LMK point record
+//   lmk::AppendPointLine(&line, 489000, 5237000, lmk::CoordinateUnit::kUnit1e5, "Dam", "Amsterdam");
 //   std::fwrite(line.data(), 1, line.size(), out);
+//
+// These take the line's strings as arguments of their own (one, two or
+// three), so there is no count to get wrong, and they cannot fail but for
+// memory: growing `out` may throw std::bad_alloc, as any append to a
+// std::string does, and `out` then holds what it held before.
 #ifndef LMK_POINT_LINE_H_
 #define LMK_POINT_LINE_H_
 
@@ -23,28 +29,22 @@ namespace lmk {
 // degree, LMQ type 1 uses 1e-4 degree.
 enum class CoordinateUnit { kUnit1e5, kUnit1e4 };
 
-// How many strings the line of an extended point record shows: 3 when the
-// third string is worth a field, else 2 when the second is, else 1 (the
-// name). A string is worth a field unless it is empty or a single blank.
-int PointLineStringCount(std::string_view second, std::string_view third);
-
-// Appends the line of a point with `count` strings (1 to 3).
-void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
-                     const std::string_view* strings, int count);
-
-// Appends the line LmkText writes for an LMK point record (type 2 or 3).
+// Appends the line LmkText writes for an LMK point record: a type 2 record
+// shows its name alone; a type 3 record its name, then its second string
+// and its third as far as they are worth a field (a string is unless it is
+// empty or a single blank; a worthy third brings the second along whatever
+// it is).
 void AppendPointLine(std::string* out, const LmkRecord& point);
 
-// The same lines written at `out`, which has room for PointLineRoom bytes
-// (for a point record: kPointLineRoomMax); each returns the end of the line.
-std::size_t PointLineRoom(const std::string_view* strings, int count);
-char* PutPointLine(char* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
-                   const std::string_view* strings, int count);
-char* PutPointLine(char* out, const LmkRecord& point);
-
-// Room for the line of any record that the lenient reader returns: strings
-// of at most 4,096 bytes in all, each line feed taking two.
-constexpr std::size_t kPointLineRoomMax = 2 * 13 + 5 + 3 * 5 + 2 * 4096;
+// Appends the line of a point with exactly the strings given: the name
+// alone, the name and a second string, or all three (an empty string still
+// takes its field).
+void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
+                     std::string_view name);
+void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
+                     std::string_view name, std::string_view second);
+void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
+                     std::string_view name, std::string_view second, std::string_view third);
 
 // Appends `text` as POI text is written: every line feed as "\r\n".
 void AppendPoiText(std::string* out, std::string_view text);
