@@ -54,8 +54,8 @@ class [[nodiscard]] PoiLine {
 
   // Degrees as the line gives them, and its strings. Set for kPoint and
   // kOutOfRange; zero and empty otherwise. The strings are views into this
-  // PoiLine's own storage: valid as long as it lives, copies and moves
-  // included.
+  // PoiLine's own storage: valid until it is destroyed or assigned to. A
+  // copy or a move gives views of its own.
   double longitude() const { return longitude_; }
   double latitude() const { return latitude_; }
   std::string_view name() const { return Field(0); }
@@ -69,7 +69,9 @@ class [[nodiscard]] PoiLine {
     std::size_t at = 0;
     std::size_t length = 0;
   };
-  std::string_view Field(int i) const { return std::string_view(text_).substr(fields_[i].at, fields_[i].length); }
+  std::string_view Field(int i) const {
+    return std::string_view(text_).substr(fields_[i].at, fields_[i].length);
+  }
 
   PoiLineOutcome outcome_ = PoiLineOutcome::kIgnored;
   double longitude_ = 0;
