@@ -32,10 +32,10 @@ void CheckInBuffer(const char* s, const std::vector<char>& line, const char* wha
 // one out of range the same coordinates and strings.
 void CheckPublicParse(const std::uint8_t* data, std::size_t size, int result, const PoiFields& point) {
   PoiLine line = ParsePoiLine(std::string_view(reinterpret_cast<const char*>(data), size));
-  PoiLineOutcome expected = result == kPoiPoint         ? PoiLineOutcome::kPoint
-                            : result == kPoiOutOfRange  ? PoiLineOutcome::kOutOfRange
-                            : result == kPoiIgnored     ? PoiLineOutcome::kIgnored
-                                                        : PoiLineOutcome::kSyntaxError;
+  PoiLineOutcome expected = result == kPoiPoint        ? PoiLineOutcome::kPoint
+                            : result == kPoiOutOfRange ? PoiLineOutcome::kOutOfRange
+                            : result == kPoiIgnored    ? PoiLineOutcome::kIgnored
+                                                       : PoiLineOutcome::kSyntaxError;
   FUZZ_CHECK(line.outcome() == expected, "public outcome differs from " + std::to_string(result));
   if (result != kPoiPoint && result != kPoiOutOfRange) return;
   // Bit for bit: both run the same arithmetic.
