@@ -46,10 +46,11 @@ void Inspect(const std::string& bytes, bool lmq) {
     // However the file is damaged, each point comes once, in file order,
     // also where a second, lenient reading follows the strict one.
     std::int64_t last = -1;
-    lmk::VisitPointsInBox(&source, false, options.box, [&](const lmk::BoxPoint& p) {
+    // A damaged file ends the walk with an error; the points before it count.
+    static_cast<void>(lmk::VisitPointsInBox(&source, false, options.box, [&](const lmk::BoxPoint& p) {
       FUZZ_CHECK(p.record->offset > last, "points in file order, each once");
       last = p.record->offset;
-    });
+    }));
   }
   if (status == 0) {
     std::uint64_t inBox = 0;
