@@ -19,7 +19,9 @@ install(TARGETS ${LMK_INSTALLED_LIBRARY} EXPORT LmkTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/lmk
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev FILES_MATCHING PATTERN "*.h")
+install(FILES ${LMK_GENERATED_INCLUDE_DIR}/lmk/version.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lmk COMPONENT dev)
 # `--strip` (and CPack) strips programs and shared libraries; the static
 # library loses its debugging sections the way Debian's own packages do.
 if(NOT LMK_SHARED AND CMAKE_STRIP)
