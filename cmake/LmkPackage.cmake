@@ -63,6 +63,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         COMPONENT tools FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
 
+# --- The API reference (HTML, with the development files) -------------------
+include(${PROJECT_SOURCE_DIR}/cmake/LmkApiDocs.cmake)
+
 # --- Packages ----------------------------------------------------------------
 # As Debian splits a library: the shared library alone, named after its
 # soname; the development files, which need that very version of it; the
