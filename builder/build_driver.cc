@@ -17,6 +17,7 @@
 #include "runtime/allocation_reserve.h"
 #include "runtime/info_option.h"
 #include "lmk/lmk_record.h"
+#include "lmk/version.h"
 #include "lib/platform/memory_hints.h"
 #include "lib/platform/platform.h"
 
@@ -50,7 +51,7 @@ int Build(int argc, char** argv, WorkDirectory* work) {
     }
   }
   const char* program = argc > 0 ? argv[0] : "LmkBuild";
-  std::printf("%s version 1.1\n", program);
+  std::printf("%s version " LMK_VERSION_STRING "\n", program);
   if (argc < 2) {
     std::printf("ERROR: Usage: %s inputfile [outputfile]\n", program);
     return 1;

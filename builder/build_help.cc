@@ -1,5 +1,7 @@
 #include "builder/build_help.h"
 
+#include "lmk/version.h"
+
 namespace lmk {
 
 const char kLmkBuildHelp[] =
@@ -31,6 +33,6 @@ const char kLmkBuildHelp[] =
     "     valid point, an output that is the input, a file that cannot be\n"
     "     written, an overlay too large for the format\n";
 
-const char kLmkBuildVersion[] = "LmkBuild 1.1\n";
+const char kLmkBuildVersion[] = "LmkBuild " LMK_VERSION_STRING "\n";
 
 }  // namespace lmk

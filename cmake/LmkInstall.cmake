@@ -6,9 +6,12 @@
 #
 #   lmk_deb_package(NAME <debian name> COMPONENTS <component>...
 #                   SUMMARY <line> DESCRIPTION <text>
-#                   [SECTION <section>] [DEPENDS <debian depends>])
+#                   [SECTION <section>] [DEPENDS <debian depends>]
+#                   [SHARED_LIBRARY <target>])
 #       makes one Debian package of the install components given. Each
-#       package gets its own copyright file and changelog.
+#       package gets its own copyright file and changelog. A package of a
+#       shared library names its target: it then gets the shlibs file by
+#       which other packages come to depend on it and the ldconfig trigger.
 #
 # A further Debian package, e.g. the GDAL plugin, adds itself from its own
 # folder with a component of its own and one call:
@@ -41,7 +44,7 @@ if(NOT CMAKE_INSTALL_DOCDIR)
 endif()
 include(GNUInstallDirs)
 
-option(LMK_SHARED "Build and install the library as a shared library; the programs stay linked to its static form"
+option(LMK_SHARED "Build the library as a shared library too (liblmk.so.1) and install it beside the static one; the programs stay linked to the static one"
        ${BUILD_SHARED_LIBS})
 
 # The version of the Debian packages: the project's version and the package
@@ -93,12 +96,12 @@ if(NOT WIN32 AND LMK_GZIP)
 endif()
 
 function(lmk_deb_package)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;SUMMARY;DESCRIPTION;SECTION;DEPENDS" "COMPONENTS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;SUMMARY;DESCRIPTION;SECTION;DEPENDS;SHARED_LIBRARY" "COMPONENTS")
   if(NOT arg_NAME OR NOT arg_COMPONENTS OR NOT arg_SUMMARY OR NOT arg_DESCRIPTION)
     message(FATAL_ERROR "lmk_deb_package needs NAME, COMPONENTS, SUMMARY and DESCRIPTION")
   endif()
   set_property(GLOBAL APPEND PROPERTY LMK_DEB_PACKAGES ${arg_NAME})
-  foreach(field COMPONENTS SUMMARY DESCRIPTION SECTION DEPENDS)
+  foreach(field COMPONENTS SUMMARY DESCRIPTION SECTION DEPENDS SHARED_LIBRARY)
     set_property(GLOBAL PROPERTY LMK_DEB_${arg_NAME}_${field} "${arg_${field}}")
   endforeach()
   # Only the Debian packages carry these; a plain install leaves them out.

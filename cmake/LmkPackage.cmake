@@ -7,22 +7,24 @@
 include(CMakePackageConfigHelpers)
 
 set(LMK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Lmk)
-if(LMK_SHARED)
-  set(LMK_INSTALLED_LIBRARY lmk_shared)
-else()
-  set(LMK_INSTALLED_LIBRARY lmk)
-endif()
 
 # --- The library, for programs of others ------------------------------------
-install(TARGETS ${LMK_INSTALLED_LIBRARY} EXPORT LmkTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
+# Components: "lib" the shared library alone (what programs need to run),
+# "dev" what is needed to build against it.
+if(LMK_SHARED)
+  install(TARGETS lmk_shared EXPORT LmkTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lib
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+endif()
+install(TARGETS lmk EXPORT LmkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/lib/include/lmk
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev FILES_MATCHING PATTERN "*.h")
+install(FILES ${LMK_GENERATED_INCLUDE_DIR}/lmk/version.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lmk COMPONENT dev)
 # `--strip` (and CPack) strips programs and shared libraries; the static
 # library loses its debugging sections the way Debian's own packages do.
-if(NOT LMK_SHARED AND CMAKE_STRIP)
+if(CMAKE_STRIP)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
@@ -32,7 +34,8 @@ if(NOT LMK_SHARED AND CMAKE_STRIP)
     endif()" COMPONENT dev)
 endif()
 
-# find_package(Lmk 1.1) gives the target Lmk::lmk.
+# find_package(Lmk 1.1) gives the target Lmk::lmk: the shared library where
+# it is built (the static one is then Lmk::lmk_static), else the static one.
 install(EXPORT LmkTargets NAMESPACE Lmk:: DESTINATION ${LMK_CMAKE_DIR} COMPONENT dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/LmkConfig.cmake.in
   ${LMK_GENERATED_DIR}/LmkConfig.cmake INSTALL_DESTINATION ${LMK_CMAKE_DIR})
@@ -60,18 +63,39 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         COMPONENT tools FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
 
+# --- The API reference (HTML, with the development files) -------------------
+include(${PROJECT_SOURCE_DIR}/cmake/LmkApiDocs.cmake)
+
 # --- Packages ----------------------------------------------------------------
-lmk_deb_package(NAME lmk-tools COMPONENTS tools dev SECTION utils
-  SUMMARY "tools and C++ library for LMK and LMQ overlay files"
-  DESCRIPTION "LMK overlay files hold points of interest (petrol stations, hotels,
+# As Debian splits a library: the shared library alone, named after its
+# soname; the development files, which need that very version of it; the
+# programs, linked to the static library and so needing neither.
+set(LMK_DEB_ABOUT "LMK overlay files hold points of interest (petrol stations, hotels,
 cameras...) to be laid over a map, under a tree of area records that lets a
-reader pass over whole regions.
+reader pass over whole regions.")
+if(LMK_SHARED)
+  lmk_deb_package(NAME liblmk${PROJECT_VERSION_MAJOR} COMPONENTS lib SECTION libs SHARED_LIBRARY lmk_shared
+    SUMMARY "C++ library for LMK and LMQ overlay files"
+    DESCRIPTION "${LMK_DEB_ABOUT}
+The library reads LMK and LMQ overlays, finds the points inside a box by the
+area tree, checks an overlay's structure and builds overlays from points.
+This package holds the shared library.")
+  set(LMK_DEB_DEV_DEPENDS "liblmk${PROJECT_VERSION_MAJOR} (= ${LMK_DEB_VERSION})")
+endif()
+lmk_deb_package(NAME liblmk-dev COMPONENTS dev SECTION libdevel DEPENDS "${LMK_DEB_DEV_DEPENDS}"
+  SUMMARY "C++ library for LMK and LMQ overlay files - development files"
+  DESCRIPTION "${LMK_DEB_ABOUT}
+The library reads LMK and LMQ overlays, finds the points inside a box by the
+area tree, checks an overlay's structure and builds overlays from points.
+This package holds the headers (C++17 or later), the static library, the
+CMake package (find_package(Lmk) gives Lmk::lmk), the pkg-config file (lmk)
+and the API reference in HTML.")
+lmk_deb_package(NAME lmk-tools COMPONENTS tools SECTION utils
+  SUMMARY "tools for LMK and LMQ overlay files"
+  DESCRIPTION "${LMK_DEB_ABOUT}
 LmkBuild makes an LMK overlay and its icon from POI text or from a legacy LMQ
 overlay; LmkText turns LMK and LMQ overlays back into POI text; LmkInfo
-describes and checks an overlay, prints the points of a box and draws it.
-The package also holds the static C++ library that the programs use (reading,
-box queries, structure checks and building of overlays) with its headers, a
-CMake package (Lmk::lmk) and a pkg-config file (lmk).")
+describes and checks an overlay, prints the points of a box and draws it.")
 
 # Every install component must belong to a package, or its files would be
 # missing from all of them.
@@ -109,6 +133,29 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${LMK_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SOURCE lmk-tools)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The package of a shared library gets the shlibs file, by which
+# dpkg-shlibdeps makes the packages of programs linked to the library depend
+# on this one, and the ldconfig trigger. Once CPack looks into a package's
+# files it also writes maintainer scripts that call ldconfig, which the
+# trigger replaces; so it does not look into this one, and
+# LmkCPackOptions.cmake finds the package's dependencies with dpkg-shlibdeps
+# instead.
+function(lmk_deb_shared_library package target)
+  string(TOUPPER ${package} group)
+  set(dir ${LMK_GENERATED_DIR}/${package})
+  get_target_property(name ${target} OUTPUT_NAME)
+  get_target_property(soversion ${target} SOVERSION)
+  file(WRITE ${dir}/shlibs "lib${name} ${soversion} ${package} (>= ${PROJECT_VERSION})\n")
+  file(WRITE ${dir}/triggers "activate-noawait ldconfig\n")
+  file(GENERATE OUTPUT ${dir}/library CONTENT "$<TARGET_FILE:${target}>")
+  set(CPACK_DEBIAN_${group}_PACKAGE_CONTROL_EXTRA ${dir}/shlibs ${dir}/triggers PARENT_SCOPE)
+  set(CPACK_DEBIAN_${group}_PACKAGE_SHLIBDEPS OFF PARENT_SCOPE)
+  set(CPACK_LMK_SHLIBDEPS_${group} ${dir} PARENT_SCOPE)
+  set(CPACK_LMK_SHLIBDEPS_PACKAGES ${CPACK_LMK_SHLIBDEPS_PACKAGES} ${group} PARENT_SCOPE)
+endfunction()
+
 foreach(package IN LISTS LMK_PACKAGES)
   string(TOUPPER ${package} group)
   get_property(summary GLOBAL PROPERTY LMK_DEB_${package}_SUMMARY)
@@ -126,15 +173,12 @@ foreach(package IN LISTS LMK_PACKAGES)
   if(depends)
     set(CPACK_DEBIAN_${group}_PACKAGE_DEPENDS "${depends}")
   endif()
+  get_property(library GLOBAL PROPERTY LMK_DEB_${package}_SHARED_LIBRARY)
+  if(library)
+    lmk_deb_shared_library(${package} ${library})
+  endif()
 endforeach()
 
-if(LMK_SHARED)
-  # A shared library in the package needs the shlibs file and the ldconfig
-  # trigger.
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  file(WRITE ${LMK_GENERATED_DIR}/triggers "activate-noawait ldconfig\n")
-  set(CPACK_DEBIAN_LMK-TOOLS_PACKAGE_CONTROL_EXTRA ${LMK_GENERATED_DIR}/triggers)
-endif()
 
 # The Windows zip holds the programs and the documents, not the library.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/LmkCPackOptions.cmake)

@@ -7,6 +7,7 @@
 #include "dumper/text_help.h"
 #include "dumper/text_name.h"
 #include "runtime/info_option.h"
+#include "lmk/version.h"
 
 namespace lmk {
 
@@ -54,7 +55,7 @@ int RunLmkText(const std::vector<std::string>& args) {
       return 0;
     }
   }
-  std::fputs("LmkText version 1.1\n", stdout);
+  std::fputs("LmkText version " LMK_VERSION_STRING "\n", stdout);
   std::fputs("Usage:\n\tLmkText [filename.LMx] [output-file]\n", stdout);
   if (args.size() >= 3) {
     std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "dumper/text_help.h"
 
+#include "lmk/version.h"
+
 namespace lmk {
 
 const char kLmkTextHelp[] =
@@ -39,6 +41,6 @@ const char kLmkTextHelp[] =
     "-12 and -13 as a POSIX shell shows them (modulo 256); Windows shows the\n"
     "negative values.\n";
 
-const char kLmkTextVersion[] = "LmkText 1.1\n";
+const char kLmkTextVersion[] = "LmkText " LMK_VERSION_STRING "\n";
 
 }  // namespace lmk

@@ -1,5 +1,7 @@
 #include "info/info_help.h"
 
+#include "lmk/version.h"
+
 namespace lmk {
 
 const char kLmkInfoUsage[] = "Usage: LmkInfo [--check] [--json] [--points W,S,E,N] [--svg OUT.svg] FILE\n";
@@ -44,6 +46,6 @@ const char kLmkInfoHelp[] =
     "     writes (an empty file, say), or an LMQ file whose points LmkBuild\n"
     "     would not all carry\n";
 
-const char kLmkInfoVersion[] = "LmkInfo 1.1\n";
+const char kLmkInfoVersion[] = "LmkInfo " LMK_VERSION_STRING "\n";
 
 }  // namespace lmk

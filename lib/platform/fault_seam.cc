@@ -1,5 +1,9 @@
 #include "lib/platform/fault_seam.h"
 
+#ifndef LMK_FAULT_SEAM
+#error "fault_seam.cc belongs to builds with LMK_FAULT_SEAM (lib/CMakeLists.txt)"
+#endif
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>

@@ -10,6 +10,11 @@
 // close, fsync, rename (rename and link), mkdir, unlink (unlink and rmdir),
 // list (directory listing), stat (stat, lstat, fstat, chmod). Without these
 // variables the seam only counts.
+//
+// The seam is there only in builds made with LMK_FAULT_SEAM (the test
+// builds). Elsewhere, the installed library and the packaged programs
+// included, no file call ever fails here: the test below is a constant the
+// compiler drops, and nothing reads the variables.
 #ifndef LMK_LIB_PLATFORM_FAULT_SEAM_H_
 #define LMK_LIB_PLATFORM_FAULT_SEAM_H_
 
@@ -21,6 +26,8 @@ namespace lmk {
 enum class FileCall { kOpen, kRead, kWrite, kSeek, kClose, kSync, kRename, kMkdir, kRemove, kList, kStat };
 constexpr int kFileCallKinds = 11;
 
+#ifdef LMK_FAULT_SEAM
+
 // The kind's name as LMK_FAULT spells it.
 const char* FileCallName(FileCall call);
 
@@ -29,6 +36,13 @@ const char* FileCallName(FileCall call);
 // the way the system reports an I/O error.
 bool FileCallFails(FileCall call, std::string_view what);
 bool FileCallFails(FileCall call, std::intptr_t handle);
+
+#else
+
+inline bool FileCallFails(FileCall, std::string_view) { return false; }
+inline bool FileCallFails(FileCall, std::intptr_t) { return false; }
+
+#endif
 
 }  // namespace lmk
 

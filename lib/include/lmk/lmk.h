@@ -25,5 +25,6 @@
 #include "lmk/point_line.h"
 #include "lmk/poi_line.h"
 #include "lmk/structure_check.h"
+#include "lmk/version.h"
 
 #endif  // LMK_LMK_H_
