@@ -147,7 +147,7 @@ void PrintMessages(const ByteBuilder& messages, std::uint32_t linesBefore) {
 
 }  // namespace
 
-bool ImportPoiText(const std::string& inputName, ImportedPoints* points) {
+bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerPool& workers) {
   // Chunks are read past the reader's buffer, which is kept small.
   FileReader input(64 << 10);
   if (!OpenInputFile(inputName, &input)) return false;
@@ -155,7 +155,8 @@ bool ImportPoiText(const std::string& inputName, ImportedPoints* points) {
   // Each line is read whole, whatever its length; the parser sees it up to
   // its first zero byte, and so do the messages. Line numbers count lines
   // from the start of the input, across chunks.
-  WorkerPool& pool = WorkersForFile(input.Length(), kChunkBytes);
+  FileWorkers fileWorkers(workers, input.Length(), kChunkBytes);
+  WorkerPool& pool = fileWorkers.pool();
   std::vector<PointBatch> batches(static_cast<std::size_t>(pool.threads()));
   std::vector<ByteBuilder> messages(static_cast<std::size_t>(pool.threads()));
   LineChunks chunks(&input);

@@ -37,8 +37,9 @@ Imported Import(const std::string& text) {
   TempDir dir;
   WriteFileBytes(dir / "in.asc", text);
   ImportedPoints points;
+  WorkerPool pool(3);
   testing::internal::CaptureStdout();
-  bool ok = ImportPoiText(dir / "in.asc", &points);
+  bool ok = ImportPoiText(dir / "in.asc", &points, pool);
   std::string output = testing::internal::GetCapturedStdout();
   return {ok, output, test::CategoryEntries(*points.table) + test::CategoryTrailer(points.bounds),
           points.extended};
@@ -166,8 +167,9 @@ TEST(TextImporter, ConversionRoundsHalvesAwayFromZero) {
 TEST(TextImporter, MissingInput) {
   TempDir dir;
   ImportedPoints points;
+  WorkerPool pool(1);
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(ImportPoiText(dir / "none.asc", &points));
+  EXPECT_FALSE(ImportPoiText(dir / "none.asc", &points, pool));
   EXPECT_EQ("Error, could not open input file " + (dir / "none.asc") + "\n",
             testing::internal::GetCapturedStdout());
 }

@@ -349,7 +349,8 @@ void CheckDumpOf(const std::uint8_t* data, std::size_t size, bool lmq) {
   ScratchDir dir;
   std::string input = dir / (lmq ? "in.lmq" : "in.lmk");
   WriteFile(input, bytes);
-  int result = lmk::ConvertOverlay(input, dir / "out.asc");
+  lmk::WorkerPool pool(0);
+  int result = lmk::ConvertOverlay(input, dir / "out.asc", pool);
   int expectedResult = 0;
   std::string expected = ExpectedDump(input, bytes, lmq, &expectedResult);
   FUZZ_CHECK(result == expectedResult, std::to_string(result) + " expected " + std::to_string(expectedResult));

@@ -28,7 +28,10 @@ const char* SkipReason(SkipKind kind) {
 WriteLayer::WriteLayer(GDALDataset* dataset, const char* name,
                        const OGRSpatialReference* sourceSrs, OGRwkbGeometryType type,
                        WriteOptions options, PointsClaim claim)
-    : dataset_(dataset), options_(std::move(options)), claim_(std::move(claim)) {
+    : dataset_(dataset),
+      options_(std::move(options)),
+      claim_(std::move(claim)),
+      builder_(BuildOptions{options_.threads}) {
   defn_ = new OGRFeatureDefn(name);
   SetDescription(defn_->GetName());
   defn_->Reference();

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "lib/platform/memory_hints.h"
-#include "lib/parallel/worker_pool.h"
 
 namespace lmk {
 
@@ -518,8 +517,8 @@ std::int64_t BisectionPosition(std::int64_t n, std::int64_t smaller, std::int64_
   return lo;
 }
 
-std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, const IndexScratch& scratch) {
-  WorkerPool& pool = Workers();
+std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, WorkerPool& pool,
+                                                    const IndexScratch& scratch) {
   std::size_t n = keys.count;
   std::vector<std::int32_t> index;
   if (n == 0) return index;
@@ -551,9 +550,9 @@ std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, const
   return index;
 }
 
-std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys) {
+std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys, WorkerPool& pool) {
   const unsigned char* all = reinterpret_cast<const unsigned char*>(keys.data());
-  return OrderByLongitudeInsertion(KeyColumn{&all, 62, sizeof(std::int32_t), 0, keys.size()});
+  return OrderByLongitudeInsertion(KeyColumn{&all, 62, sizeof(std::int32_t), 0, keys.size()}, pool);
 }
 
 }  // namespace lmk

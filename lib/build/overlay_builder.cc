@@ -1,6 +1,5 @@
 #include "lmk/overlay_builder.h"
 
-#include <cmath>
 #include <limits>
 #include <new>
 #include <string>
@@ -9,6 +8,7 @@
 #include "lib/build/category_entry.h"
 #include "lib/build/record_table.h"
 #include "lib/build/tree_writer.h"
+#include "lib/parallel/worker_pool.h"
 #include "lmk/byte_source.h"
 #include "lmk/lmk_record.h"
 
@@ -27,7 +27,7 @@ struct OverlayBuilder::Points {
   bool extended = false;
 };
 
-OverlayBuilder::OverlayBuilder() : points_(std::make_unique<Points>()) {}
+OverlayBuilder::OverlayBuilder(BuildOptions options) : options_(options), points_(std::make_unique<Points>()) {}
 OverlayBuilder::~OverlayBuilder() = default;
 
 Error OverlayBuilder::AddPoint(std::int32_t x, std::int32_t y, std::string_view name,
@@ -48,7 +48,7 @@ Error OverlayBuilder::AddPoint(std::int32_t x, std::int32_t y, std::string_view 
                 std::to_string(kMaxPointEntry)};
   }
   std::size_t length = CategoryEntryLength(name, second, third);
-  if (points_->box.count == std::numeric_limits<std::int32_t>::max()) {
+  if (pointCount() == std::numeric_limits<std::int32_t>::max()) {
     return {ErrorKind::kTooLarge, 0, "too many points"};
   }
   try {
@@ -81,12 +81,14 @@ std::uint8_t OverlayBuilder::recordType() const {
 }
 
 Error OverlayBuilder::Write(ByteSink* sink) const {
-  if (points_->box.count == 0) return {ErrorKind::kNoPoints, 0, "no points to write"};
+  if (pointCount() == 0) return {ErrorKind::kNoPoints, 0, "no points to write"};
   try {
     RecordTable table(recordType(), CategoryBox(points_->box.box), points_->box.count);
     MemorySource entries(points_->entries.data(), points_->entries.size());
     if (Error e = table.Load(&entries)) return e;
-    return WriteTableOverlay(&table, sink);
+    // The build's own threads: builders on other threads share none.
+    WorkerPool pool(options_.threads);
+    return WriteTableOverlay(&table, sink, pool);
   } catch (const std::bad_alloc&) {
     return {ErrorKind::kOutOfMemory, 0, "not enough memory to build the overlay"};
   }

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "lmk/byte_sink.h"
 #include "lmk/icon.h"
+#include "tests/support/lmk_checker.h"
 #include "tests/support/lmk_fixtures.h"
 #include "tests/support/point_generators.h"
 
@@ -132,6 +136,68 @@ TEST(OverlayBuilder, RoundsDegreesAsTheTextImporter) {
   EXPECT_EQ(DegreesToUnits(-0.000005), -1);
   EXPECT_EQ(DegreesToUnits(0.0000049), 0);
   EXPECT_EQ(DegreesToUnits(179.99999), 17999999);
+}
+
+#if defined(__linux__)
+// The threads of this process, the calling one included.
+int ThreadsNow() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// Counts the threads of the process whenever bytes arrive, that is while
+// the build runs.
+class ThreadCountingSink final : public ByteSink {
+ public:
+  bool Write(const void* data, std::size_t n) override {
+    most_ = std::max(most_, ThreadsNow());
+    bytes_.append(static_cast<const char*>(data), n);
+    return true;
+  }
+  int most() const { return most_; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  int most_ = 0;
+  std::string bytes_;
+};
+#endif
+
+// One builder's bytes on 1, 3 and 8 threads (and one per processor), on
+// points that take every parallel path: uniform points in many pieces and
+// one place of more points than a tied group that is placed on all threads.
+// A build on one thread starts none; a build on more has its own threads
+// while it runs.
+TEST(OverlayBuilder, GivesTheSameBytesOnEveryNumberOfThreads) {
+  std::vector<test::TestPoint> points = test::UniformWorldPoints(150000, 17, test::ExtraStrings::kSome);
+  for (const test::TestPoint& p : test::OnePlacePoints(70000, 512345, 5212345)) points.push_back(p);
+  OverlayBuilder one;
+  for (const test::TestPoint& p : points) ASSERT_FALSE(one.AddPoint(p.x, p.y, p.name, p.second, p.third));
+  ASSERT_EQ(one.options().threads, 1);
+  std::string first = Build(one);
+  ASSERT_EQ("", test::VerifyOverlay(first, points));
+  for (int threads : {1, 3, 8, 0}) {
+    SCOPED_TRACE(threads);
+    OverlayBuilder builder(BuildOptions{threads});
+    for (const test::TestPoint& p : points) ASSERT_FALSE(builder.AddPoint(p.x, p.y, p.name, p.second, p.third));
+#if defined(__linux__)
+    int before = ThreadsNow();
+    ThreadCountingSink out;
+    ASSERT_FALSE(builder.Write(&out));
+    EXPECT_TRUE(out.bytes() == first);
+    if (threads == 1) {
+      EXPECT_LE(out.most(), before);
+    } else if (threads > 1) {
+      EXPECT_GE(out.most(), before + threads - 1);
+    }
+#else
+    EXPECT_TRUE(Build(builder) == first);
+#endif
+  }
 }
 
 TEST(Icon, WritesTheFixedBitmap) {

@@ -1,8 +1,9 @@
 // Builds an LMK overlay from points, with the record table, longitude index,
 // area tree and writer that LmkBuild uses: for the same points in the same
-// order the bytes equal LmkBuild's. No work directory is needed.
+// order the bytes equal LmkBuild's, on any number of threads. No work
+// directory is needed.
 //
-//   lmk::OverlayBuilder builder;
+//   lmk::OverlayBuilder builder(lmk::BuildOptions{4});   // Write on 4 threads
 //   if (lmk::Error e = builder.AddPointDegrees(4.89, 52.37, "Amsterdam")) ...;
 //   builder.AddPoint(512345, 5212345, "Utrecht", "Domplein 21", "");
 //   lmk::ReplacingFileSink out;   // pois.lmk changes only at Commit
@@ -34,9 +35,21 @@ constexpr std::int32_t kMaxPointEntry = 1024;
 constexpr std::int32_t kLowestCoordinate = -2147483645;
 constexpr std::int32_t kHighestCoordinate = 2147483644;
 
+// How a builder builds.
+struct BuildOptions {
+  // The threads Write runs on, the calling one included. 1 runs the whole
+  // build on the calling thread and starts no other; 0 takes one per
+  // processor the process may use. Below 0 counts as 1, above 256 as 256.
+  // The bytes are the same for every number.
+  int threads = 1;
+};
+
+// A builder is for one thread at a time: its calls are not to be made from
+// two threads at once. Builders share nothing, so each thread may use its
+// own, all at the same time.
 class OverlayBuilder {
  public:
-  OverlayBuilder();
+  explicit OverlayBuilder(BuildOptions options = {});
   ~OverlayBuilder();
   OverlayBuilder(const OverlayBuilder&) = delete;
   OverlayBuilder& operator=(const OverlayBuilder&) = delete;
@@ -59,15 +72,18 @@ class OverlayBuilder {
   // 3 (extended point records) once any point has a second or third string,
   // else 2.
   std::uint8_t recordType() const;
+  const BuildOptions& options() const { return options_; }
 
-  // Builds the tree and writes the whole overlay to `sink`. kNoPoints without
-  // points, kTooLarge beyond 2,147,483,647 bytes (nothing written then),
-  // kWrite when the sink refused bytes. The points stay: Write can be called
-  // again.
+  // Builds the tree and writes the whole overlay to `sink`, on the threads
+  // of the options, which start with the build and end with it. kNoPoints
+  // without points, kTooLarge beyond 2,147,483,647 bytes (nothing written
+  // then), kOutOfMemory, kWrite when the sink refused bytes. The points
+  // stay: Write can be called again.
   Error Write(ByteSink* sink) const;
 
  private:
   struct Points;
+  BuildOptions options_;
   std::unique_ptr<Points> points_;
 };
 
