@@ -7,6 +7,7 @@
 
 #include "builder/input_file.h"
 #include "lib/build/category_entry.h"
+#include "lib/build/degree_units.h"
 #include "lib/io/byte_builder.h"
 #include "lib/io/file_reader.h"
 #include "lib/parallel/ordered_pieces.h"
@@ -108,7 +109,8 @@ std::uint32_t ParseChunk(ByteBuilder& chunk, PointBatch* points, ByteBuilder* me
       // Each string measured once.
       std::string_view name = point.name, second = point.second, third = point.third;
       if (EntryFits(name, second, third)) {
-        points->Add(DegreesToUnits(point.longitude), DegreesToUnits(point.latitude), name, second, third);
+        points->Add(TextDegreesToUnits(point.longitude), TextDegreesToUnits(point.latitude), name, second,
+                    third);
       } else {
         unsigned char kind = kTooLongRecord;
         messages->Append(&kind, 1);

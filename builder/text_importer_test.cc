@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/build/degree_units.h"
 #include "lib/io/byte_order.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/test_support.h"
@@ -161,7 +162,7 @@ TEST(TextImporter, ConversionRoundsHalvesAwayFromZero) {
       {4.12345, 412345}, {4.123455, 412346}, {-4.123455, -412346}, {-0.0, 0},
       {179.99999, 17999999}, {-179.99999, -17999999}, {0.000004, 0}, {-0.000006, -1},
   };
-  for (auto [degrees, units] : cases) EXPECT_EQ(units, DegreesToUnits(degrees)) << degrees;
+  for (auto [degrees, units] : cases) EXPECT_EQ(units, TextDegreesToUnits(degrees)) << degrees;
 }
 
 TEST(TextImporter, MissingInput) {

@@ -15,6 +15,7 @@
 #include "builder/lmq_importer.h"
 #include "builder/text_importer.h"
 #include "dumper/convert_overlay.h"
+#include "lib/build/degree_units.h"
 #include "lmk/poi_line.h"
 
 namespace lmk::fuzz {
@@ -167,8 +168,8 @@ std::vector<test::TestPoint> ExpectedTextPoints(const std::string& bytes) {
     at = end;
     PoiLine parsed;
     if (ParsePoiLine(line.data(), &parsed) != kPoiPoint) continue;
-    test::TestPoint point{DegreesToUnits(parsed.longitude), DegreesToUnits(parsed.latitude), parsed.name,
-                          parsed.second, parsed.third};
+    test::TestPoint point{TextDegreesToUnits(parsed.longitude), TextDegreesToUnits(parsed.latitude),
+                          parsed.name, parsed.second, parsed.third};
     if (EntrySize(point) <= 1024) points.push_back(point);
   }
   return points;

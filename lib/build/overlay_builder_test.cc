@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "lmk/byte_sink.h"
@@ -83,6 +85,11 @@ TEST(OverlayBuilder, RefusesPointsTheOverlayCannotHoldAndGoesOn) {
        ErrorKind::kNone},
       {"180", [](OverlayBuilder* b) { return b->AddPointDegrees(180, 0, "p"); },
        ErrorKind::kOutOfRange},
+      // Rounds to 18000000, which POI text could not give back.
+      {"179.999995", [](OverlayBuilder* b) { return b->AddPointDegrees(179.999995, 0, "p"); },
+       ErrorKind::kOutOfRange},
+      {"latitude -89.999995", [](OverlayBuilder* b) { return b->AddPointDegrees(0, -89.999995, "p"); },
+       ErrorKind::kOutOfRange},
       {"-90", [](OverlayBuilder* b) { return b->AddPointDegrees(0, -90, "p"); },
        ErrorKind::kOutOfRange},
       {"NaN", [](OverlayBuilder* b) { return b->AddPointDegrees(std::nan(""), 0, "p"); },
@@ -129,13 +136,86 @@ TEST(OverlayBuilder, ReportsNothingToWriteAndAFailingSink) {
   EXPECT_FALSE(builder.Write(&roomy));
 }
 
-TEST(OverlayBuilder, RoundsDegreesAsTheTextImporter) {
-  EXPECT_EQ(DegreesToUnits(4.12345), 412345);
-  EXPECT_EQ(DegreesToUnits(-1.23456), -123456);
-  EXPECT_EQ(DegreesToUnits(0.000005), 1);  // halves away from zero
-  EXPECT_EQ(DegreesToUnits(-0.000005), -1);
-  EXPECT_EQ(DegreesToUnits(0.0000049), 0);
-  EXPECT_EQ(DegreesToUnits(179.99999), 17999999);
+TEST(DegreesToUnits, RoundsAsTheTextImporterAndRefusesWhatRoundsToTheBounds) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double kNaN = std::nan("");
+  constexpr std::int32_t kRefused = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    double degrees;
+    Axis axis;
+    std::int32_t units;  // kRefused: kOutOfRange
+  };
+  const Case cases[] = {
+      {4.12345, Axis::kLongitude, 412345},
+      {-1.23456, Axis::kLatitude, -123456},
+      {0.000005, Axis::kLongitude, 1},  // halves away from zero
+      {-0.000005, Axis::kLongitude, -1},
+      {0.0000049, Axis::kLatitude, 0},
+      {-0.0, Axis::kLatitude, 0},
+      {179.99999, Axis::kLongitude, 17999999},
+      {179.999994, Axis::kLongitude, 17999999},
+      {179.999995, Axis::kLongitude, kRefused},
+      {-179.999994, Axis::kLongitude, -17999999},
+      {-179.999995, Axis::kLongitude, kRefused},
+      {180, Axis::kLongitude, kRefused},
+      {89.999994, Axis::kLatitude, 8999999},
+      {89.999995, Axis::kLatitude, kRefused},
+      {-89.999995, Axis::kLatitude, kRefused},
+      {90, Axis::kLongitude, 9000000},  // a latitude's bound only
+      {90, Axis::kLatitude, kRefused},
+      {1e300, Axis::kLongitude, kRefused},  // far beyond an int32: no cast at all
+      {-1e300, Axis::kLatitude, kRefused},
+      {kInf, Axis::kLongitude, kRefused},
+      {-kInf, Axis::kLatitude, kRefused},
+      {kNaN, Axis::kLongitude, kRefused},
+      {kNaN, Axis::kLatitude, kRefused},
+  };
+  for (const Case& c : cases) {
+    Result<std::int32_t> units = DegreesToUnits(c.degrees, c.axis);
+    std::string what = std::to_string(c.degrees) + (c.axis == Axis::kLongitude ? " longitude" : " latitude");
+    if (c.units == kRefused) {
+      EXPECT_EQ(units.error().kind, ErrorKind::kOutOfRange) << what;
+      EXPECT_NE(units.error().reason.find(c.axis == Axis::kLongitude ? "longitude" : "latitude"),
+                std::string::npos)
+          << what << ": " << units.error().reason;
+    } else {
+      ASSERT_TRUE(units.ok()) << what << ": " << units.error().reason;
+      EXPECT_EQ(*units, c.units) << what;
+    }
+  }
+}
+
+static_assert(!std::is_copy_constructible_v<OverlayBuilder> && !std::is_copy_assignable_v<OverlayBuilder>);
+static_assert(std::is_nothrow_move_constructible_v<OverlayBuilder> &&
+              std::is_nothrow_move_assignable_v<OverlayBuilder>);
+
+// The builder keeps copies of its strings, and its points and options move
+// with it; one moved from is empty and takes points again.
+TEST(OverlayBuilder, CopiesItsStringsAndMovesWithThem) {
+  OverlayBuilder built(BuildOptions{3});
+  {
+    std::string name = "A", second = "B";
+    ASSERT_FALSE(built.AddPoint(100, 50, name, second, ""));
+    name.assign(40, 'x');  // the caller's strings change and go
+    second.clear();
+  }
+  OverlayBuilder moved(std::move(built));
+  EXPECT_EQ(moved.options().threads, 3);
+  EXPECT_EQ(moved.pointCount(), 1);
+  EXPECT_TRUE(Build(moved) == OnePointFile({Point3(100, 50, "A", "B", "")}));
+
+  EXPECT_EQ(built.pointCount(), 0);  // NOLINT(bugprone-use-after-move): defined as empty
+  EXPECT_EQ(built.recordType(), 2);
+  MemorySink nothing;
+  EXPECT_EQ(built.Write(&nothing).kind, ErrorKind::kNoPoints);
+  ASSERT_FALSE(built.AddPoint(100, 50, "A"));
+  EXPECT_TRUE(Build(built) == OnePointFile({Point2(100, 50, "A")}));
+
+  OverlayBuilder assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.options().threads, 3);
+  EXPECT_TRUE(Build(assigned) == OnePointFile({Point3(100, 50, "A", "B", "")}));
+  EXPECT_EQ(moved.pointCount(), 0);  // NOLINT(bugprone-use-after-move)
 }
 
 #if defined(__linux__)
