@@ -452,15 +452,27 @@ void OrderTiedGroups(Element* sorted, std::size_t n, std::uint32_t* smaller, Wor
     std::vector<std::uint32_t> place;
   };
   std::vector<Scratch> scratch(static_cast<std::size_t>(pool.threads()));
-  // Every group is ordered by the piece in which it starts.
-  pool.ForEach(pieces, [&](std::size_t r, int worker) {
-    Scratch& s = scratch[static_cast<std::size_t>(worker)];
+  // Every group is ordered by the piece in which it starts. Where each
+  // piece's groups begin (its first group start, else where the next
+  // piece's begin) is found before anything moves: a piece then reads and
+  // moves nothing outside [begins[r], begins[r + 1]), not even the first
+  // member of the group behind its last, which another piece moves.
+  std::vector<std::size_t> begins(pieces + 1, n);
+  pool.ForEach(pieces, [&](std::size_t r, int) {
     std::size_t first = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1);
     while (first < end && first > 0 && KeyOf(sorted[first]) == KeyOf(sorted[first - 1])) ++first;
+    begins[r] = first;
+  });
+  for (std::size_t r = pieces; r-- > 0;) {
+    if (begins[r] == PieceStart(n, pieces, r + 1)) begins[r] = begins[r + 1];
+  }
+  pool.ForEach(pieces, [&](std::size_t r, int worker) {
+    Scratch& s = scratch[static_cast<std::size_t>(worker)];
+    std::size_t first = begins[r], end = begins[r + 1];
     auto eachGroup = [&](auto visit) {
       for (std::size_t p = first; p < end;) {
         std::size_t start = p++;
-        while (p < n && KeyOf(sorted[p]) == KeyOf(sorted[start])) ++p;
+        while (p < end && KeyOf(sorted[p]) == KeyOf(sorted[start])) ++p;
         if (p - start > 1) visit(start, p - start);
       }
     };
