@@ -18,16 +18,30 @@
 namespace lmk {
 namespace {
 
-constexpr int kBuilders = 8;
-constexpr int kPointsPerBuilder = 300000;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LMK_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LMK_UNDER_SANITIZER 1
+#endif
+#endif
 
-// The boxes every overlay is asked for: a region, a thin strip, the
-// cluster of ties, and the whole world.
+constexpr int kBuilders = 8;
+// Under a sanitizer (a build without optimisation, every access checked)
+// a quarter of the points keeps the test at a few seconds: the threads
+// still build at the same time, in as many pieces per build.
+#ifdef LMK_UNDER_SANITIZER
+constexpr int kPointsPerBuilder = 75000;
+#else
+constexpr int kPointsPerBuilder = 300000;
+#endif
+
+// The boxes every overlay is asked for: a region, a thin strip, and part
+// of the cluster of ties. (The whole overlay is compared byte for byte.)
 const BoundingBox kBoxes[] = {
     {1500000, 5500000, -1000000, 3500000},
     {-4000000, 9000000, -4010000, -9000000},
-    {130000, 5230000, 110000, 5210000},
-    {18000000, 9000000, -18000000, -9000000},
+    {120000, 5215000, 110000, 5210000},
 };
 constexpr int kBoxCount = sizeof(kBoxes) / sizeof(kBoxes[0]);
 

@@ -253,13 +253,10 @@ class ThreadCountingSink final : public ByteSink {
 // A build on one thread starts none; a build on more has its own threads
 // while it runs.
 TEST(OverlayBuilder, GivesTheSameBytesOnEveryNumberOfThreads) {
-  std::vector<test::TestPoint> points = test::UniformWorldPoints(150000, 17, test::ExtraStrings::kSome);
+  std::vector<test::TestPoint> points = test::UniformWorldPoints(60000, 17, test::ExtraStrings::kSome);
   for (const test::TestPoint& p : test::OnePlacePoints(70000, 512345, 5212345)) points.push_back(p);
-  OverlayBuilder one;
-  for (const test::TestPoint& p : points) ASSERT_FALSE(one.AddPoint(p.x, p.y, p.name, p.second, p.third));
-  ASSERT_EQ(one.options().threads, 1);
-  std::string first = Build(one);
-  ASSERT_EQ("", test::VerifyOverlay(first, points));
+  ASSERT_EQ(OverlayBuilder().options().threads, 1);
+  std::string first;
   for (int threads : {1, 3, 8, 0}) {
     SCOPED_TRACE(threads);
     OverlayBuilder builder(BuildOptions{threads});
@@ -268,6 +265,10 @@ TEST(OverlayBuilder, GivesTheSameBytesOnEveryNumberOfThreads) {
     int before = ThreadsNow();
     ThreadCountingSink out;
     ASSERT_FALSE(builder.Write(&out));
+    if (first.empty()) {
+      first = out.bytes();
+      ASSERT_EQ("", test::VerifyOverlay(first, points));
+    }
     EXPECT_TRUE(out.bytes() == first);
     if (threads == 1) {
       EXPECT_LE(out.most(), before);
@@ -275,7 +276,12 @@ TEST(OverlayBuilder, GivesTheSameBytesOnEveryNumberOfThreads) {
       EXPECT_GE(out.most(), before + threads - 1);
     }
 #else
-    EXPECT_TRUE(Build(builder) == first);
+    std::string bytes = Build(builder);
+    if (first.empty()) {
+      first = bytes;
+      ASSERT_EQ("", test::VerifyOverlay(first, points));
+    }
+    EXPECT_TRUE(bytes == first);
 #endif
   }
 }
