@@ -16,6 +16,7 @@
 #include "builder/work_directory.h"
 #include "runtime/allocation_reserve.h"
 #include "runtime/info_option.h"
+#include "runtime/thread_setting.h"
 #include "lmk/lmk_record.h"
 #include "lmk/version.h"
 #include "lib/platform/memory_hints.h"
@@ -28,15 +29,15 @@ namespace {
 // The stages after the import: the imported points become their category,
 // whose tree is built and written. False after a fatal error, whose message
 // has been printed.
-bool Write(const WorkDirectory& work, ImportedPoints* imported) {
+bool Write(const WorkDirectory& work, ImportedPoints* imported, WorkerPool& pool) {
   CategorySlotSet slots;
   if (imported->bounds.count > 0) {
     std::uint8_t recordType = imported->extended ? kLmkExtendedPoint : kLmkPoint;
-    imported->table->Finish(recordType, CategoryBox(imported->bounds.box));
+    imported->table->Finish(recordType, CategoryBox(imported->bounds.box), pool);
     slots.Adopt(kImportCategory, std::move(imported->table));
   }
   {
-    OverlayWriter writer(&slots, work.out());
+    OverlayWriter writer(&slots, work.out(), pool);
     if (!writer.Open() || !writer.WriteAll()) return false;
   }
   return slots.CloseDescriptionLog();
@@ -79,15 +80,18 @@ int Build(int argc, char** argv, WorkDirectory* work) {
     return 1;
   }
 
+  // One pool for the whole run, of the size the user set; its threads start
+  // with the first stage that has work for them.
+  WorkerPool pool(ThreadSetting());
   // The points stay in memory, in the form the record table needs.
   ImportedPoints imported;
-  if (!(legacy ? ImportLmqFile(input, &imported) : ImportPoiText(input, &imported))) return 1;
+  if (!(legacy ? ImportLmqFile(input, &imported, pool) : ImportPoiText(input, &imported, pool))) return 1;
 
   if (WriteIconFile(icon, work->out() + "poi.bmp") == IconResult::kWriteFailed) return 1;
 
   std::string finished = CategoryFileName(work->out(), kImportCategory);
   bool made = imported.bounds.count > 0;
-  if (!Write(*work, &imported)) return 1;
+  if (!Write(*work, &imported, pool)) return 1;
   if (!made) {
     work->Remove();
     std::printf("Error, no locations read: no overlay written\n");

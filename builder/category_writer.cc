@@ -14,8 +14,8 @@ bool FitsTheFormat(std::int64_t size) {
 }
 
 CategoryWriter::CategoryWriter(int categoryIndex, RecordTable* table,
-                               std::unique_ptr<FileWriter> file)
-    : categoryIndex_(categoryIndex), table_(table), file_(std::move(file)), tree_(*table) {}
+                               std::unique_ptr<FileWriter> file, WorkerPool& pool)
+    : categoryIndex_(categoryIndex), table_(table), file_(std::move(file)), pool_(pool), tree_(*table, pool) {}
 
 bool CategoryWriter::BuildTree() {
   // The sizes come from the positions alone: an overlay too large for the
@@ -25,7 +25,7 @@ bool CategoryWriter::BuildTree() {
 }
 
 bool CategoryWriter::Write() {
-  if (table_->BuildIndex(tree_.Scratch())) {
+  if (table_->BuildIndex(pool_, tree_.Scratch())) {
     std::printf("ERROR: cannot create index for variable records, not enough memory\n");
     return false;
   }
@@ -42,8 +42,9 @@ bool CategoryWriter::Close() {
   return true;
 }
 
-OverlayWriter::OverlayWriter(CategorySlotSet* slots, const std::string& outputDirectory)
-    : slots_(slots), outputDirectory_(outputDirectory) {}
+OverlayWriter::OverlayWriter(CategorySlotSet* slots, const std::string& outputDirectory,
+                             WorkerPool& pool)
+    : slots_(slots), outputDirectory_(outputDirectory), pool_(pool) {}
 
 OverlayWriter::~OverlayWriter() = default;
 
@@ -73,7 +74,7 @@ bool OverlayWriter::Open() {
     if (!slot) continue;
     std::unique_ptr<FileWriter> file = OpenOutputFile(index);
     if (!file) return false;
-    writers_[index] = std::make_unique<CategoryWriter>(index, slot->table(), std::move(file));
+    writers_[index] = std::make_unique<CategoryWriter>(index, slot->table(), std::move(file), pool_);
   }
   return true;
 }

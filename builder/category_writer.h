@@ -12,6 +12,7 @@
 #include "builder/category_table.h"
 #include "lib/build/record_table.h"
 #include "lib/io/file_writer.h"
+#include "lib/parallel/worker_pool.h"
 
 namespace lmk {
 
@@ -21,7 +22,7 @@ bool FitsTheFormat(std::int64_t size);
 
 class CategoryWriter {
  public:
-  CategoryWriter(int categoryIndex, RecordTable* table, std::unique_ptr<FileWriter> file);
+  CategoryWriter(int categoryIndex, RecordTable* table, std::unique_ptr<FileWriter> file, WorkerPool& pool);
 
   // Lays out the tree over the table's box. False when the overlay would
   // not fit the format, after the message; nothing has been written then.
@@ -36,12 +37,14 @@ class CategoryWriter {
   int categoryIndex_;
   RecordTable* table_;
   std::unique_ptr<FileWriter> file_;
+  WorkerPool& pool_;
   AreaTreeWriter tree_;
 };
 
 class OverlayWriter {
  public:
-  OverlayWriter(CategorySlotSet* slots, const std::string& outputDirectory);
+  // The trees are built and written on the threads of `pool`.
+  OverlayWriter(CategorySlotSet* slots, const std::string& outputDirectory, WorkerPool& pool);
   ~OverlayWriter();
 
   // Opens the description log and the output file of every loaded
@@ -58,6 +61,7 @@ class OverlayWriter {
 
   CategorySlotSet* slots_;
   std::string outputDirectory_;
+  WorkerPool& pool_;
   std::unique_ptr<CategoryWriter> writers_[kCategoryCount + 1];
 };
 

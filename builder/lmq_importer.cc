@@ -139,12 +139,13 @@ void PrintMessages(const ByteBuilder& messages, std::uint64_t base) {
 
 }  // namespace
 
-bool ImportLmqFile(const std::string& inputName, ImportedPoints* points) {
+bool ImportLmqFile(const std::string& inputName, ImportedPoints* points, WorkerPool& workers) {
   // Blocks are read past the reader's buffer, which is kept small.
   FileReader input(64 << 10);
   if (!OpenInputFile(inputName, &input)) return false;
 
-  WorkerPool& pool = WorkersForFile(input.Length(), kBlockBytes);
+  FileWorkers fileWorkers(workers, input.Length(), kBlockBytes);
+  WorkerPool& pool = fileWorkers.pool();
   std::vector<PointBatch> batches(static_cast<std::size_t>(pool.threads()));
   std::vector<ByteBuilder> messages(static_cast<std::size_t>(pool.threads()));
   RecordBlocks blocks(&input);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "builder/imported_points.h"
+#include "lib/parallel/worker_pool.h"
 
 namespace lmk {
 
@@ -14,8 +15,9 @@ namespace lmk {
 void NormalizeNameCase(char* name);
 
 // False after a fatal error, whose message has been printed.
-// Its points go to `points` in file order.
-bool ImportLmqFile(const std::string& inputName, ImportedPoints* points);
+// Its points go to `points` in file order; its blocks are read on the
+// threads of `pool`.
+bool ImportLmqFile(const std::string& inputName, ImportedPoints* points, WorkerPool& pool);
 
 }  // namespace lmk
 

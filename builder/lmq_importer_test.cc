@@ -37,8 +37,9 @@ Imported Import(const std::string& bytes) {
   test::TempDir dir;
   test::WriteFileBytes(dir / "in.lmq", bytes);
   ImportedPoints points;
+  WorkerPool pool(3);
   testing::internal::CaptureStdout();
-  bool ok = ImportLmqFile(dir / "in.lmq", &points);
+  bool ok = ImportLmqFile(dir / "in.lmq", &points, pool);
   std::string output = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(points.extended);
   return {ok, output, test::CategoryEntries(*points.table) + test::CategoryTrailer(points.bounds)};

@@ -7,6 +7,7 @@
 
 #include "builder/input_file.h"
 #include "lib/build/category_entry.h"
+#include "lib/build/degree_units.h"
 #include "lib/io/byte_builder.h"
 #include "lib/io/file_reader.h"
 #include "lib/parallel/ordered_pieces.h"
@@ -108,7 +109,8 @@ std::uint32_t ParseChunk(ByteBuilder& chunk, PointBatch* points, ByteBuilder* me
       // Each string measured once.
       std::string_view name = point.name, second = point.second, third = point.third;
       if (EntryFits(name, second, third)) {
-        points->Add(DegreesToUnits(point.longitude), DegreesToUnits(point.latitude), name, second, third);
+        points->Add(TextDegreesToUnits(point.longitude), TextDegreesToUnits(point.latitude), name, second,
+                    third);
       } else {
         unsigned char kind = kTooLongRecord;
         messages->Append(&kind, 1);
@@ -147,7 +149,7 @@ void PrintMessages(const ByteBuilder& messages, std::uint32_t linesBefore) {
 
 }  // namespace
 
-bool ImportPoiText(const std::string& inputName, ImportedPoints* points) {
+bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerPool& workers) {
   // Chunks are read past the reader's buffer, which is kept small.
   FileReader input(64 << 10);
   if (!OpenInputFile(inputName, &input)) return false;
@@ -155,7 +157,8 @@ bool ImportPoiText(const std::string& inputName, ImportedPoints* points) {
   // Each line is read whole, whatever its length; the parser sees it up to
   // its first zero byte, and so do the messages. Line numbers count lines
   // from the start of the input, across chunks.
-  WorkerPool& pool = WorkersForFile(input.Length(), kChunkBytes);
+  FileWorkers fileWorkers(workers, input.Length(), kChunkBytes);
+  WorkerPool& pool = fileWorkers.pool();
   std::vector<PointBatch> batches(static_cast<std::size_t>(pool.threads()));
   std::vector<ByteBuilder> messages(static_cast<std::size_t>(pool.threads()));
   LineChunks chunks(&input);

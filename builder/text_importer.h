@@ -6,14 +6,16 @@
 #include <string>
 
 #include "builder/imported_points.h"
+#include "lib/parallel/worker_pool.h"
 #include "lmk/overlay_builder.h"
 
 namespace lmk {
 
 // Reads `inputName` line by line, its points into `points` in input order,
-// reporting bad lines on standard output. False after a fatal error, whose
-// message has been printed.
-bool ImportPoiText(const std::string& inputName, ImportedPoints* points);
+// reporting bad lines on standard output; the lines are parsed on the
+// threads of `pool`. False after a fatal error, whose message has been
+// printed.
+bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerPool& pool);
 
 }  // namespace lmk
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/build/degree_units.h"
 #include "lib/io/byte_order.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/test_support.h"
@@ -37,8 +38,9 @@ Imported Import(const std::string& text) {
   TempDir dir;
   WriteFileBytes(dir / "in.asc", text);
   ImportedPoints points;
+  WorkerPool pool(3);
   testing::internal::CaptureStdout();
-  bool ok = ImportPoiText(dir / "in.asc", &points);
+  bool ok = ImportPoiText(dir / "in.asc", &points, pool);
   std::string output = testing::internal::GetCapturedStdout();
   return {ok, output, test::CategoryEntries(*points.table) + test::CategoryTrailer(points.bounds),
           points.extended};
@@ -160,14 +162,15 @@ TEST(TextImporter, ConversionRoundsHalvesAwayFromZero) {
       {4.12345, 412345}, {4.123455, 412346}, {-4.123455, -412346}, {-0.0, 0},
       {179.99999, 17999999}, {-179.99999, -17999999}, {0.000004, 0}, {-0.000006, -1},
   };
-  for (auto [degrees, units] : cases) EXPECT_EQ(units, DegreesToUnits(degrees)) << degrees;
+  for (auto [degrees, units] : cases) EXPECT_EQ(units, TextDegreesToUnits(degrees)) << degrees;
 }
 
 TEST(TextImporter, MissingInput) {
   TempDir dir;
   ImportedPoints points;
+  WorkerPool pool(1);
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(ImportPoiText(dir / "none.asc", &points));
+  EXPECT_FALSE(ImportPoiText(dir / "none.asc", &points, pool));
   EXPECT_EQ("Error, could not open input file " + (dir / "none.asc") + "\n",
             testing::internal::GetCapturedStdout());
 }

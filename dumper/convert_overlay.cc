@@ -147,14 +147,15 @@ class RecordBlocks {
 // Reads LMK records, every area as its head alone, until the file ends.
 // Returns 0 when the summary is due, kOutputFailed, kInputFailed, or a fatal
 // record status (its message printed).
-int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts) {
+int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts, WorkerPool& pool) {
   // One reader finds the records in file order and passes them on in
   // blocks; their lines are formed on all threads and written in order.
   // Whatever ends the reading shows once the lines before it are written.
   RecordBlocks blocks(in, counts);
   std::atomic<bool> outputFailed{false};
+  FileWorkers workers(pool, in->Size(), RecordBlocks::kBlock);
   ForEachReadInOrder(
-      WorkersForFile(in->Size(), RecordBlocks::kBlock),
+      workers.pool(),
       [&](std::size_t, ByteBuilder& block) {
         return !outputFailed.load(std::memory_order_relaxed) && blocks.Next(&block);
       },
@@ -213,11 +214,12 @@ int DumpLmq(ByteSource* in, TextOutput* out, Counts* counts) {
 
 }  // namespace
 
-int ConvertOverlay(const std::string& input, const std::string& output) {
-  return ConvertOverlay(input, output, input);
+int ConvertOverlay(const std::string& input, const std::string& output, WorkerPool& pool) {
+  return ConvertOverlay(input, output, input, pool);
 }
 
-int ConvertOverlay(const std::string& input, const std::string& output, const std::string& openPath) {
+int ConvertOverlay(const std::string& input, const std::string& output, const std::string& openPath,
+                   WorkerPool& pool) {
   std::printf("Converting %s -> %s\n", input.c_str(), output.c_str());
   // An existing output is never overwritten; this test comes before anything
   // else. Anything of that name counts: a link, a dangling one too, or a
@@ -244,7 +246,7 @@ int ConvertOverlay(const std::string& input, const std::string& output, const st
   out.Text(input);
   out.Raw("\r\n;\r\n; Longitude,    Latitude, \"Name\"\r\n"
           "; ========== ============ ==================================================\r\n\r\n");
-  int status = lmq ? DumpLmq(&in, &out, &counts) : DumpLmk(&in, &out, &counts);
+  int status = lmq ? DumpLmq(&in, &out, &counts) : DumpLmk(&in, &out, &counts, pool);
   in.Close();
   // The text written so far is removed with the temporary file as `out` goes.
   if (status == kInputFailed) {

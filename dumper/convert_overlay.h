@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "lib/parallel/worker_pool.h"
+
 namespace lmk {
 
 // Results of ConvertOverlay besides the fatal statuses below.
@@ -24,14 +26,16 @@ constexpr int kStatusShortExtended = -13;   // LMK type 3 record below 16 bytes
 inline bool IsFatalStatus(int result) { return result != kConverted && result != kOutputExists; }
 
 // Converts the overlay `input` into the text file `output`, printing its
-// progress and faults on standard output. An input whose name holds ".lmq" in
-// any letter case is read as LMQ, every other as LMK.
-int ConvertOverlay(const std::string& input, const std::string& output);
+// progress and faults on standard output, the lines of an LMK overlay formed
+// on the threads of `pool`. An input whose name holds ".lmq" in any letter
+// case is read as LMQ, every other as LMK.
+int ConvertOverlay(const std::string& input, const std::string& output, WorkerPool& pool);
 
 // As above, but reads the file at `openPath`; `input` is still the name shown
 // in the messages and the header and the one that chooses the reader. This
 // serves a listing whose names were changed for display only.
-int ConvertOverlay(const std::string& input, const std::string& output, const std::string& openPath);
+int ConvertOverlay(const std::string& input, const std::string& output, const std::string& openPath,
+                   WorkerPool& pool);
 
 }  // namespace lmk
 

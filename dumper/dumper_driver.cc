@@ -8,6 +8,7 @@
 #include "dumper/text_name.h"
 #include "runtime/info_option.h"
 #include "lmk/version.h"
+#include "runtime/thread_setting.h"
 
 namespace lmk {
 
@@ -21,7 +22,8 @@ void Count(int result, DumperRun* run) {
 
 }  // namespace
 
-int ConvertIfOverlay(const DirectoryEntry& entry, const std::string& fullPath, DumperRun* run) {
+int ConvertIfOverlay(const DirectoryEntry& entry, const std::string& fullPath, DumperRun* run,
+                     WorkerPool& pool) {
   (void)entry;  // the full path already names it
   std::size_t extension = ExtensionStart(fullPath);
   if (extension == std::string::npos) return 0;
@@ -36,7 +38,7 @@ int ConvertIfOverlay(const DirectoryEntry& entry, const std::string& fullPath, D
   if (lowered != ".lmq" && lowered != ".lmk") return 0;
   std::string output;
   if (!DeriveTextName(shown, &output)) return -1;
-  int result = ConvertOverlay(shown, output, fullPath);
+  int result = ConvertOverlay(shown, output, fullPath, pool);
   if (IsFatalStatus(result)) {
     run->ended = true;
     run->endStatus = result;
@@ -63,10 +65,13 @@ int RunLmkText(const std::vector<std::string>& args) {
   }
 
   DumperRun run;
+  // One pool for every file of the run; its threads start with the first
+  // file large enough to need them.
+  WorkerPool pool(ThreadSetting());
   int result = 0;
   if (args.empty()) {
-    ScanVisit visit = [&run](const DirectoryEntry& entry, const std::string& fullPath) {
-      return ConvertIfOverlay(entry, fullPath, &run);
+    ScanVisit visit = [&run, &pool](const DirectoryEntry& entry, const std::string& fullPath) {
+      return ConvertIfOverlay(entry, fullPath, &run, pool);
     };
     result = ScanCurrentDirectory("*.lmk", visit);
     if (result == 0) result = ScanCurrentDirectory("*.lmq", visit);
@@ -79,7 +84,7 @@ int RunLmkText(const std::vector<std::string>& args) {
       std::fflush(stdout);
       return -1;
     }
-    int converted = ConvertOverlay(args[0], output);
+    int converted = ConvertOverlay(args[0], output, pool);
     if (IsFatalStatus(converted)) {
       run.ended = true;
       run.endStatus = converted;

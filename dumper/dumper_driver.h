@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/parallel/worker_pool.h"
 #include "lib/platform/platform.h"
 
 namespace lmk {
@@ -24,8 +25,9 @@ struct DumperRun {
 // ".lmk" or ".lmq" in any case; the extension is shown lowered) are converted
 // and counted; everything else is passed over. Returns 0 to go on, -1 when no
 // output name could be made, or the status of a conversion that ended the
-// program (then `run->ended` is set).
-int ConvertIfOverlay(const DirectoryEntry& entry, const std::string& fullPath, DumperRun* run);
+// program (then `run->ended` is set). Dumps run on the threads of `pool`.
+int ConvertIfOverlay(const DirectoryEntry& entry, const std::string& fullPath, DumperRun* run,
+                     WorkerPool& pool);
 
 // The whole program for the arguments after the program's name. Returns the
 // exit status: 1 when the closing note reports failed files. Reads one

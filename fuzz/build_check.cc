@@ -43,7 +43,8 @@ void CheckBuild(const std::string& bytes, bool lmq) {
   test::LmkCheckResult shape = test::CheckLmkFile(lmk, pointType);
 
   std::string text = dir / "dump.asc";
-  FUZZ_CHECK(ConvertOverlay(overlay, text) == kConverted, "dump failed");
+  WorkerPool pool(0);
+  FUZZ_CHECK(ConvertOverlay(overlay, text, pool) == kConverted, "dump failed");
   std::string dump = ReadFile(text);
   std::string want = ExpectedDumpOfPoints(overlay, shape.points, pointType, shape.areaCount);
   std::size_t same = 0;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScratchDir dir;
   WriteFile(dir / "in.lmq", bytes);
   ImportedPoints imported;
-  FUZZ_CHECK(ImportLmqFile(dir / "in.lmq", &imported), "import failed");
+  WorkerPool pool(0);
+  FUZZ_CHECK(ImportLmqFile(dir / "in.lmq", &imported, pool), "import failed");
   CategoryFile file = ImportedCategory(imported);
   std::vector<test::TestPoint> expected = ExpectedLmqPoints(bytes);
   std::string diff = test::DiffPointSets(file.points, expected);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "builder/text_importer.h"
+#include "lib/build/degree_units.h"
 #include "lib/text/poi_fields.h"
 #include "lmk/poi_line.h"
 #include "fuzz/fuzz_support.h"
@@ -70,8 +71,8 @@ void Check(const std::uint8_t* data, std::size_t size) {
   // with both quote kinds cannot be written in it, and a coordinate that
   // rounds to the bound itself (179.999996 gives 180.00000) is no longer in
   // range.
-  test::TestPoint stored{DegreesToUnits(point.longitude), DegreesToUnits(point.latitude), point.name,
-                         point.second, point.third};
+  test::TestPoint stored{TextDegreesToUnits(point.longitude), TextDegreesToUnits(point.latitude),
+                         point.name, point.second, point.third};
   for (const std::string* s : {&stored.name, &stored.second, &stored.third}) {
     if (s->find('"') != std::string::npos && s->find('\'') != std::string::npos) return;
   }
@@ -81,8 +82,8 @@ void Check(const std::uint8_t* data, std::size_t size) {
   again.push_back('\0');
   PoiFields back;
   FUZZ_CHECK(ParsePoiFields(again.data(), &back) == kPoiPoint, canonical);
-  test::TestPoint reread{DegreesToUnits(back.longitude), DegreesToUnits(back.latitude), back.name,
-                         back.second, back.third};
+  test::TestPoint reread{TextDegreesToUnits(back.longitude), TextDegreesToUnits(back.latitude),
+                         back.name, back.second, back.third};
   FUZZ_CHECK(reread == stored, canonical + " reads back as " + test::Describe(reread) + " for " +
                                    test::Describe(stored));
 }

@@ -15,6 +15,7 @@
 #include "builder/lmq_importer.h"
 #include "builder/text_importer.h"
 #include "dumper/convert_overlay.h"
+#include "lib/build/degree_units.h"
 #include "lmk/poi_line.h"
 
 namespace lmk::fuzz {
@@ -164,7 +165,7 @@ std::vector<test::TestPoint> ExpectedTextPoints(const std::string& bytes) {
     PoiLine parsed = ParsePoiLine(std::string_view(bytes).substr(at, end - at));
     at = end;
     if (!parsed.IsPoint()) continue;
-    test::TestPoint point{DegreesToUnits(parsed.longitude()), DegreesToUnits(parsed.latitude()),
+    test::TestPoint point{TextDegreesToUnits(parsed.longitude()), TextDegreesToUnits(parsed.latitude()),
                           std::string(parsed.name()), std::string(parsed.second()), std::string(parsed.third())};
     if (EntrySize(point) <= 1024) points.push_back(point);
   }
@@ -346,7 +347,8 @@ void CheckDumpOf(const std::uint8_t* data, std::size_t size, bool lmq) {
   ScratchDir dir;
   std::string input = dir / (lmq ? "in.lmq" : "in.lmk");
   WriteFile(input, bytes);
-  int result = lmk::ConvertOverlay(input, dir / "out.asc");
+  lmk::WorkerPool pool(0);
+  int result = lmk::ConvertOverlay(input, dir / "out.asc", pool);
   int expectedResult = 0;
   std::string expected = ExpectedDump(input, bytes, lmq, &expectedResult);
   FUZZ_CHECK(result == expectedResult, std::to_string(result) + " expected " + std::to_string(expectedResult));

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScratchDir dir;
   WriteFile(dir / "in.asc", bytes);
   ImportedPoints imported;
-  FUZZ_CHECK(ImportPoiText(dir / "in.asc", &imported), "import failed");
+  WorkerPool pool(0);
+  FUZZ_CHECK(ImportPoiText(dir / "in.asc", &imported, pool), "import failed");
   CategoryFile file = ImportedCategory(imported);
   std::vector<test::TestPoint> expected = ExpectedTextPoints(bytes);
   FUZZ_CHECK(file.points.size() == expected.size(),

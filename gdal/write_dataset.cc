@@ -1,5 +1,6 @@
 #include "gdal/write_dataset.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "cpl_conv.h"
@@ -7,6 +8,7 @@
 #include "cpl_string.h"
 #include "gdal/overlay_identify.h"
 #include "gdal/staged_file.h"
+#include "lib/parallel/worker_pool.h"
 #include "lmk/icon.h"
 
 namespace lmk::ogr {
@@ -25,6 +27,14 @@ std::string IconPath(const std::string& overlay) {
 }
 
 }  // namespace
+
+int BuildThreadsOf(const char* setting) {
+  if (setting == nullptr || EQUAL(setting, "ALL_CPUS")) return 0;
+  char* end = nullptr;
+  long n = std::strtol(setting, &end, 10);
+  if (end == setting || *end != '\0' || n < 1) return 0;
+  return n > kMostThreads ? kMostThreads : static_cast<int>(n);
+}
 
 GDALDataset* WriteDataset::Create(const char* path, int, int, int bands, GDALDataType,
                                   char**) {
@@ -97,6 +107,7 @@ OGRLayer* WriteDataset::CreatePointLayer(const char* name, const OGRSpatialRefer
   settings.fields.second = Option(options, "SECOND_FIELD");
   settings.fields.third = Option(options, "THIRD_FIELD");
   settings.icon = CPLFetchBool(options, "ICON", true);
+  settings.threads = BuildThreadsOf(CPLGetConfigOption("GDAL_NUM_THREADS", nullptr));
   std::string encoding = CSLFetchNameValueDef(options, "ENCODING", "UTF-8");
   std::string problem;
   if (EQUAL(encoding.c_str(), "AUTO")) {

@@ -18,6 +18,12 @@
 
 namespace lmk::ogr {
 
+// The threads of an overlay's build for GDAL's setting GDAL_NUM_THREADS
+// (`setting` null when it is not set): a whole number of at least 1 (256 at
+// most), or 0, one per processor the process may use, for ALL_CPUS, no
+// setting or one that is neither.
+int BuildThreadsOf(const char* setting);
+
 class WriteDataset final : public GDALDataset {
  public:
   explicit WriteDataset(const std::string& path) : path_(path) {}

@@ -184,6 +184,7 @@ TEST(WriteDataset, SkipsWhatIsNoPointWithOneWarningPerKindAndCountsAtClose) {
       AddFeature(layer, 0, 0, {std::string(1100, 'n')});
     }
     AddFeature(layer, 179.99999, -89.99999, {"edge"});
+    AddFeature(layer, 179.999996, 0, {"rounds to the edge"});  // 18000000 could not be read back
   }
   std::string warnings = messages.Of(CE_Warning);
   EXPECT_EQ(messages.Count(CE_Warning), 4 + 4) << warnings;  // the first of each kind, then counts
@@ -192,7 +193,7 @@ TEST(WriteDataset, SkipsWhatIsNoPointWithOneWarningPerKindAndCountsAtClose) {
   EXPECT_NE(warnings.find("feature 5 skipped: longitude 180"), std::string::npos) << warnings;
   EXPECT_NE(warnings.find(out.path() + ": 4 features skipped: not points"), std::string::npos) << warnings;
   EXPECT_NE(warnings.find(out.path() + ": 2 features skipped: empty points"), std::string::npos) << warnings;
-  EXPECT_NE(warnings.find(out.path() + ": 4 features skipped: points outside"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find(out.path() + ": 5 features skipped: points outside"), std::string::npos) << warnings;
   EXPECT_NE(warnings.find(out.path() + ": 2 features skipped: points whose strings are too long"), std::string::npos)
       << warnings;
   EXPECT_EQ(messages.Count(CE_Failure), 0) << messages.Of(CE_Failure);
@@ -244,6 +245,31 @@ TEST(WriteDataset, TransformsFromTheLayersCrsAndRoundsAsTheTextImporter) {
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].x, c.expectedX);
     EXPECT_EQ(points[0].y, c.expectedY);
+  }
+}
+
+TEST(WriteDataset, BuildsOnTheThreadsOfGdalNumThreads) {
+  struct Case {
+    const char* setting;  // null: not set
+    int threads;          // 0: one per processor
+  };
+  const Case cases[] = {{nullptr, 0}, {"ALL_CPUS", 0}, {"all_cpus", 0}, {"1", 1},  {"3", 3},    {"256", 256},
+                        {"1000", 256}, {"0", 0},       {"-2", 0},       {"", 0},   {"4x", 0},   {"many", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "(not set)");
+    EXPECT_EQ(BuildThreadsOf(c.setting), c.threads);
+    // The setting reaches the builder of a layer made while it holds.
+    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", c.setting);
+    MemoryFile out("threads.lmk");
+    std::unique_ptr<GDALDataset> dataset(CreateOverlay(out.path()));
+    ASSERT_TRUE(dataset);
+    auto* layer = static_cast<WriteLayer*>(PointLayer(dataset.get(), {"name"}));
+    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->builder().options().threads, c.threads);
+    AddFeature(layer, 5.1, 52.1, {"p"});
+    dataset.reset();
+    EXPECT_FALSE(out.Bytes().empty());
   }
 }
 

@@ -15,7 +15,8 @@ const char* SkipReason(SkipKind kind) {
   switch (kind) {
     case SkipKind::kNotPoint: return "not points";
     case SkipKind::kEmptyPoint: return "empty points";
-    case SkipKind::kOutOfRange: return "points outside longitude -180...180 or latitude -90...90 (both exclusive)";
+    case SkipKind::kOutOfRange:
+      return "points outside longitude -180...180 or latitude -90...90 (both exclusive, once rounded to 1e-5 degree)";
     case SkipKind::kNotTransformed: return "points that could not be transformed to longitude and latitude";
     case SkipKind::kTooLong: return "points whose strings are too long for an overlay record";
     case SkipKind::kCount: break;
@@ -28,7 +29,10 @@ const char* SkipReason(SkipKind kind) {
 WriteLayer::WriteLayer(GDALDataset* dataset, const char* name,
                        const OGRSpatialReference* sourceSrs, OGRwkbGeometryType type,
                        WriteOptions options, PointsClaim claim)
-    : dataset_(dataset), options_(std::move(options)), claim_(std::move(claim)) {
+    : dataset_(dataset),
+      options_(std::move(options)),
+      claim_(std::move(claim)),
+      builder_(BuildOptions{options_.threads}) {
   defn_ = new OGRFeatureDefn(name);
   SetDescription(defn_->GetName());
   defn_->Reference();

@@ -31,6 +31,7 @@ struct WriteOptions {
   StringFieldNames fields;
   StringRecoder recoder;  // UTF-8 (as OGR gives the strings) or another set
   bool icon = true;
+  int threads = 0;  // of the overlay's build, as BuildOptions takes them
 };
 
 // Why a feature gave no point.

@@ -40,7 +40,8 @@ std::vector<Workload> Workloads() {
 // The overlay the literal procedures give for the imported points.
 std::string LiteralOverlay(ImportedPoints* imported, std::uint8_t recordType) {
   RecordTable& table = *imported->table;
-  table.Finish(recordType, CategoryBox(imported->bounds.box));
+  WorkerPool pool(1);
+  table.Finish(recordType, CategoryBox(imported->bounds.box), pool);
   table.BuildIndexByInsertion();
   AreaTree tree;
   SetBox(tree.root(), table.box(), false);
@@ -91,8 +92,9 @@ TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure
     EXPECT_TRUE(CheckOverlay(&source, CheckLevel::kShape).ok()) << w.name;
 
     ImportedPoints imported;
+    WorkerPool pool(0);
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(ImportPoiText(dir / "in.asc", &imported));
+    ASSERT_TRUE(ImportPoiText(dir / "in.asc", &imported, pool));
     testing::internal::GetCapturedStdout();
     std::uint8_t type = imported.extended ? 3 : 2;
     EXPECT_EQ(NeedsExtendedRecords(w.points), type == 3) << w.name;

@@ -5,8 +5,11 @@
 //
 // The box is given in degrees and is half-open like the overlay's own area
 // boxes: a point on the west or south edge is inside, one on the east or
-// north edge is not. Only the areas that meet the box are read.
+// north edge is not. Each edge must round to 1e-5 degree strictly inside
+// the ranges of POI text (-180 ... 180, -90 ... 90), as DegreesToUnits
+// requires. Only the areas that meet the box are read.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -52,8 +55,13 @@ int main(int argc, char** argv) {
   // The overlay stores 1e-5 degree; the edges are rounded as LmkBuild rounds
   // the points of a POI text, so a point given with the same digits as an
   // edge lies exactly on it.
-  const lmk::BoundingBox box{lmk::DegreesToUnits(east), lmk::DegreesToUnits(north),
-                             lmk::DegreesToUnits(west), lmk::DegreesToUnits(south)};
+  const lmk::Result<std::int32_t> edges[] = {
+      lmk::DegreesToUnits(east, lmk::Axis::kLongitude), lmk::DegreesToUnits(north, lmk::Axis::kLatitude),
+      lmk::DegreesToUnits(west, lmk::Axis::kLongitude), lmk::DegreesToUnits(south, lmk::Axis::kLatitude)};
+  for (const lmk::Result<std::int32_t>& edge : edges) {
+    if (!edge.ok()) return Fail("box", edge.error());
+  }
+  const lmk::BoundingBox box{*edges[0], *edges[1], *edges[2], *edges[3]};
   lmk::BoxQuery query(&file, box);
   lmk::LmkRecord point;
   std::string line;

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "lib/platform/memory_hints.h"
-#include "lib/parallel/worker_pool.h"
 
 namespace lmk {
 
@@ -453,15 +452,27 @@ void OrderTiedGroups(Element* sorted, std::size_t n, std::uint32_t* smaller, Wor
     std::vector<std::uint32_t> place;
   };
   std::vector<Scratch> scratch(static_cast<std::size_t>(pool.threads()));
-  // Every group is ordered by the piece in which it starts.
-  pool.ForEach(pieces, [&](std::size_t r, int worker) {
-    Scratch& s = scratch[static_cast<std::size_t>(worker)];
+  // Every group is ordered by the piece in which it starts. Where each
+  // piece's groups begin (its first group start, else where the next
+  // piece's begin) is found before anything moves: a piece then reads and
+  // moves nothing outside [begins[r], begins[r + 1]), not even the first
+  // member of the group behind its last, which another piece moves.
+  std::vector<std::size_t> begins(pieces + 1, n);
+  pool.ForEach(pieces, [&](std::size_t r, int) {
     std::size_t first = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1);
     while (first < end && first > 0 && KeyOf(sorted[first]) == KeyOf(sorted[first - 1])) ++first;
+    begins[r] = first;
+  });
+  for (std::size_t r = pieces; r-- > 0;) {
+    if (begins[r] == PieceStart(n, pieces, r + 1)) begins[r] = begins[r + 1];
+  }
+  pool.ForEach(pieces, [&](std::size_t r, int worker) {
+    Scratch& s = scratch[static_cast<std::size_t>(worker)];
+    std::size_t first = begins[r], end = begins[r + 1];
     auto eachGroup = [&](auto visit) {
       for (std::size_t p = first; p < end;) {
         std::size_t start = p++;
-        while (p < n && KeyOf(sorted[p]) == KeyOf(sorted[start])) ++p;
+        while (p < end && KeyOf(sorted[p]) == KeyOf(sorted[start])) ++p;
         if (p - start > 1) visit(start, p - start);
       }
     };
@@ -518,8 +529,8 @@ std::int64_t BisectionPosition(std::int64_t n, std::int64_t smaller, std::int64_
   return lo;
 }
 
-std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, const IndexScratch& scratch) {
-  WorkerPool& pool = Workers();
+std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, WorkerPool& pool,
+                                                    const IndexScratch& scratch) {
   std::size_t n = keys.count;
   std::vector<std::int32_t> index;
   if (n == 0) return index;
@@ -551,9 +562,9 @@ std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, const
   return index;
 }
 
-std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys) {
+std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys, WorkerPool& pool) {
   const unsigned char* all = reinterpret_cast<const unsigned char*>(keys.data());
-  return OrderByLongitudeInsertion(KeyColumn{&all, 62, sizeof(std::int32_t), 0, keys.size()});
+  return OrderByLongitudeInsertion(KeyColumn{&all, 62, sizeof(std::int32_t), 0, keys.size()}, pool);
 }
 
 }  // namespace lmk

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/parallel/worker_pool.h"
+
 namespace lmk {
 
 // The keys of `count` entries, read where they lie: in segments of
@@ -47,9 +49,11 @@ struct IndexScratch {
   std::size_t bytes = 0;
 };
 
-// Entry numbers (positions in `keys`) in index order.
-std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, const IndexScratch& scratch = {});
-std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys);
+// Entry numbers (positions in `keys`) in index order, worked out on the
+// threads of `pool`.
+std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, WorkerPool& pool,
+                                                    const IndexScratch& scratch = {});
+std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys, WorkerPool& pool);
 
 }  // namespace lmk
 

@@ -1,22 +1,36 @@
 #include "lmk/overlay_builder.h"
 
-#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/build/category_entry.h"
+#include "lib/build/degree_units.h"
 #include "lib/build/record_table.h"
 #include "lib/build/tree_writer.h"
+#include "lib/parallel/worker_pool.h"
 #include "lmk/byte_source.h"
 #include "lmk/lmk_record.h"
 
 namespace lmk {
 
-std::int32_t DegreesToUnits(double degrees) {
-  double units = degrees * 100000;
-  units += degrees < 0 ? -0.5 : 0.5;
+Result<std::int32_t> DegreesToUnits(double degrees, Axis axis) {
+  const bool longitude = axis == Axis::kLongitude;
+  const double limit = longitude ? 18000000 : 9000000;
+  // Cut towards zero, the units reach the limit exactly when the shifted
+  // value does; a NaN fails both comparisons. Checked before the cut,
+  // which is defined only for values an int32 holds.
+  double units = ShiftedUnits(degrees);
+  if (!(units > -limit && units < limit)) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s %.10g outside %s once rounded to 1e-5 degree",
+                  longitude ? "longitude" : "latitude", degrees,
+                  longitude ? "-180 < longitude < 180" : "-90 < latitude < 90");
+    return Error{ErrorKind::kOutOfRange, 0, text};
+  }
   return static_cast<std::int32_t>(units);
 }
 
@@ -27,8 +41,15 @@ struct OverlayBuilder::Points {
   bool extended = false;
 };
 
-OverlayBuilder::OverlayBuilder() : points_(std::make_unique<Points>()) {}
+OverlayBuilder::OverlayBuilder(BuildOptions options) noexcept : options_(options) {}
 OverlayBuilder::~OverlayBuilder() = default;
+OverlayBuilder::OverlayBuilder(OverlayBuilder&& other) noexcept
+    : options_(other.options_), points_(std::move(other.points_)) {}
+OverlayBuilder& OverlayBuilder::operator=(OverlayBuilder&& other) noexcept {
+  options_ = other.options_;
+  points_ = std::move(other.points_);
+  return *this;
+}
 
 Error OverlayBuilder::AddPoint(std::int32_t x, std::int32_t y, std::string_view name,
                                std::string_view second, std::string_view third) {
@@ -48,10 +69,11 @@ Error OverlayBuilder::AddPoint(std::int32_t x, std::int32_t y, std::string_view 
                 std::to_string(kMaxPointEntry)};
   }
   std::size_t length = CategoryEntryLength(name, second, third);
-  if (points_->box.count == std::numeric_limits<std::int32_t>::max()) {
+  if (pointCount() == std::numeric_limits<std::int32_t>::max()) {
     return {ErrorKind::kTooLarge, 0, "too many points"};
   }
   try {
+    if (!points_) points_ = std::make_unique<Points>();
     std::vector<unsigned char>& entries = points_->entries;
     std::size_t at = entries.size();
     entries.resize(at + length);
@@ -66,27 +88,28 @@ Error OverlayBuilder::AddPoint(std::int32_t x, std::int32_t y, std::string_view 
 
 Error OverlayBuilder::AddPointDegrees(double longitude, double latitude, std::string_view name,
                                       std::string_view second, std::string_view third) {
-  // The ranges of the POI text; a NaN fails every comparison.
-  if (!(longitude > -180 && longitude < 180 && latitude > -90 && latitude < 90)) {
-    return {ErrorKind::kOutOfRange, 0,
-            "coordinates outside -180 < longitude < 180, -90 < latitude < 90"};
-  }
-  return AddPoint(DegreesToUnits(longitude), DegreesToUnits(latitude), name, second, third);
+  Result<std::int32_t> x = DegreesToUnits(longitude, Axis::kLongitude);
+  if (!x.ok()) return x.error();
+  Result<std::int32_t> y = DegreesToUnits(latitude, Axis::kLatitude);
+  if (!y.ok()) return y.error();
+  return AddPoint(*x, *y, name, second, third);
 }
 
-std::int64_t OverlayBuilder::pointCount() const { return points_->box.count; }
+std::int64_t OverlayBuilder::pointCount() const { return points_ ? points_->box.count : 0; }
 
 std::uint8_t OverlayBuilder::recordType() const {
-  return points_->extended ? kLmkExtendedPoint : kLmkPoint;
+  return points_ && points_->extended ? kLmkExtendedPoint : kLmkPoint;
 }
 
 Error OverlayBuilder::Write(ByteSink* sink) const {
-  if (points_->box.count == 0) return {ErrorKind::kNoPoints, 0, "no points to write"};
+  if (pointCount() == 0) return {ErrorKind::kNoPoints, 0, "no points to write"};
   try {
     RecordTable table(recordType(), CategoryBox(points_->box.box), points_->box.count);
     MemorySource entries(points_->entries.data(), points_->entries.size());
     if (Error e = table.Load(&entries)) return e;
-    return WriteTableOverlay(&table, sink);
+    // The build's own threads: builders on other threads share none.
+    WorkerPool pool(options_.threads);
+    return WriteTableOverlay(&table, sink, pool);
   } catch (const std::bad_alloc&) {
     return {ErrorKind::kOutOfMemory, 0, "not enough memory to build the overlay"};
   }

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "lmk/byte_sink.h"
 #include "lmk/icon.h"
+#include "tests/support/lmk_checker.h"
 #include "tests/support/lmk_fixtures.h"
 #include "tests/support/point_generators.h"
 
@@ -79,6 +85,11 @@ TEST(OverlayBuilder, RefusesPointsTheOverlayCannotHoldAndGoesOn) {
        ErrorKind::kNone},
       {"180", [](OverlayBuilder* b) { return b->AddPointDegrees(180, 0, "p"); },
        ErrorKind::kOutOfRange},
+      // Rounds to 18000000, which POI text could not give back.
+      {"179.999995", [](OverlayBuilder* b) { return b->AddPointDegrees(179.999995, 0, "p"); },
+       ErrorKind::kOutOfRange},
+      {"latitude -89.999995", [](OverlayBuilder* b) { return b->AddPointDegrees(0, -89.999995, "p"); },
+       ErrorKind::kOutOfRange},
       {"-90", [](OverlayBuilder* b) { return b->AddPointDegrees(0, -90, "p"); },
        ErrorKind::kOutOfRange},
       {"NaN", [](OverlayBuilder* b) { return b->AddPointDegrees(std::nan(""), 0, "p"); },
@@ -125,13 +136,154 @@ TEST(OverlayBuilder, ReportsNothingToWriteAndAFailingSink) {
   EXPECT_FALSE(builder.Write(&roomy));
 }
 
-TEST(OverlayBuilder, RoundsDegreesAsTheTextImporter) {
-  EXPECT_EQ(DegreesToUnits(4.12345), 412345);
-  EXPECT_EQ(DegreesToUnits(-1.23456), -123456);
-  EXPECT_EQ(DegreesToUnits(0.000005), 1);  // halves away from zero
-  EXPECT_EQ(DegreesToUnits(-0.000005), -1);
-  EXPECT_EQ(DegreesToUnits(0.0000049), 0);
-  EXPECT_EQ(DegreesToUnits(179.99999), 17999999);
+TEST(DegreesToUnits, RoundsAsTheTextImporterAndRefusesWhatRoundsToTheBounds) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double kNaN = std::nan("");
+  constexpr std::int32_t kRefused = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    double degrees;
+    Axis axis;
+    std::int32_t units;  // kRefused: kOutOfRange
+  };
+  const Case cases[] = {
+      {4.12345, Axis::kLongitude, 412345},
+      {-1.23456, Axis::kLatitude, -123456},
+      {0.000005, Axis::kLongitude, 1},  // halves away from zero
+      {-0.000005, Axis::kLongitude, -1},
+      {0.0000049, Axis::kLatitude, 0},
+      {-0.0, Axis::kLatitude, 0},
+      {179.99999, Axis::kLongitude, 17999999},
+      {179.999994, Axis::kLongitude, 17999999},
+      {179.999995, Axis::kLongitude, kRefused},
+      {-179.999994, Axis::kLongitude, -17999999},
+      {-179.999995, Axis::kLongitude, kRefused},
+      {180, Axis::kLongitude, kRefused},
+      {89.999994, Axis::kLatitude, 8999999},
+      {89.999995, Axis::kLatitude, kRefused},
+      {-89.999995, Axis::kLatitude, kRefused},
+      {90, Axis::kLongitude, 9000000},  // a latitude's bound only
+      {90, Axis::kLatitude, kRefused},
+      {1e300, Axis::kLongitude, kRefused},  // far beyond an int32: no cast at all
+      {-1e300, Axis::kLatitude, kRefused},
+      {kInf, Axis::kLongitude, kRefused},
+      {-kInf, Axis::kLatitude, kRefused},
+      {kNaN, Axis::kLongitude, kRefused},
+      {kNaN, Axis::kLatitude, kRefused},
+  };
+  for (const Case& c : cases) {
+    Result<std::int32_t> units = DegreesToUnits(c.degrees, c.axis);
+    std::string what = std::to_string(c.degrees) + (c.axis == Axis::kLongitude ? " longitude" : " latitude");
+    if (c.units == kRefused) {
+      EXPECT_EQ(units.error().kind, ErrorKind::kOutOfRange) << what;
+      EXPECT_NE(units.error().reason.find(c.axis == Axis::kLongitude ? "longitude" : "latitude"),
+                std::string::npos)
+          << what << ": " << units.error().reason;
+    } else {
+      ASSERT_TRUE(units.ok()) << what << ": " << units.error().reason;
+      EXPECT_EQ(*units, c.units) << what;
+    }
+  }
+}
+
+static_assert(!std::is_copy_constructible_v<OverlayBuilder> && !std::is_copy_assignable_v<OverlayBuilder>);
+static_assert(std::is_nothrow_move_constructible_v<OverlayBuilder> &&
+              std::is_nothrow_move_assignable_v<OverlayBuilder>);
+
+// The builder keeps copies of its strings, and its points and options move
+// with it; one moved from is empty and takes points again.
+TEST(OverlayBuilder, CopiesItsStringsAndMovesWithThem) {
+  OverlayBuilder built(BuildOptions{3});
+  {
+    std::string name = "A", second = "B";
+    ASSERT_FALSE(built.AddPoint(100, 50, name, second, ""));
+    name.assign(40, 'x');  // the caller's strings change and go
+    second.clear();
+  }
+  OverlayBuilder moved(std::move(built));
+  EXPECT_EQ(moved.options().threads, 3);
+  EXPECT_EQ(moved.pointCount(), 1);
+  EXPECT_TRUE(Build(moved) == OnePointFile({Point3(100, 50, "A", "B", "")}));
+
+  EXPECT_EQ(built.pointCount(), 0);  // NOLINT(bugprone-use-after-move): defined as empty
+  EXPECT_EQ(built.recordType(), 2);
+  MemorySink nothing;
+  EXPECT_EQ(built.Write(&nothing).kind, ErrorKind::kNoPoints);
+  ASSERT_FALSE(built.AddPoint(100, 50, "A"));
+  EXPECT_TRUE(Build(built) == OnePointFile({Point2(100, 50, "A")}));
+
+  OverlayBuilder assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.options().threads, 3);
+  EXPECT_TRUE(Build(assigned) == OnePointFile({Point3(100, 50, "A", "B", "")}));
+  EXPECT_EQ(moved.pointCount(), 0);  // NOLINT(bugprone-use-after-move)
+}
+
+#if defined(__linux__)
+// The threads of this process, the calling one included.
+int ThreadsNow() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// Counts the threads of the process whenever bytes arrive, that is while
+// the build runs.
+class ThreadCountingSink final : public ByteSink {
+ public:
+  bool Write(const void* data, std::size_t n) override {
+    most_ = std::max(most_, ThreadsNow());
+    bytes_.append(static_cast<const char*>(data), n);
+    return true;
+  }
+  int most() const { return most_; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  int most_ = 0;
+  std::string bytes_;
+};
+#endif
+
+// One builder's bytes on 1, 3 and 8 threads (and one per processor), on
+// points that take every parallel path: uniform points in many pieces and
+// one place of more points than a tied group that is placed on all threads.
+// A build on one thread starts none; a build on more has its own threads
+// while it runs.
+TEST(OverlayBuilder, GivesTheSameBytesOnEveryNumberOfThreads) {
+  std::vector<test::TestPoint> points = test::UniformWorldPoints(60000, 17, test::ExtraStrings::kSome);
+  for (const test::TestPoint& p : test::OnePlacePoints(70000, 512345, 5212345)) points.push_back(p);
+  ASSERT_EQ(OverlayBuilder().options().threads, 1);
+  std::string first;
+  for (int threads : {1, 3, 8, 0}) {
+    SCOPED_TRACE(threads);
+    OverlayBuilder builder(BuildOptions{threads});
+    for (const test::TestPoint& p : points) ASSERT_FALSE(builder.AddPoint(p.x, p.y, p.name, p.second, p.third));
+#if defined(__linux__)
+    int before = ThreadsNow();
+    ThreadCountingSink out;
+    ASSERT_FALSE(builder.Write(&out));
+    if (first.empty()) {
+      first = out.bytes();
+      ASSERT_EQ("", test::VerifyOverlay(first, points));
+    }
+    EXPECT_TRUE(out.bytes() == first);
+    if (threads == 1) {
+      EXPECT_LE(out.most(), before);
+    } else if (threads > 1) {
+      EXPECT_GE(out.most(), before + threads - 1);
+    }
+#else
+    std::string bytes = Build(builder);
+    if (first.empty()) {
+      first = bytes;
+      ASSERT_EQ("", test::VerifyOverlay(first, points));
+    }
+    EXPECT_TRUE(bytes == first);
+#endif
+  }
 }
 
 TEST(Icon, WritesTheFixedBitmap) {

@@ -10,7 +10,6 @@
 #include "lib/io/byte_order.h"
 #include "lmk/lmk_record.h"
 #include "lib/platform/memory_hints.h"
-#include "lib/parallel/worker_pool.h"
 
 namespace lmk {
 
@@ -106,14 +105,14 @@ void RecordTable::Fill(const Room& room, const void* entries, std::size_t n, con
   }
 }
 
-void RecordTable::Finish(std::uint8_t recordType, const BoundingBox& box) {
+void RecordTable::Finish(std::uint8_t recordType, const BoundingBox& box, WorkerPool& pool) {
   recordType_ = recordType;
   box_ = box;
   expected_ = count();
   if (recordType != kLmkExtendedPoint) return;
   // Extended records carry all three strings, which follow one another.
   std::size_t n = entries_.size();
-  Workers().ForEach((n + 65535) / 65536, [&](std::size_t block, int) {
+  pool.ForEach((n + 65535) / 65536, [&](std::size_t block, int) {
     for (std::size_t i = block * 65536; i < n && i < (block + 1) * 65536; ++i) {
       PointEntry& e = entries_[i];
       const char* name = &strings_[e.stringOffset()];
@@ -125,12 +124,12 @@ void RecordTable::Finish(std::uint8_t recordType, const BoundingBox& box) {
   });
 }
 
-Error RecordTable::BuildIndex(const IndexScratch& scratch) {
+Error RecordTable::BuildIndex(WorkerPool& pool, const IndexScratch& scratch) {
   try {
     index_ = OrderByLongitudeInsertion(
         KeyColumn{reinterpret_cast<const unsigned char* const*>(entries_.segments()), kEntrySegmentBits,
                   sizeof(PointEntry), offsetof(PointEntry, x), entries_.size()},
-        scratch);
+        pool, scratch);
   } catch (const std::bad_alloc&) {
     return {ErrorKind::kOutOfMemory, 0, "cannot create the longitude index"};
   }

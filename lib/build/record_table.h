@@ -12,6 +12,7 @@
 #include "lib/io/byte_builder.h"
 #include "lib/build/longitude_index.h"
 #include "lib/build/segmented_array.h"
+#include "lib/parallel/worker_pool.h"
 #include "lmk/bounding_box.h"
 #include "lmk/byte_source.h"
 #include "lmk/error.h"
@@ -75,16 +76,17 @@ class RecordTable {
   // strings; threads may fill different rooms at the same time.
   void Fill(const Room& room, const void* entries, std::size_t n, const char* strings, std::size_t bytes);
   // After the last point: the record type (extended records carry all three
-  // strings and get their sizes here) and the category box.
-  void Finish(std::uint8_t recordType, const BoundingBox& box);
+  // strings and get their sizes here, on the threads of `pool`) and the
+  // category box.
+  void Finish(std::uint8_t recordType, const BoundingBox& box, WorkerPool& pool);
 
   // Reads all category entries from `file`. kRead or kSeek when the file
   // fails, kPointTooLong for an entry above kMaxEntrySize.
   Error Load(ByteSource* file);
 
-  // Builds the longitude index, in `scratch` where it is large enough:
-  // kOutOfMemory when it cannot be made.
-  Error BuildIndex(const IndexScratch& scratch = {});
+  // Builds the longitude index on the threads of `pool`, in `scratch` where
+  // it is large enough: kOutOfMemory when it cannot be made.
+  Error BuildIndex(WorkerPool& pool, const IndexScratch& scratch = {});
 
   // The bisection over the first n positions of the index.
   std::int32_t FindInsertPosition(std::int32_t n, std::int32_t key) const;

@@ -73,9 +73,7 @@ TEST(LongitudeIndex, FastBuildMatchesInsertionOnHeavyTies) {
     for (auto& k : keys) k = static_cast<std::int32_t>(random() % distinct) * 7 - 300;
     std::vector<std::int32_t> literal = InsertionOrder(keys);
     for (WorkerPool* pool : {&one, &five, &eight}) {
-      UseWorkersForTesting(pool);
-      std::vector<std::int32_t> fast = OrderByLongitudeInsertion(keys);
-      UseWorkersForTesting(nullptr);
+      std::vector<std::int32_t> fast = OrderByLongitudeInsertion(keys, *pool);
       ASSERT_EQ(literal, fast) << "round " << round << " n " << n << " threads " << pool->threads();
     }
   }
@@ -86,7 +84,8 @@ TEST(LongitudeIndex, FastBuildHandlesTheWholeKeyRange) {
   const std::int32_t extremes[] = {2147483647, -2147483647 - 1, 0, -1, 1, 2147483646};
   std::vector<std::int32_t> keys(500);
   for (auto& k : keys) k = extremes[random() % 6];
-  EXPECT_EQ(InsertionOrder(keys), OrderByLongitudeInsertion(keys));
+  WorkerPool pool(3);
+  EXPECT_EQ(InsertionOrder(keys), OrderByLongitudeInsertion(keys, pool));
 }
 
 TEST(LongitudeIndex, TableBuildsMatchOnRandomInput) {

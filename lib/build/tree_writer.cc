@@ -9,7 +9,6 @@
 #include "lib/read/record_heads.h"
 #include "lib/parallel/ordered_pieces.h"
 #include "lib/platform/memory_hints.h"
-#include "lib/parallel/worker_pool.h"
 
 namespace lmk {
 
@@ -245,7 +244,7 @@ int DepthFor(const WorkerPool& pool) {
 
 }  // namespace
 
-AreaTreeWriter::AreaTreeWriter(const RecordTable& table) : table_(table) {}
+AreaTreeWriter::AreaTreeWriter(const RecordTable& table, WorkerPool& pool) : table_(table), pool_(pool) {}
 
 int AreaTreeWriter::AddFrameNode(int kind, const BoundingBox& box, std::uint32_t firstCell,
                                  std::uint32_t endCell) {
@@ -310,7 +309,7 @@ void AreaTreeWriter::Preorder(int node, std::vector<int>* items) const {
 }
 
 std::int64_t AreaTreeWriter::Measure() {
-  WorkerPool& pool = Workers();
+  WorkerPool& pool = pool_;
   std::size_t n = static_cast<std::size_t>(table_.count());
   depth_ = DepthFor(pool);
   Grid grid(table_.box(), depth_);
@@ -356,7 +355,7 @@ IndexScratch AreaTreeWriter::Scratch() {
 }
 
 bool AreaTreeWriter::Write(ByteSink* out) {
-  WorkerPool& pool = Workers();
+  WorkerPool& pool = pool_;
   Grid grid(table_.box(), depth_);
   const std::vector<std::int32_t>& index = table_.index();
   std::size_t n = index.size();
@@ -458,11 +457,11 @@ Error TooLarge(std::int64_t size) {
 
 }  // namespace
 
-Error WriteTableOverlay(RecordTable* table, ByteSink* sink) {
-  AreaTreeWriter tree(*table);
+Error WriteTableOverlay(RecordTable* table, ByteSink* sink, WorkerPool& pool) {
+  AreaTreeWriter tree(*table, pool);
   std::int64_t size = tree.Measure();
   if (size > kLmkMaxFileSize) return TooLarge(size);
-  if (Error e = table->BuildIndex(tree.Scratch())) return e;
+  if (Error e = table->BuildIndex(pool, tree.Scratch())) return e;
   if (!tree.Write(sink)) return {ErrorKind::kWrite, 0, "the overlay could not be written"};
   return {};
 }

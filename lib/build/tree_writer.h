@@ -19,6 +19,7 @@
 #include "lmk/bounding_box.h"
 #include "lib/build/longitude_index.h"
 #include "lib/build/record_table.h"
+#include "lib/parallel/worker_pool.h"
 #include "lmk/byte_sink.h"
 #include "lmk/error.h"
 
@@ -26,8 +27,9 @@ namespace lmk {
 
 class AreaTreeWriter {
  public:
-  // The tree over the points of `table` that lie inside its box.
-  explicit AreaTreeWriter(const RecordTable& table);
+  // The tree over the points of `table` that lie inside its box, measured
+  // and written on the threads of `pool`.
+  AreaTreeWriter(const RecordTable& table, WorkerPool& pool);
 
   // Works out the size of every area from the positions of the points; the
   // order of the index plays no part in it. Returns the size of the root,
@@ -62,6 +64,7 @@ class AreaTreeWriter {
   void Preorder(int node, std::vector<int>* items) const;
 
   const RecordTable& table_;
+  WorkerPool& pool_;
   int depth_ = 1;
   std::unique_ptr<unsigned char[]> points_;  // room for a point of the division per entry
   // Per cell of the grid: points, sum of their record sizes, and where its
@@ -75,10 +78,10 @@ class AreaTreeWriter {
 };
 
 // Writes the overlay of the table's points to `sink`, its index built on the
-// way: kTooLarge, with nothing written, when it would exceed the format's
+// way, on the threads of `pool`: kTooLarge, with nothing written, when it would exceed the format's
 // size limit (found before the index is built); kOutOfMemory without room
 // for the index; kWrite when the sink refused bytes.
-Error WriteTableOverlay(RecordTable* table, ByteSink* sink);
+Error WriteTableOverlay(RecordTable* table, ByteSink* sink, WorkerPool& pool);
 
 }  // namespace lmk
 

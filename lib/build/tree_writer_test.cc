@@ -64,10 +64,8 @@ TEST(AreaTreeWriter, MatchesTheLiteralTreeOnGeneratedInputs) {
     auto table = test::MakeTable(Generated(random, round % 7, n), round % 3 == 0 ? 3 : 2);
     std::string literal = test::LiteralTreeBytes(*table);
     for (WorkerPool* pool : {&one, &three, &eight}) {
-      UseWorkersForTesting(pool);
       std::int64_t measured = 0;
-      std::string fast = test::FastTreeBytes(*table, &measured);
-      UseWorkersForTesting(nullptr);
+      std::string fast = test::FastTreeBytes(*table, *pool, &measured);
       ASSERT_EQ(static_cast<std::int64_t>(literal.size()), measured) << "round " << round;
       ASSERT_TRUE(literal == fast) << "round " << round << " threads " << pool->threads();
     }

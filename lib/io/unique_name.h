@@ -7,7 +7,8 @@
 
 namespace lmk {
 
-// `stem`, this process's id, a dash and a random number.
+// `stem`, this process's id, a dash and a random number. Any thread may
+// call it at any time: each draws from a random engine of its own.
 std::string UniqueName(const std::string& stem);
 
 }  // namespace lmk

@@ -1,44 +1,28 @@
 #include "lib/parallel/worker_pool.h"
 
-#include <cstdlib>
-
-#include "lib/platform/thread_signals.h"
 #include "lib/platform/processors.h"
+#include "lib/platform/thread_signals.h"
 
 namespace lmk {
 
 namespace {
 
-// Set on the pool's threads and on a caller while its loop runs: a nested
+// Set on the pools' threads and on a caller while its loop runs: a nested
 // loop then runs inline instead of waiting for threads that are all busy.
 thread_local bool insideLoop = false;
 
-constexpr int kMaxThreads = 256;
-
 }  // namespace
 
-WorkerPool::WorkerPool(int threads) {
-  if (threads < 1) threads = 1;
-  if (threads > kMaxThreads) threads = kMaxThreads;
-  // The threads start with every signal blocked and keep it so.
-  ThreadSignalsBlocked blocked;
-  try {
-    workers_.reserve(static_cast<std::size_t>(threads - 1));  // no move of a running thread
-  } catch (...) {
-    return;
-  }
-  for (int w = 1; w < threads; ++w) {
-    // Without room for another thread (its stack, under a memory limit) the
-    // pool makes do with those it has.
-    try {
-      workers_.emplace_back([this, w] { WorkerLoop(w); });
-    } catch (...) {
-      break;
-    }
-  }
+int PoolThreadsFor(int threads) {
+  if (threads == 0) threads = UsableProcessorCount();
+  if (threads < 1) return 1;
+  return threads > kMostThreads ? kMostThreads : threads;
 }
 
+WorkerPool::WorkerPool(int threads) : threads_(PoolThreadsFor(threads)) {}
+
 WorkerPool::~WorkerPool() {
+  if (!started_) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -47,16 +31,40 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : workers_) t.join();
 }
 
+void WorkerPool::Start() {
+  started_ = true;
+  // The threads start with every signal blocked and keep it so.
+  ThreadSignalsBlocked blocked;
+  try {
+    workers_.reserve(static_cast<std::size_t>(threads_ - 1));  // no move of a running thread
+  } catch (...) {
+    threads_ = 1;
+    return;
+  }
+  for (int w = 1; w < threads_; ++w) {
+    // Without room for another thread (its stack, under a memory limit) the
+    // pool makes do with those it has.
+    try {
+      workers_.emplace_back([this, w] { WorkerLoop(w); });
+    } catch (...) {
+      break;
+    }
+  }
+  threads_ = static_cast<int>(workers_.size()) + 1;
+}
+
 void WorkerPool::RunIterations(int worker) {
   for (;;) {
     std::size_t i;
+    const std::function<void(std::size_t, int)>* task;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (next_ >= count_) return;
       i = next_++;
+      task = task_;
     }
     try {
-      (*task_)(i, worker);
+      (*task)(i, worker);
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!failure_) failure_ = std::current_exception();
@@ -87,7 +95,12 @@ void WorkerPool::WorkerLoop(int worker) {
 
 void WorkerPool::ForEach(std::size_t count, const std::function<void(std::size_t, int)>& task) {
   if (count == 0) return;
-  if (workers_.empty() || count == 1 || insideLoop) {
+  if (threads_ == 1 || count == 1 || insideLoop) {
+    for (std::size_t i = 0; i < count; ++i) task(i, 0);
+    return;
+  }
+  if (!started_) Start();
+  if (workers_.empty()) {
     for (std::size_t i = 0; i < count; ++i) task(i, 0);
     return;
   }
@@ -118,32 +131,7 @@ void WorkerPool::ForEach(std::size_t count, const std::function<void(std::size_t
   if (failure) std::rethrow_exception(failure);
 }
 
-int ConfiguredThreadCount() {
-  if (const char* text = std::getenv("LMK_THREADS")) {
-    char* end = nullptr;
-    long n = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && n >= 1) return n > kMaxThreads ? kMaxThreads : static_cast<int>(n);
-  }
-  return UsableProcessorCount();
-}
-
-namespace {
-WorkerPool* chosenPool = nullptr;
-}  // namespace
-
-WorkerPool& Workers() {
-  if (chosenPool) return *chosenPool;
-  // Never destroyed: threads still waiting at exit need no joining.
-  static WorkerPool* pool = new WorkerPool(ConfiguredThreadCount());
-  return *pool;
-}
-
-WorkerPool& WorkersForFile(std::int64_t length, std::size_t pieceBytes) {
-  static WorkerPool* callingThreadAlone = new WorkerPool(1);
-  bool onePiece = length > 0 && static_cast<std::uint64_t>(length) <= pieceBytes;
-  return onePiece ? *callingThreadAlone : Workers();
-}
-
-void UseWorkersForTesting(WorkerPool* pool) { chosenPool = pool; }
+FileWorkers::FileWorkers(WorkerPool& pool, std::int64_t length, std::size_t pieceBytes)
+    : chosen_(length > 0 && static_cast<std::uint64_t>(length) <= pieceBytes ? &alone_ : &pool) {}
 
 }  // namespace lmk

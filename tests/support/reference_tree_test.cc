@@ -12,6 +12,11 @@ using test::FixturePoint;
 using test::MakeTable;
 using test::MakeTableWithBox;
 
+std::string FastTreeBytes(const RecordTable& table) {
+  WorkerPool pool(3);
+  return test::FastTreeBytes(table, pool);
+}
+
 // The literal tree, with the root box of the table.
 struct Built {
   AreaTree tree;
@@ -67,7 +72,7 @@ TEST(AreaTree, TwentyFivePointsAtOnePlace) {
   EXPECT_EQ((BoundingBox{101, 52, 100, 50}), boxes[3]);
   EXPECT_EQ((BoundingBox{101, 51, 100, 50}), boxes[4]);
   EXPECT_TRUE(node->leaf);
-  EXPECT_EQ(test::LiteralTreeBytes(*table), test::FastTreeBytes(*table));
+  EXPECT_EQ(test::LiteralTreeBytes(*table), FastTreeBytes(*table));
 }
 
 TEST(AreaTree, HalvesAndQuartersOfOddAndEvenBoxes) {
@@ -87,7 +92,7 @@ TEST(AreaTree, HalvesAndQuartersOfOddAndEvenBoxes) {
   EXPECT_EQ((BoundingBox{10, 9, 5, 0}), *root.children[1]->box);
   EXPECT_EQ((BoundingBox{9, 5, 5, 0}), *root.children[1]->children[0]->box);
   EXPECT_EQ((BoundingBox{9, 9, 5, 5}), *root.children[1]->children[1]->box);
-  EXPECT_EQ(test::LiteralTreeBytes(*table), test::FastTreeBytes(*table));
+  EXPECT_EQ(test::LiteralTreeBytes(*table), FastTreeBytes(*table));
 
   auto even = MakeTableWithBox(corners, {10, 10, 0, 0});
   Built evenBuilt(*even);
@@ -110,7 +115,7 @@ TEST(AreaTree, PointsOutsideTheRootBoxAreLeftOut) {
   auto table = MakeTableWithBox({{5, 5, "in"}, {50, 5, "out"}}, {10, 10, 0, 0});
   Built built(*table);
   EXPECT_EQ(21 * 3 + 16, built.root.size);
-  EXPECT_EQ(test::LiteralTreeBytes(*table), test::FastTreeBytes(*table));
+  EXPECT_EQ(test::LiteralTreeBytes(*table), FastTreeBytes(*table));
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ std::unique_ptr<RecordTable> Load(const std::vector<FixturePoint>& points, const
   }
   table->Fill(table->SetAside(entries.size(), strings.size()), entries.data(), entries.size(),
               reinterpret_cast<const char*>(strings.data()), strings.size());
-  table->Finish(recordType, box ? *box : CategoryBox(bounds.box));
-  if (table->BuildIndex()) throw std::runtime_error("no index");
+  WorkerPool pool(0);
+  table->Finish(recordType, box ? *box : CategoryBox(bounds.box), pool);
+  if (table->BuildIndex(pool)) throw std::runtime_error("no index");
   return table;
 }
 
@@ -69,8 +70,8 @@ std::string LiteralTreeBytes(const RecordTable& table) {
   return out.bytes();
 }
 
-std::string FastTreeBytes(const RecordTable& table, std::int64_t* measured) {
-  AreaTreeWriter writer(table);
+std::string FastTreeBytes(const RecordTable& table, WorkerPool& pool, std::int64_t* measured) {
+  AreaTreeWriter writer(table, pool);
   std::int64_t size = writer.Measure();
   if (measured) *measured = size;
   MemorySink out;

@@ -39,9 +39,9 @@ std::string CategoryTrailer(const ImportBounds& bounds);
 // quarter, the tree written by its pre-order walk.
 std::string LiteralTreeBytes(const RecordTable& table);
 
-// The bytes of the partitioning tree writer for a table, and the size its
-// measuring gave.
-std::string FastTreeBytes(const RecordTable& table, std::int64_t* measured = nullptr);
+// The bytes of the partitioning tree writer for a table on the threads of
+// `pool`, and the size its measuring gave.
+std::string FastTreeBytes(const RecordTable& table, WorkerPool& pool, std::int64_t* measured = nullptr);
 
 }  // namespace lmk::test
 

@@ -4,7 +4,7 @@
 // Result<T>, and neither may be dropped unread ([[nodiscard]]).
 //
 //   if (lmk::Error e = file.Open("pois.lmk")) return fail(e.reason);
-//   lmk::Result<std::int32_t> x = lmk::DegreesToUnits(4.89);
+//   lmk::Result<std::int32_t> x = lmk::DegreesToUnits(4.89, lmk::Axis::kLongitude);
 //   if (!x.ok()) return fail(x.error().reason);
 //   use(*x);
 //

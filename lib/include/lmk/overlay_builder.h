@@ -1,10 +1,11 @@
 // Builds an LMK overlay from points, with the record table, longitude index,
 // area tree and writer that LmkBuild uses: for the same points in the same
-// order the bytes equal LmkBuild's. No work directory is needed.
+// order the bytes equal LmkBuild's, on any number of threads. No work
+// directory is needed.
 //
-//   lmk::OverlayBuilder builder;
+//   lmk::OverlayBuilder builder(lmk::BuildOptions{4});   // Write on 4 threads
 //   if (lmk::Error e = builder.AddPointDegrees(4.89, 52.37, "Amsterdam")) ...;
-//   builder.AddPoint(512345, 5212345, "Utrecht", "Domplein 21", "");
+//   if (lmk::Error e = builder.AddPoint(512345, 5212345, "Utrecht", "Domplein 21")) ...;
 //   lmk::ReplacingFileSink out;   // pois.lmk changes only at Commit
 //   lmk::Error e = out.Open("pois.lmk");
 //   if (!e) e = builder.Write(&out);
@@ -21,9 +22,15 @@
 
 namespace lmk {
 
-// Degrees to units of 1e-5 degree as LmkBuild's text importer rounds them:
-// times 100000, halves away from zero, then cut towards zero.
-std::int32_t DegreesToUnits(double degrees);
+enum class Axis { kLongitude, kLatitude };
+
+// Degrees to units of 1e-5 degree, rounded as LmkBuild rounds POI text:
+// times 100000, halves away from zero, then cut towards zero. kOutOfRange
+// for NaN, an infinity and every value whose units reach +/-18000000 (a
+// longitude) or +/-9000000 (a latitude): such a point could not be read
+// back as the POI text it came from. So 179.99999 gives 17999999, and
+// 179.999995 is refused as 180 is.
+Result<std::int32_t> DegreesToUnits(double degrees, Axis axis);
 
 // The most that the strings of one point take with their zero bytes, plus
 // the 8 bytes of the coordinates.
@@ -34,24 +41,41 @@ constexpr std::int32_t kMaxPointEntry = 1024;
 constexpr std::int32_t kLowestCoordinate = -2147483645;
 constexpr std::int32_t kHighestCoordinate = 2147483644;
 
+// How a builder builds.
+struct BuildOptions {
+  // The threads Write runs on, the calling one included. 1 runs the whole
+  // build on the calling thread and starts no other; 0 takes one per
+  // processor the process may use. Below 0 counts as 1, above 256 as 256.
+  // The bytes are the same for every number.
+  int threads = 1;
+};
+
+// A builder is for one thread at a time: its calls are not to be made from
+// two threads at once. Builders share nothing, so each thread may use its
+// own, all at the same time. It can be moved, not copied; a builder moved
+// from is empty, with its options, and can be used again.
 class OverlayBuilder {
  public:
-  OverlayBuilder();
+  explicit OverlayBuilder(BuildOptions options = {}) noexcept;
   ~OverlayBuilder();
+  OverlayBuilder(OverlayBuilder&& other) noexcept;
+  OverlayBuilder& operator=(OverlayBuilder&& other) noexcept;
   OverlayBuilder(const OverlayBuilder&) = delete;
   OverlayBuilder& operator=(const OverlayBuilder&) = delete;
 
-  // Adds a point in units of 1e-5 degree. kOutOfRange unless both
-  // coordinates lie in kLowestCoordinate ... kHighestCoordinate;
-  // kPointTooLong when 8 plus the strings with their zero bytes
-  // exceed kMaxPointEntry; kInvalidArgument for a string with a zero byte.
-  // A refused point is not added; the builder stays usable.
+  // Adds a point in units of 1e-5 degree. The strings are copied: they need
+  // not outlive the call. kOutOfRange unless both coordinates lie in
+  // kLowestCoordinate ... kHighestCoordinate; kPointTooLong when 8 plus the
+  // strings with their zero bytes exceed kMaxPointEntry; kInvalidArgument
+  // for a string with a zero byte; kOutOfMemory, kTooLarge (beyond
+  // 2,147,483,647 points). A refused point is not added; the builder stays
+  // usable.
   Error AddPoint(std::int32_t x, std::int32_t y, std::string_view name,
                  std::string_view second = {}, std::string_view third = {});
 
-  // Adds a point given in degrees, rounded by DegreesToUnits. kOutOfRange
-  // unless -180 < longitude < 180 and -90 < latitude < 90 (the POI text's
-  // ranges); otherwise as AddPoint.
+  // Adds a point given in degrees, each coordinate made units by
+  // DegreesToUnits (and refused as it refuses, with kOutOfRange); otherwise
+  // as AddPoint.
   Error AddPointDegrees(double longitude, double latitude, std::string_view name,
                         std::string_view second = {}, std::string_view third = {});
 
@@ -59,16 +83,19 @@ class OverlayBuilder {
   // 3 (extended point records) once any point has a second or third string,
   // else 2.
   std::uint8_t recordType() const;
+  const BuildOptions& options() const { return options_; }
 
-  // Builds the tree and writes the whole overlay to `sink`. kNoPoints without
-  // points, kTooLarge beyond 2,147,483,647 bytes (nothing written then),
-  // kWrite when the sink refused bytes. The points stay: Write can be called
-  // again.
+  // Builds the tree and writes the whole overlay to `sink`, on the threads
+  // of the options, which start with the build and end with it. kNoPoints
+  // without points, kTooLarge beyond 2,147,483,647 bytes (nothing written
+  // then), kOutOfMemory, kWrite when the sink refused bytes. The points
+  // stay: Write can be called again.
   Error Write(ByteSink* sink) const;
 
  private:
   struct Points;
-  std::unique_ptr<Points> points_;
+  BuildOptions options_;
+  std::unique_ptr<Points> points_;  // made with the first point
 };
 
 }  // namespace lmk
