@@ -32,8 +32,8 @@ class TextOutput {
   // Writes `text`, every line feed in it as "\r\n".
   void Text(std::string_view text);
   // Writes bytes known to hold no line feed, as they are.
-  void Raw(const char* data, std::size_t n) { staged_.writer().Write(data, n); }
-  void Raw(std::string_view text) { staged_.writer().Write(text.data(), text.size()); }
+  void Raw(const char* data, std::size_t n) { staged_.writer().Put(data, n); }
+  void Raw(std::string_view text) { staged_.writer().Put(text.data(), text.size()); }
 
   // True once any write of the file failed.
   bool failed() const { return staged_.writer().failed(); }

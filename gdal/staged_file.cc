@@ -18,10 +18,10 @@ class VsiSink final : public ByteSink {
   ~VsiSink() override {
     if (file_) (void)VSIFCloseL(file_);
   }
-  bool Write(const void* data, std::size_t n) override {
-    if (n == 0) return ok_;
-    ok_ = ok_ && VSIFWriteL(data, 1, n, file_) == n;
-    return ok_;
+  Error Write(const void* data, std::size_t n) override {
+    if (n > 0) ok_ = ok_ && VSIFWriteL(data, 1, n, file_) == n;
+    if (ok_) return {};
+    return {ErrorKind::kWrite, 0, "cannot write the virtual file"};
   }
   bool Close() {
     bool closed = VSIFCloseL(file_) == 0;

@@ -43,7 +43,7 @@ Error WriteAndMove(const std::string& temporary, const std::string& path, std::s
     opened = sink.Open(temporary);
   }
   if (opened) return Error{ErrorKind::kOpen, 0, "cannot be created"};
-  bool written = sink.Write(bytes.data(), bytes.size());
+  bool written = !sink.Write(bytes.data(), bytes.size());
   if (sink.Close() || !written) return Error{ErrorKind::kWrite, 0, "cannot be written"};
   switch (InstallFile(temporary, path, InstallMode::kReplace)) {
     case InstallResult::kInstalled:

@@ -44,7 +44,10 @@ const unsigned char kIconBytes[kIconSize] = {
 };
 
 Error WriteIcon(ByteSink* sink) {
-  if (!sink->Write(kIconBytes, kIconSize)) return {ErrorKind::kWrite, 0, "the icon could not be written"};
+  if (Error e = sink->Write(kIconBytes, kIconSize)) {
+    e.reason = "the icon could not be written: " + e.reason;
+    return e;
+  }
   return {};
 }
 

@@ -35,10 +35,10 @@ std::string Build(const OverlayBuilder& builder) {
 class FullSink final : public ByteSink {
  public:
   explicit FullSink(std::size_t room) : room_(room) {}
-  bool Write(const void*, std::size_t n) override {
-    if (n > room_) return false;
+  Error Write(const void*, std::size_t n) override {
+    if (n > room_) return {ErrorKind::kWrite, 0, "full"};
     room_ -= n;
-    return true;
+    return {};
   }
 
  private:
@@ -233,10 +233,10 @@ int ThreadsNow() {
 // the build runs.
 class ThreadCountingSink final : public ByteSink {
  public:
-  bool Write(const void* data, std::size_t n) override {
+  Error Write(const void* data, std::size_t n) override {
     most_ = std::max(most_, ThreadsNow());
     bytes_.append(static_cast<const char*>(data), n);
-    return true;
+    return {};
   }
   int most() const { return most_; }
   const std::string& bytes() const { return bytes_; }

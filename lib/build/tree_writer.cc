@@ -441,7 +441,7 @@ bool AreaTreeWriter::Write(ByteSink* out) {
         }
       },
       [&](std::size_t, const ByteBuilder& bytes) {
-        if (written && bytes.size() > 0) written = out->Write(bytes.data(), bytes.size());
+        if (written && bytes.size() > 0) written = !out->Write(bytes.data(), bytes.size());
       });
   points_.reset();
   return written;

@@ -8,15 +8,15 @@
 
 namespace lmk {
 
-bool MemorySink::Write(const void* data, std::size_t n) {
+Error MemorySink::Write(const void* data, std::size_t n) {
   try {
     bytes_.append(static_cast<const char*>(data), n);
   } catch (const std::bad_alloc&) {
-    return false;
+    return {ErrorKind::kOutOfMemory, static_cast<std::int64_t>(bytes_.size()), "no memory for the bytes"};
   } catch (const std::length_error&) {
-    return false;
+    return {ErrorKind::kOutOfMemory, static_cast<std::int64_t>(bytes_.size()), "no memory for the bytes"};
   }
-  return true;
+  return {};
 }
 
 FileSink::FileSink() = default;
@@ -31,10 +31,9 @@ Error FileSink::Open(const std::string& path) {
   return {};
 }
 
-bool FileSink::Write(const void* data, std::size_t n) {
-  if (!file_) return false;
-  file_->Write(data, n);
-  return !file_->failed();
+Error FileSink::Write(const void* data, std::size_t n) {
+  if (!file_) return {ErrorKind::kWrite, 0, "no file is open"};
+  return file_->Write(data, n);
 }
 
 Error FileSink::Close() {
@@ -60,10 +59,10 @@ Error ReplacingFileSink::Open(const std::string& path) {
   return {};
 }
 
-bool ReplacingFileSink::Write(const void* data, std::size_t n) {
-  if (!file_) return false;
-  file_->writer().Write(data, n);
-  return !file_->writer().failed();
+Error ReplacingFileSink::Write(const void* data, std::size_t n) {
+  if (!file_) return {ErrorKind::kWrite, 0, "no file is open"};
+  if (file_->writer().Put(data, n)) return {};
+  return {ErrorKind::kWrite, static_cast<std::int64_t>(file_->writer().bytesWritten()), "cannot write " + path_};
 }
 
 Error ReplacingFileSink::Commit() {

@@ -20,8 +20,8 @@ TEST(ByteSources, FileAndMemoryReadSeekAndMeasureAlike) {
 
   FileSink sink;
   ASSERT_FALSE(sink.Open(dir / "data"));
-  ASSERT_TRUE(sink.Write(bytes.data(), 100));
-  ASSERT_TRUE(sink.Write(bytes.data() + 100, bytes.size() - 100));
+  ASSERT_FALSE(sink.Write(bytes.data(), 100));
+  ASSERT_FALSE(sink.Write(bytes.data() + 100, bytes.size() - 100));
   ASSERT_FALSE(sink.Close());
   EXPECT_EQ(test::ReadFileBytes(dir / "data"), bytes);
 
@@ -44,7 +44,7 @@ TEST(ByteSources, FileAndMemoryReadSeekAndMeasureAlike) {
   }
 
   MemorySink memorySink;
-  ASSERT_TRUE(memorySink.Write(bytes.data(), bytes.size()));
+  ASSERT_FALSE(memorySink.Write(bytes.data(), bytes.size()));
   EXPECT_EQ(memorySink.bytes(), bytes);
 
   FileSource missing;
@@ -53,7 +53,7 @@ TEST(ByteSources, FileAndMemoryReadSeekAndMeasureAlike) {
   EXPECT_NE(e.reason.find("missing"), std::string::npos);
   FileSink nowhere;
   EXPECT_EQ(nowhere.Open(dir / "no/such").kind, ErrorKind::kOpen);
-  EXPECT_FALSE(nowhere.Write("x", 1));
+  EXPECT_TRUE(nowhere.Write("x", 1));  // an error: nothing open
 }
 
 // The name holds the old file until Commit, then the whole new one; nothing
@@ -77,7 +77,7 @@ TEST(ByteSinks, ReplacingFileSinkChangesTheNameOnlyAtCommit) {
     {
       ReplacingFileSink sink;
       ASSERT_FALSE(sink.Open(dir / "pois.lmk")) << c.what;
-      ASSERT_TRUE(sink.Write("new bytes", 9));
+      ASSERT_FALSE(sink.Write("new bytes", 9));
       if (c.before) {
         EXPECT_EQ(test::ReadFileBytes(dir / "pois.lmk"), c.before) << c.what;
       }
@@ -95,7 +95,7 @@ TEST(ByteSinks, ReplacingFileSinkChangesTheNameOnlyAtCommit) {
   test::TempDir dir;
   ReplacingFileSink nowhere;
   EXPECT_EQ(nowhere.Open(dir / "no/such").kind, ErrorKind::kOpen);
-  EXPECT_FALSE(nowhere.Write("x", 1));
+  EXPECT_TRUE(nowhere.Write("x", 1));  // an error: nothing open
   EXPECT_EQ(nowhere.Commit().kind, ErrorKind::kWrite);
 }
 

@@ -24,7 +24,7 @@ bool FileWriter::Open(const std::string& path, CreateMode mode) {
 void FileWriter::WriteLe32(std::int32_t v) {
   unsigned char bytes[4];
   lmk::WriteLe32(bytes, v);
-  Write(bytes, 4);
+  Put(bytes, 4);
 }
 
 void FileWriter::WriteSlow(const void* data, std::size_t n) {

@@ -26,8 +26,9 @@ class FileWriter final : public ByteSink {
   bool isOpen() const { return file_ != kNoFile; }
   const std::string& path() const { return path_; }
 
-  // False once any write of the file failed.
-  bool Write(const void* data, std::size_t n) override {
+  // False once any write of the file failed. The buffered path of every
+  // file the programs write: no Error is made per call.
+  bool Put(const void* data, std::size_t n) {
     if (n <= buffer_.size() - used_ && n < kDirectBytes) {
       std::memcpy(buffer_.data() + used_, data, n);
       used_ += n;
@@ -35,6 +36,11 @@ class FileWriter final : public ByteSink {
       WriteSlow(data, n);
     }
     return !failed_;
+  }
+  // The same for the library's sink interface.
+  Error Write(const void* data, std::size_t n) override {
+    if (Put(data, n)) return {};
+    return {ErrorKind::kWrite, static_cast<std::int64_t>(bytesWritten()), "cannot write " + path_};
   }
   void WriteByte(unsigned char b) {
     if (used_ == buffer_.size()) Flush();

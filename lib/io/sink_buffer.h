@@ -48,7 +48,7 @@ class SinkBuffer {
 
  private:
   void Hand(const void* data, std::size_t n) {
-    if (!failed_ && !sink_->Write(data, n)) failed_ = true;
+    if (!failed_ && sink_->Write(data, n)) failed_ = true;
   }
 
   ByteSink* sink_;

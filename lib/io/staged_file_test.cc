@@ -43,7 +43,7 @@ TEST(StagedFile, TheTargetHoldsTheOldFileOrTheWholeNewOneAndNothingIsLeftBeside)
       StagedFile staged;
       ASSERT_TRUE(staged.Begin(target, ".test-")) << c.what;
       EXPECT_EQ(staged.temporary().rfind(dir / ".test-", 0), 0u) << staged.temporary();
-      ASSERT_TRUE(staged.sink()->Write("new", 3));
+      ASSERT_FALSE(staged.sink()->Write("new", 3));
       // The target is untouched until the install.
       EXPECT_EQ(ListNames(dir.path()).size(), c.existing ? 2u : 1u) << c.what;
       if (c.existing) {
@@ -52,7 +52,7 @@ TEST(StagedFile, TheTargetHoldsTheOldFileOrTheWholeNewOneAndNothingIsLeftBeside)
       if (c.finish == Finish::kFailedWrite) {
         // Taken into the buffer, with no file left to reach.
         ASSERT_TRUE(staged.Close());
-        staged.sink()->Write("more", 4);
+        static_cast<void>(staged.sink()->Write("more", 4));
       }
       if (c.finish != Finish::kAbandon) {
         EXPECT_EQ(staged.Install(c.mode), c.result) << c.what;
@@ -77,7 +77,7 @@ TEST(StagedFile, TheTemporaryNameFitsBesideAnyTargetName) {
   const std::string target = dir / (std::string(251, 'n') + ".lmk");
   StagedFile staged;
   ASSERT_TRUE(staged.Begin(target, ".test-"));
-  ASSERT_TRUE(staged.sink()->Write("new", 3));
+  ASSERT_FALSE(staged.sink()->Write("new", 3));
   EXPECT_EQ(staged.Install(InstallMode::kReplace), InstallResult::kInstalled);
   EXPECT_EQ(ReadFileBytes(target), "new");
 

@@ -26,13 +26,14 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
 
-  // Appends `n` bytes; false when they could not be written.
-  virtual bool Write(const void* data, std::size_t n) = 0;
+  // Appends `n` bytes; an Error (kWrite, or kOutOfMemory) when they could
+  // not all be written. After a failure the sink's bytes are incomplete.
+  virtual Error Write(const void* data, std::size_t n) = 0;
 };
 
 class MemorySink final : public ByteSink {
  public:
-  bool Write(const void* data, std::size_t n) override;
+  Error Write(const void* data, std::size_t n) override;
   const std::string& bytes() const { return bytes_; }
   std::string& bytes() { return bytes_; }
 
@@ -54,7 +55,7 @@ class FileSink final : public ByteSink {
   FileSink& operator=(const FileSink&) = delete;
 
   Error Open(const std::string& path);
-  bool Write(const void* data, std::size_t n) override;
+  Error Write(const void* data, std::size_t n) override;
   // Flushes and closes; kWrite when any write, the flush or the close failed.
   Error Close();
 
@@ -78,7 +79,7 @@ class ReplacingFileSink final : public ByteSink {
 
   // kOpen when the hidden file cannot be created (a missing directory, say).
   Error Open(const std::string& path);
-  bool Write(const void* data, std::size_t n) override;
+  Error Write(const void* data, std::size_t n) override;
   // kWrite when a write, the sync or the move failed: the name is as it was.
   // Also kWrite, with the new file in place, when only the directory could
   // not be synced: the name may then not survive a power cut.
