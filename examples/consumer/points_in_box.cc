@@ -3,9 +3,8 @@
 //
 //   points_in_box OVERLAY WEST SOUTH EAST NORTH
 //
-// The box is given in degrees and is half-open like the overlay's own area
-// boxes: a point on the west or south edge is inside, one on the east or
-// north edge is not. Only the areas that meet the box are read.
+// The box is given in degrees; a point on any of its edges is inside. Only
+// the areas that meet the box are read.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,19 +51,21 @@ int main(int argc, char** argv) {
   // The overlay stores 1e-5 degree; the edges are rounded as LmkBuild rounds
   // the points of a POI text, so a point given with the same digits as an
   // edge lies exactly on it.
-  const lmk::BoundingBox box{lmk::DegreesToUnits(east), lmk::DegreesToUnits(north),
-                             lmk::DegreesToUnits(west), lmk::DegreesToUnits(south)};
+  const lmk::ClosedBox box{lmk::DegreesToUnits(west), lmk::DegreesToUnits(south),
+                           lmk::DegreesToUnits(east), lmk::DegreesToUnits(north)};
   lmk::BoxQuery query(&file, box);
   lmk::LmkRecord point;
   std::string line;
   long long count = 0;
-  while (query.Next(&point)) {
+  for (;;) {
+    lmk::Result<bool> next = query.Next(&point);
+    if (!next.ok()) return Fail(argv[1], next.error());
+    if (!*next) break;
     line.clear();
     lmk::AppendPointLine(&line, point);
     std::fwrite(line.data(), 1, line.size(), stdout);
     ++count;
   }
-  if (query.error()) return Fail(argv[1], query.error());
   if (std::fflush(stdout) != 0) {
     std::fprintf(stderr, "points_in_box: could not write the output\n");
     return 1;
