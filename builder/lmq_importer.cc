@@ -99,7 +99,10 @@ void ReadBlock(const ByteBuilder& block, PointBatch* points, ByteBuilder* messag
     messages->Append(&kind, 1);
     messages->Append(&at, sizeof(at));
   };
-  while (reader.Next(&record)) {
+  for (;;) {
+    // A block in memory of whole records reads to its end.
+    Result<bool> next = reader.Next(&record);
+    if (!next.ok() || !*next) break;
     if (record.type != kLmqPoint4 && record.type != kLmqPoint5) continue;
     if (record.bodyLength < 8) continue;  // no room for the coordinates
     LmqPoint point = DecodeLmqPoint(record);

@@ -13,11 +13,11 @@
 #include "lib/io/byte_builder.h"
 #include "lib/read/lenient_record.h"
 #include "lib/io/byte_order.h"
-#include "lib/io/file_reader.h"
 #include "lib/parallel/ordered_pieces.h"
 #include "lib/platform/platform.h"
 #include "lib/parallel/worker_pool.h"
 #include "lib/text/point_line_put.h"
+#include "lmk/byte_source.h"
 #include "lmk/lmk_reader.h"
 #include "lmk/lmk_record.h"
 #include "lmk/lmq_reader.h"
@@ -78,7 +78,8 @@ int ReportLmkFault(const Error& error) {
 
 // The records of an LMK input in blocks, read as LmkText reads them (every
 // area its head alone), each block holding whole records only: the rest of
-// the record the last block ended in, then about a megabyte more. Only the
+// the record the last block ended in, then about a megabyte more, read
+// straight into the block at the offset where the last read ended. Only the
 // type and size of each record are looked at here, and the counts kept;
 // the points are decoded where their lines are made.
 class RecordBlocks {
@@ -93,9 +94,17 @@ class RecordBlocks {
     if (ended_) return false;
     block->Append(carry_.data(), carry_.size());
     carry_.clear();
-    std::size_t got = in_->Read(block->Reserve(kBlock), kBlock);
+    Result<std::size_t> read = in_->ReadAt(offset_, block->Reserve(kBlock), kBlock);
+    if (!read.ok()) {
+      // A read error is no end of the data.
+      ended_ = true;
+      fault_ = ErrorKind::kRead;
+      return false;
+    }
+    const std::size_t got = *read;
+    offset_ += got;
     block->Advance(got);
-    bool atEnd = got < kBlock;  // fewer only at the end of the data or at a read error
+    bool atEnd = got < kBlock;  // fewer only at the end of the data
     const unsigned char* b = block->data();
     std::size_t size = block->size(), p = 0;
     while (p < size && !ended_) {
@@ -130,14 +139,14 @@ class RecordBlocks {
   ErrorKind fault() const { return fault_; }
 
  private:
-  // The reading ends, at the end of the data (kNone) or at a fault; a read
-  // error is no end of the data.
+  // The reading ends, at the end of the data (kNone) or at a fault.
   void End(ErrorKind fault) {
     ended_ = true;
-    fault_ = in_->readError() ? ErrorKind::kRead : fault;
+    fault_ = fault;
   }
 
   ByteSource* in_;
+  std::uint64_t offset_ = 0;  // where the next read begins
   Counts* counts_;
   std::string carry_;
   bool ended_ = false;
@@ -190,7 +199,10 @@ int DumpLmq(ByteSource* in, TextOutput* out, Counts* counts) {
   LmqReader reader(in);
   LmqRecord record;
   std::string line;
-  while (reader.Next(&record)) {
+  for (;;) {
+    Result<bool> next = reader.Next(&record);
+    if (!next.ok()) return kInputFailed;
+    if (!*next) break;
     if (out->failed()) return kOutputFailed;
     if (record.type == kLmqPoint4 || record.type == kLmqPoint5) {
       // A body too short for both coordinates still gives a line; its missing
@@ -209,7 +221,7 @@ int DumpLmq(ByteSource* in, TextOutput* out, Counts* counts) {
       counts->bytesNotProcessed += static_cast<std::uint32_t>(record.bodyLength + 2);
     }
   }
-  return reader.error() ? kInputFailed : 0;
+  return 0;
 }
 
 }  // namespace
@@ -228,9 +240,9 @@ int ConvertOverlay(const std::string& input, const std::string& output, const st
     std::printf("\tAlready exists: %s\n", output.c_str());
     return kOutputExists;
   }
-  FileReader in;
+  FileSource in;
   // A directory opens for reading on some systems but holds no bytes to read.
-  if (KindOfPath(openPath) == PathKind::kDirectory || !in.Open(openPath)) {
+  if (KindOfPath(openPath) == PathKind::kDirectory || in.Open(openPath)) {
     std::printf("Can't open %s\n", input.c_str());
     return kStatusFileError;
   }

@@ -46,8 +46,8 @@ void Inspect(const std::string& bytes, bool lmq) {
     // However the file is damaged, each point comes once, in file order,
     // also where a second, lenient reading follows the strict one.
     std::int64_t last = -1;
-    // A damaged file ends the walk with an error; the points before it count.
-    static_cast<void>(lmk::VisitPointsInBox(&source, false, options.box, [&](const lmk::BoxPoint& p) {
+    // Whatever fault ends it: the points before it are what is checked.
+    (void)lmk::VisitPointsInBox(&source, false, options.box, [&](const lmk::BoxPoint& p) {
       FUZZ_CHECK(p.record->offset > last, "points in file order, each once");
       last = p.record->offset;
     }));

@@ -19,15 +19,17 @@ OverlayKind KindFromName(const char* path) {
 bool FirstRecordFits(OverlayKind kind, ByteSource* source) {
   std::int64_t size = source->Size();
   if (size == 0) return true;
-  if (size < 0 || !source->Seek(0)) return false;
+  if (size < 0) return false;
   if (kind == OverlayKind::kLmk) {
     LmkReader reader(source);
     LmkRecord root;
-    return reader.Next(&root) && root.type == kLmkArea && root.size == size;
+    Result<bool> next = reader.Next(&root);
+    return next.ok() && *next && root.type == kLmkArea && root.size == size;
   }
   LmqReader reader(source);
   LmqRecord first;
-  return reader.Next(&first);
+  Result<bool> next = reader.Next(&first);
+  return next.ok() && *next;
 }
 
 int IdentifyOverlay(GDALOpenInfo* info) {

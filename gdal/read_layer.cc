@@ -30,19 +30,19 @@ std::int32_t ClampToUnits(double units) {
 
 }  // namespace
 
-BoundingBox UnitBoxAround(const OGREnvelope& envelope) {
+ClosedBox UnitBoxAround(const OGREnvelope& envelope) {
   // A point of x units lies at x / 100000 degrees; one unit of margin on each
-  // side (and the exclusive east and north edges one further) covers every
-  // rounding of the products. NaN edges give the whole range.
+  // side covers every rounding of the products. NaN edges give the whole
+  // range.
   auto low = [](double degrees) {
     double units = std::floor(degrees * 100000.0) - 1;
     return std::isnan(units) ? std::numeric_limits<std::int32_t>::min() : ClampToUnits(units);
   };
   auto high = [](double degrees) {
-    double units = std::ceil(degrees * 100000.0) + 2;
+    double units = std::ceil(degrees * 100000.0) + 1;
     return std::isnan(units) ? std::numeric_limits<std::int32_t>::max() : ClampToUnits(units);
   };
-  BoundingBox box;
+  ClosedBox box;
   box.west = low(envelope.MinX);
   box.south = low(envelope.MinY);
   box.east = high(envelope.MaxX);
@@ -84,7 +84,8 @@ bool ReadLayer::Start() {
   if (kind_ == OverlayKind::kLmk && fileSize_ > 0) {
     LmkReader reader(&source);
     LmkRecord first;
-    if (reader.Next(&first)) {
+    Result<bool> next = reader.Next(&first);
+    if (next.ok() && *next) {
       if (first.type == kLmkArea && first.size == fileSize_) root_ = first;
     } else {
       const Error& e = reader.error();
@@ -120,7 +121,6 @@ bool ReadLayer::NextPoint(OverlayPoint* point) {
   if (ended_) return false;
   if (!source_) {
     source_ = std::make_unique<VsiSource>(file_, false);
-    source_->Seek(0);
     if (kind_ == OverlayKind::kLmq) {
       lmq_ = std::make_unique<LmqReader>(source_.get());
     } else if (m_poFilterGeom != nullptr) {
@@ -164,32 +164,31 @@ bool FromLmqRecord(const LmqRecord& record, OverlayPoint* point) {
 
 bool ReadLayer::NextLmkPoint(OverlayPoint* point) {
   LmkRecord record;
-  if (query_) {
-    if (query_->Next(&record)) {
-      FromLmkRecord(record, point);
-      return true;
+  for (;;) {
+    Result<bool> next = query_ ? query_->Next(&record) : lmk_->Next(&record);
+    if (!next.ok()) {
+      ReportFault(next.error());
+      return false;
     }
-    if (query_->error()) ReportFault(query_->error());
-    return false;
-  }
-  while (lmk_->Next(&record)) {
+    if (!*next) return false;
     if (record.IsPoint()) {
       FromLmkRecord(record, point);
       return true;
     }
   }
-  if (lmk_->error()) ReportFault(lmk_->error());
-  return false;
 }
 
 bool ReadLayer::NextLmqPoint(OverlayPoint* point) {
   LmqRecord record;
-  while (lmq_->Next(&record)) {
+  Result<bool> next = false;
+  for (;;) {
+    next = lmq_->Next(&record);
+    if (!next.ok() || !*next) break;
     lmqEnd_ = static_cast<std::int64_t>(record.offset) + 2 + record.bodyLength;
     if (FromLmqRecord(record, point)) return true;
   }
-  if (lmq_->error()) {
-    ReportFault(lmq_->error());
+  if (!next.ok()) {
+    ReportFault(next.error());
   } else if (lmqEnd_ < fileSize_) {
     // The format ends the data at a record cut short by the end of the file.
     CPLError(CE_Warning, CPLE_AppDefined,
@@ -253,19 +252,17 @@ OGRFeature* ReadLayer::GetFeature(GIntBig fid) {
     LmkRecord record;
     // One read at the offset: a point record that lies inside the root is
     // taken as the point there.
-    if (reader.ReadAt(fid, &record) && record.IsPoint() &&
+    if (!reader.ReadAt(fid, &record) && record.IsPoint() &&
         (!root_ || (fid >= root_->offset + kLmkAreaHeadSize &&
                     fid + record.size <= root_->offset + root_->size))) {
       FromLmkRecord(record, &point);
       feature = MakeFeature(point);
     }
-  } else if (source.Seek(static_cast<std::uint64_t>(fid))) {
-    LmqReader reader(&source);
+  } else {
+    LmqReader reader(&source, static_cast<std::uint64_t>(fid));
     LmqRecord record;
-    if (reader.Next(&record)) {
-      record.offset = static_cast<std::uint64_t>(fid);
-      if (FromLmqRecord(record, &point)) feature = MakeFeature(point);
-    }
+    Result<bool> next = reader.Next(&record);
+    if (next.ok() && *next && FromLmqRecord(record, &point)) feature = MakeFeature(point);
   }
   earlierBytes_ += source.bytesRead();
   return feature;
@@ -273,7 +270,6 @@ OGRFeature* ReadLayer::GetFeature(GIntBig fid) {
 
 bool ReadLayer::WalkPoints(GIntBig* count, OGREnvelope* bounds, bool filtered) {
   VsiSource source(file_, false);
-  source.Seek(0);
   *count = 0;
   bool useFilter = filtered && m_poFilterGeom != nullptr;
   auto take = [&](const OverlayPoint& point) {
@@ -286,14 +282,18 @@ bool ReadLayer::WalkPoints(GIntBig* count, OGREnvelope* bounds, bool filtered) {
   if (kind_ == OverlayKind::kLmq) {
     LmqReader reader(&source);
     LmqRecord record;
-    while (reader.Next(&record)) {
+    for (;;) {
+      Result<bool> next = reader.Next(&record);
+      if (!next.ok() || !*next) break;
       if (FromLmqRecord(record, &point)) take(point);
     }
     fault = reader.error();
   } else if (useFilter) {
     BoxQuery query(&source, UnitBoxAround(m_sFilterEnvelope));
     LmkRecord record;
-    while (query.Next(&record)) {
+    for (;;) {
+      Result<bool> next = query.Next(&record);
+      if (!next.ok() || !*next) break;
       FromLmkRecord(record, &point);
       take(point);
     }
@@ -303,7 +303,9 @@ bool ReadLayer::WalkPoints(GIntBig* count, OGREnvelope* bounds, bool filtered) {
     // Counts and bounds need no string.
     reader.ReadStrings(false);
     LmkRecord record;
-    while (reader.Next(&record)) {
+    for (;;) {
+      Result<bool> next = reader.Next(&record);
+      if (!next.ok() || !*next) break;
       if (!record.IsPoint()) continue;
       FromLmkRecord(record, &point);
       take(point);
@@ -338,15 +340,15 @@ OGRErr ReadLayer::Extent(OGREnvelope* extent, bool force) {
     // The tree leads to the outermost points; a record it cannot read is
     // left to the walk below, which reports the first fault in file order.
     VsiSource source(file_, false);
-    PointBounds tree;
-    bool found = !FindPointBounds(&source, &tree);
+    Result<std::optional<ClosedBox>> tree = FindPointBounds(&source);
     earlierBytes_ += source.bytesRead();
-    if (found) {
-      if (tree.empty) return OGRERR_FAILURE;
-      extent->MinX = UnitsToDegrees(tree.west, 100000.0);
-      extent->MaxX = UnitsToDegrees(tree.east, 100000.0);
-      extent->MinY = UnitsToDegrees(tree.south, 100000.0);
-      extent->MaxY = UnitsToDegrees(tree.north, 100000.0);
+    if (tree.ok()) {
+      if (!*tree) return OGRERR_FAILURE;
+      const ClosedBox& b = **tree;
+      extent->MinX = UnitsToDegrees(b.west, 100000.0);
+      extent->MaxX = UnitsToDegrees(b.east, 100000.0);
+      extent->MinY = UnitsToDegrees(b.south, 100000.0);
+      extent->MaxY = UnitsToDegrees(b.north, 100000.0);
       return OGRERR_NONE;
     }
   }

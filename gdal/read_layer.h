@@ -18,8 +18,8 @@
 #include "gdal/overlay_identify.h"
 #include "gdal/string_recoder.h"
 #include "gdal/vsi_source.h"
-#include "lmk/bounding_box.h"
 #include "lmk/box_query.h"
+#include "lmk/closed_box.h"
 #include "lmk/lmk_reader.h"
 #include "lmk/lmq_reader.h"
 #include "ogrsf_frmts.h"
@@ -103,9 +103,9 @@ class ReadLayer final : public OGRLayer {
   std::uint64_t earlierBytes_ = 0;  // read by readings and walks that have ended
 };
 
-// The box in units of 1e-5 degree that holds every point whose degrees lie
-// in the closed envelope; a little larger, never smaller.
-BoundingBox UnitBoxAround(const OGREnvelope& envelope);
+// The closed box in units of 1e-5 degree that holds every point whose
+// degrees lie in the closed envelope; a little larger, never smaller.
+ClosedBox UnitBoxAround(const OGREnvelope& envelope);
 
 }  // namespace lmk::ogr
 

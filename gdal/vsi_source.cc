@@ -1,19 +1,12 @@
 #include "gdal/vsi_source.h"
 
-#include <algorithm>
-#include <cstring>
+#include <string>
+
+#include "cpl_error.h"
 
 namespace lmk::ogr {
 
-namespace {
-
-constexpr std::size_t kFirstReadAhead = 128;
-constexpr std::size_t kLastReadAhead = 1 << 20;
-
-}  // namespace
-
-VsiSource::VsiSource(VSILFILE* file, bool owned)
-    : file_(file), owned_(owned), readAhead_(kFirstReadAhead) {
+VsiSource::VsiSource(VSILFILE* file, bool owned) : file_(file), owned_(owned) {
   if (VSIFSeekL(file_, 0, SEEK_END) == 0) size_ = static_cast<std::int64_t>(VSIFTellL(file_));
 }
 
@@ -21,54 +14,37 @@ VsiSource::~VsiSource() {
   if (owned_) (void)VSIFCloseL(file_);
 }
 
-bool VsiSource::Fill() {
-  if (error_) return false;
-  std::uint64_t start = position_;
-  if (start != bufferStart_ + filled_) {
-    // A seek left the buffer: the next block starts small again (a record
-    // head and a little more), so that a walk through the tree reads little
-    // beyond what it needs.
-    readAhead_ = kFirstReadAhead;
-  } else if (filled_ > 0) {
-    readAhead_ = std::min(readAhead_ * 2, kLastReadAhead);
-  }
-  // Several sources may share one file: its position is set every time.
-  if (VSIFTellL(file_) != start && VSIFSeekL(file_, start, SEEK_SET) != 0) {
-    error_ = true;
-    return false;
-  }
-  if (buffer_.size() < readAhead_) buffer_.resize(readAhead_);
-  std::size_t got = VSIFReadL(buffer_.data(), 1, readAhead_, file_);
-  bytesRead_ += got;
-  bufferStart_ = start;
-  filled_ = got;
-  // A short read before the known end of the file is a failure, not the end.
-  if (got < readAhead_ && size_ >= 0 && start + got < static_cast<std::uint64_t>(size_)) {
-    error_ = true;
-  }
-  return got > 0;
+std::uint64_t VsiSource::bytesRead() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return bytesRead_;
 }
 
-std::size_t VsiSource::Read(void* data, std::size_t n) {
+Result<std::size_t> VsiSource::ReadAt(std::uint64_t offset, void* data, std::size_t n) {
+  if (size_ < 0) return Error{ErrorKind::kRead, static_cast<std::int64_t>(offset), "the file's length is unknown"};
+  const std::uint64_t size = static_cast<std::uint64_t>(size_);
+  if (offset >= size) return std::size_t{0};
+  if (n > size - offset) n = static_cast<std::size_t>(size - offset);
+  std::lock_guard<std::mutex> hold(lock_);
+  // Other sources may share the file: its position is set every time.
+  if (VSIFTellL(file_) != offset && VSIFSeekL(file_, offset, SEEK_SET) != 0) {
+    return Error{ErrorKind::kSeek, static_cast<std::int64_t>(offset),
+                 "cannot move to offset " + std::to_string(offset)};
+  }
   unsigned char* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;
   while (done < n) {
-    if (position_ < bufferStart_ || position_ >= bufferStart_ + filled_) {
-      if (!Fill()) break;
-    }
-    std::size_t at = static_cast<std::size_t>(position_ - bufferStart_);
-    std::size_t take = std::min(n - done, filled_ - at);
-    std::memcpy(out + done, buffer_.data() + at, take);
-    done += take;
-    position_ += take;
+    std::size_t got = VSIFReadL(out + done, 1, n - done, file_);
+    bytesRead_ += got;
+    done += got;
+    if (got == 0) break;
+  }
+  // The length is known: a short read before it is a failure, not the end.
+  if (done < n) {
+    const char* why = CPLGetLastErrorMsg();
+    return Error{ErrorKind::kRead, static_cast<std::int64_t>(offset + done),
+                 std::string("cannot read the file") + (why && *why ? std::string(": ") + why : std::string())};
   }
   return done;
-}
-
-bool VsiSource::Seek(std::uint64_t offset) {
-  if (error_) return false;
-  position_ = offset;
-  return true;
 }
 
 }  // namespace lmk::ogr

@@ -17,6 +17,18 @@ std::int32_t Clamp32(std::int64_t v) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
+// The half-open box's points that 32-bit coordinates can have, as a closed
+// box; one with west above east when there are none.
+ClosedBox ClosedBoxOf(const UnitBox& box) {
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  if (box.east <= box.west || box.north <= box.south || box.east <= kLow || box.north <= kLow ||
+      box.west > kHigh || box.south > kHigh) {
+    return ClosedBox{1, 1, 0, 0};
+  }
+  return ClosedBox{Clamp32(box.west), Clamp32(box.south), Clamp32(box.east - 1), Clamp32(box.north - 1)};
+}
+
 }  // namespace
 
 void AppendBoxPointLine(const BoxPoint& point, std::string* out) {
@@ -29,11 +41,12 @@ void AppendBoxPointLine(const BoxPoint& point, std::string* out) {
 
 Error VisitPointsInBox(ByteSource* source, bool lmq, const UnitBox& box,
                        const std::function<void(const BoxPoint&)>& visit) {
-  if (!source->Seek(0)) return Error{ErrorKind::kSeek, 0, "the file could not be read from its start"};
   if (lmq) {
     LmqReader reader(source);
     LmqRecord r;
-    while (reader.Next(&r)) {
+    for (;;) {
+      Result<bool> next = reader.Next(&r);
+      if (!next.ok() || !*next) break;  // LmqEndFault tells why
       if (r.type != kLmqPoint4 && r.type != kLmqPoint5) continue;
       LmqPoint p = DecodeLmqPoint(r);
       std::int64_t scale = r.type == kLmqPoint4 ? 10 : 1;
@@ -49,10 +62,8 @@ Error VisitPointsInBox(ByteSource* source, bool lmq, const UnitBox& box,
     }
     return LmqEndFault(reader, source->Size());
   }
-  // The edges in 32 bits. An east or north edge beyond the largest value
-  // loses only a point on that very value, which no area can hold (its box
-  // excludes its east and north edges).
-  BoundingBox query{Clamp32(box.east), Clamp32(box.north), Clamp32(box.west), Clamp32(box.south)};
+  // The edges in 32 bits, all four inside.
+  const ClosedBox query = ClosedBoxOf(box);
   std::int64_t lastGiven = -1;  // offset of the last point given
   auto give = [&](const LmkRecord& r) {
     BoxPoint point;
@@ -67,15 +78,20 @@ Error VisitPointsInBox(ByteSource* source, bool lmq, const UnitBox& box,
   };
   BoxQuery points(source, query);
   LmkRecord r;
-  while (points.Next(&r)) give(r);
+  for (;;) {
+    Result<bool> next = points.Next(&r);
+    if (!next.ok() || !*next) break;  // the fault is the query's error
+    give(r);
+  }
   const Error strict = points.error();
   if (!WorthReadingLeniently(strict)) return strict;
   // Where the nesting breaks (a file cut short makes its root reach past the
   // end), the records are read once more as LmkText reads them, every one,
   // as the summary does: the points after those given above still come.
-  if (!source->Seek(0)) return strict;
   LmkReader lenient(source, LmkReadMode::kLenient);
-  while (lenient.Next(&r)) {
+  for (;;) {
+    Result<bool> next = lenient.Next(&r);
+    if (!next.ok() || !*next) break;
     if (r.IsPoint() && r.offset > lastGiven && query.Contains(r.x, r.y)) give(r);
   }
   return FurtherFault(strict, lenient.error());

@@ -9,15 +9,12 @@ CheckResult CheckFile(ByteSource* source, bool lmq) {
   CheckReport& report = result.report;
   if (lmq) {
     report = CheckLmqOverlay(source, kMaxKeptFaults);
-  } else if (!source->Seek(0)) {
-    report.error = Error{ErrorKind::kSeek, 0, "the file could not be read from its start"};
   } else {
     report = CheckOverlay(source, CheckLevel::kShape, kMaxKeptFaults);
     // A check that stopped at its limit of shape faults has not seen the
     // rest of the file: the format rules alone look at all of it.
     if (!report.error && result.capped()) {
-      CheckReport format;
-      if (source->Seek(0)) format = CheckOverlay(source, CheckLevel::kFormat, 1);
+      CheckReport format = CheckOverlay(source, CheckLevel::kFormat, 1);
       if (!format.faults.empty()) report.faults.push_back(format.faults.front());
       report.error = format.error;
     }

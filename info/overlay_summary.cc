@@ -61,7 +61,9 @@ void SummarizeLmk(ByteSource* source, OverlaySummary* s, OverlayVisitor* visitor
   reader.ReadStrings(false);
   LmkRecord r;
   LeafCounter leaves(s);
-  while (reader.Next(&r)) {
+  for (;;) {
+    Result<bool> next = reader.Next(&r);
+    if (!next.ok() || !*next) break;  // the fault is the reader's error
     switch (r.type) {
       case kLmkArea:
         ++s->areaRecords;
@@ -92,7 +94,9 @@ void SummarizeLmk(ByteSource* source, OverlaySummary* s, OverlayVisitor* visitor
 void SummarizeLmq(ByteSource* source, OverlaySummary* s, OverlayVisitor* visitor) {
   LmqReader reader(source);
   LmqRecord r;
-  while (reader.Next(&r)) {
+  for (;;) {
+    Result<bool> next = reader.Next(&r);
+    if (!next.ok() || !*next) break;  // LmqEndFault tells why
     std::uint64_t length = 2 + static_cast<std::uint64_t>(r.bodyLength);
     if (r.type == kLmqPoint4 || r.type == kLmqPoint5) {
       LmqPoint p = DecodeLmqPoint(r);
@@ -121,10 +125,7 @@ OverlaySummary WalkOverlay(ByteSource* source, bool lmq, LmkReadMode mode, Overl
     s.error = Error{ErrorKind::kSeek, 0, "the length of the file cannot be told"};
     return s;
   }
-  if (!source->Seek(0)) {
-    s.error = Error{ErrorKind::kSeek, 0, "the file could not be read from its start"};
-    return s;
-  }
+  // Every reading begins at the file's start with readers of its own.
   if (lmq) {
     SummarizeLmq(source, &s, visitor);
   } else {

@@ -481,6 +481,24 @@ TEST(InfoProcess, PointsOfABoxAreTheFilteredDump) {
             r.errors);
 }
 
+// The box reaches the largest and smallest coordinates a file can hold: a
+// point at 21474.83647 lies west of the east edge 21474.83648.
+TEST(InfoProcess, PointsOfABoxReachTheEndsOfTheRange) {
+  TempDir dir;
+  constexpr std::int32_t kMax = 2147483647;
+  constexpr std::int32_t kMin = -kMax - 1;
+  WriteFileBytes(dir / "ends.lmk", Point2(kMax, kMax, "max") + Point2(kMin, kMin, "min") + Point2(kMax, 0, "east"));
+  const std::vector<DumpLine> dump = DumpedPoints(dir, "ends.lmk");
+  ASSERT_EQ(3u, dump.size());
+  ProcessResult r = Info({"--points", "-21474.83648,-21474.83648,21474.83648,21474.83648", "ends.lmk"}, dir.path());
+  EXPECT_EQ(0, r.status) << r.errors;
+  EXPECT_EQ(dump[0].line + dump[1].line + dump[2].line, r.output);
+  r = Info({"--points", "21474.83647,0,21474.83648,0.00001", "ends.lmk"}, dir.path());
+  EXPECT_EQ(dump[2].line, r.output);
+  r = Info({"--points", "-21474.83648,-21474.83648,21474.83647,21474.83647", "ends.lmk"}, dir.path());
+  EXPECT_EQ(dump[1].line, r.output);
+}
+
 #if !defined(_WIN32)
 
 // The JSON object read back by Python's json: every figure of the summary,

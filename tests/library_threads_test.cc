@@ -38,10 +38,10 @@ constexpr int kPointsPerBuilder = 300000;
 
 // The boxes every overlay is asked for: a region, a thin strip, and part
 // of the cluster of ties. (The whole overlay is compared byte for byte.)
-const BoundingBox kBoxes[] = {
-    {1500000, 5500000, -1000000, 3500000},
-    {-4000000, 9000000, -4010000, -9000000},
-    {120000, 5215000, 110000, 5210000},
+const ClosedBox kBoxes[] = {  // west, south, east, north
+    {-1000000, 3500000, 1500000, 5500000},
+    {-4010000, -9000000, -4000000, 9000000},
+    {110000, 5210000, 120000, 5215000},
 };
 constexpr int kBoxCount = sizeof(kBoxes) / sizeof(kBoxes[0]);
 
@@ -101,7 +101,9 @@ Outcome Work(int seed, int threads) {
     MemorySource source(outcome.overlay);
     BoxQuery query(&source, kBoxes[b]);
     LmkRecord point;
-    while (query.Next(&point)) {
+    for (;;) {
+      Result<bool> next = query.Next(&point);
+      if (!next.ok() || !*next) break;
       ++outcome.foundCount[b];
       outcome.found[b] += std::to_string(point.x) + "," + std::to_string(point.y) + ",";
       outcome.found[b].append(point.name.data(), point.name.size());

@@ -3,11 +3,10 @@
 //
 //   points_in_box OVERLAY WEST SOUTH EAST NORTH
 //
-// The box is given in degrees and is half-open like the overlay's own area
-// boxes: a point on the west or south edge is inside, one on the east or
-// north edge is not. Each edge must round to 1e-5 degree strictly inside
-// the ranges of POI text (-180 ... 180, -90 ... 90), as DegreesToUnits
-// requires. Only the areas that meet the box are read.
+// The box is given in degrees; a point on any of its edges is inside. Each
+// edge must round to 1e-5 degree strictly inside the ranges of POI text
+// (-180 ... 180, -90 ... 90), as DegreesToUnits requires. Only the areas
+// that meet the box are read.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -56,23 +55,25 @@ int main(int argc, char** argv) {
   // the points of a POI text, so a point given with the same digits as an
   // edge lies exactly on it.
   const lmk::Result<std::int32_t> edges[] = {
-      lmk::DegreesToUnits(east, lmk::Axis::kLongitude), lmk::DegreesToUnits(north, lmk::Axis::kLatitude),
-      lmk::DegreesToUnits(west, lmk::Axis::kLongitude), lmk::DegreesToUnits(south, lmk::Axis::kLatitude)};
+      lmk::DegreesToUnits(west, lmk::Axis::kLongitude), lmk::DegreesToUnits(south, lmk::Axis::kLatitude),
+      lmk::DegreesToUnits(east, lmk::Axis::kLongitude), lmk::DegreesToUnits(north, lmk::Axis::kLatitude)};
   for (const lmk::Result<std::int32_t>& edge : edges) {
     if (!edge.ok()) return Fail("box", edge.error());
   }
-  const lmk::BoundingBox box{*edges[0], *edges[1], *edges[2], *edges[3]};
+  const lmk::ClosedBox box{*edges[0], *edges[1], *edges[2], *edges[3]};
   lmk::BoxQuery query(&file, box);
   lmk::LmkRecord point;
   std::string line;
   long long count = 0;
-  while (query.Next(&point)) {
+  for (;;) {
+    lmk::Result<bool> next = query.Next(&point);
+    if (!next.ok()) return Fail(argv[1], next.error());
+    if (!*next) break;
     line.clear();
     lmk::AppendPointLine(&line, point);
     std::fwrite(line.data(), 1, line.size(), stdout);
     ++count;
   }
-  if (query.error()) return Fail(argv[1], query.error());
   if (std::fflush(stdout) != 0) {
     std::fprintf(stderr, "points_in_box: could not write the output\n");
     return 1;

@@ -22,7 +22,6 @@ RecordTable::RecordTable() : recordType_(kLmkPoint), expected_(0) {}
 
 Error RecordTable::Load(ByteSource* file) {
   readPosition_ = 0;
-  if (!file->Seek(0)) return {ErrorKind::kSeek, 0, "cannot move to the first entry"};
   for (std::int32_t i = 0; i < expected_; ++i) {
     PointEntry entry;
     if (Error e = ReadEntry(file, &entry)) return e;
@@ -34,14 +33,16 @@ Error RecordTable::Load(ByteSource* file) {
 Error RecordTable::ReadEntry(ByteSource* file, PointEntry* entry) {
   const std::int64_t at = static_cast<std::int64_t>(readPosition_);
   unsigned char sizeField[4];
-  if (file->Read(sizeField, 4) != 4) return {ErrorKind::kRead, at, "cannot read an entry"};
+  Result<std::size_t> got = file->ReadAt(readPosition_, sizeField, 4);
+  if (!got.ok() || *got != 4) return {ErrorKind::kRead, at, "cannot read an entry"};
   std::int32_t size = ReadLe32(sizeField);
   if (size > kMaxEntrySize) {
     return {ErrorKind::kPointTooLong, at, "entry of " + std::to_string(size) + " bytes"};
   }
   unsigned char buffer[kMaxEntrySize];
   std::size_t length = size > 0 ? static_cast<std::size_t>(size) : 0;
-  if (file->Read(buffer, length) != length) return {ErrorKind::kRead, at, "cannot read an entry"};
+  got = file->ReadAt(readPosition_ + 4, buffer, length);
+  if (!got.ok() || *got != length) return {ErrorKind::kRead, at, "cannot read an entry"};
   // An entry too short for its coordinates reads the missing bytes as zero.
   if (length < 8) std::memset(buffer + length, 0, 8 - length);
   readPosition_ += 4 + length;

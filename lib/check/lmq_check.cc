@@ -22,6 +22,8 @@ const char* LmqRuleText(int rule) {
 Error LmqEndFault(const LmqReader& reader, std::int64_t size) {
   if (reader.error()) return reader.error();
   std::int64_t end = static_cast<std::int64_t>(reader.position());
+  // The reader saw where the data ended; a stream's size is known no other way.
+  if (reader.cutShort()) size = static_cast<std::int64_t>(reader.dataEnd());
   if (size < 0 || end >= size) return Error();
   return Error{ErrorKind::kEndInRecord, end,
                "the file ends inside this record, " + std::to_string(size - end) + " bytes after its start"};
@@ -39,15 +41,13 @@ CheckReport CheckLmqOverlay(ByteSource* source, std::size_t maxFaults) {
       report.faults.push_back(Fault{rule, static_cast<std::int64_t>(offset), std::move(text)});
     }
   };
-  if (!source->Seek(0)) {
-    report.error = Error{ErrorKind::kSeek, 0, "the file could not be read from its start"};
-    return report;
-  }
   std::int64_t size = source->Size();
   LmqReader reader(source);
   LmqRecord r;
   std::uint64_t carried = 0;
-  while (reader.Next(&r)) {
+  for (;;) {
+    Result<bool> next = reader.Next(&r);
+    if (!next.ok() || !*next) break;  // a read error is told below
     if (r.type != kLmqPoint4 && r.type != kLmqPoint5) continue;
     std::string type = "type " + std::to_string(r.type) + " point";
     if (r.bodyLength < 8) {

@@ -129,9 +129,10 @@ class ShapeCheck {
       }
     } else if (!rootReported_) {
       rootReported_ = true;
+      // A stream's length is not known before its end.
       Fault(kRuleOneRoot, r.offset,
-            "a second top-level record; the root should be the only one, as long as the file (" +
-                Num(fileLength_) + " bytes)");
+            "a second top-level record; the root should be the only one, as long as the file" +
+                (fileLength_ >= 0 ? " (" + Num(fileLength_) + " bytes)" : std::string()));
     }
   }
 
@@ -351,7 +352,9 @@ CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFa
     ShapeCheck shape(&report, maxFaults, length);
     const bool shapes = level == CheckLevel::kShape;
     LmkRecord record;
-    while (reader.Next(&record)) {
+    for (;;) {
+      Result<bool> next = reader.Next(&record);
+      if (!next.ok() || !*next) break;  // a fault is told below
       if (shapes) {
         shape.Add(record);
         if (shape.full()) return report;

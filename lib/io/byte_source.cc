@@ -1,48 +1,150 @@
 #include "lmk/byte_source.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
 
-#include "lib/io/file_reader.h"
+#include "lib/io/byte_buffer.h"
+#include "lib/platform/platform.h"
 
 namespace lmk {
 
-std::size_t MemorySource::Read(void* data, std::size_t n) {
-  std::size_t left = size_ - position_;
+Result<std::size_t> MemorySource::ReadAt(std::uint64_t offset, void* data, std::size_t n) {
+  if (offset >= size_) return std::size_t{0};
+  std::size_t left = size_ - static_cast<std::size_t>(offset);
   if (n > left) n = left;
-  if (n > 0) std::memcpy(data, data_ + position_, n);
-  position_ += n;
+  if (n > 0) std::memcpy(data, data_ + offset, n);
   return n;
 }
 
-bool MemorySource::Seek(std::uint64_t offset) {
-  position_ = offset < size_ ? static_cast<std::size_t>(offset) : size_;
-  return true;
+// A pipe can only be read in turn: its position, and the bytes it has
+// handed out, are kept here under a lock.
+struct FileSource::Stream {
+  std::mutex lock;
+  std::uint64_t position = 0;  // the offset of the next byte of the pipe
+  bool ended = false;          // a read found its end
+  std::unique_ptr<ByteBuffer> dropped;  // where bytes skipped over go
+};
+
+namespace {
+
+// Bytes skipped over in a stream are read in pieces of this size.
+constexpr std::size_t kDropPiece = 64 << 10;
+
+// The system's words alone: the reader that asked says what it read.
+Error ReadFailure(std::uint64_t offset) {
+  return {ErrorKind::kRead, static_cast<std::int64_t>(offset), LastErrorText()};
 }
 
-// Small enough that a query which seeks past most of a file reads little
-// more than it needs.
-constexpr std::size_t kFileSourceBuffer = 64 << 10;
+Error OpenFailure(const std::string& path, const std::string& why) {
+  return {ErrorKind::kOpen, 0, "cannot open " + path + ": " + why};
+}
+
+}  // namespace
 
 FileSource::FileSource() = default;
-FileSource::~FileSource() = default;
+
+FileSource::~FileSource() { Close(); }
+
+FileSource::FileSource(FileSource&& other) noexcept
+    : file_(std::exchange(other.file_, kNoFile)),
+      size_(std::exchange(other.size_, -1)),
+      stream_(std::move(other.stream_)) {}
+
+FileSource& FileSource::operator=(FileSource&& other) noexcept {
+  if (this != &other) {
+    Close();
+    file_ = std::exchange(other.file_, kNoFile);
+    size_ = std::exchange(other.size_, -1);
+    stream_ = std::move(other.stream_);
+  }
+  return *this;
+}
 
 Error FileSource::Open(const std::string& path) {
-  file_ = std::make_unique<FileReader>(kFileSourceBuffer);
-  if (!file_->Open(path)) {
-    file_.reset();
-    return {ErrorKind::kOpen, 0, "cannot open " + path};
+  Close();
+  FileHandle file = OpenFileForReading(path);
+  if (file == kNoFile) {
+    std::string why = LastErrorText();
+    // Windows opens no directory for reading; POSIX does, and fstat tells.
+    if (KindOfPath(path) == PathKind::kDirectory) return OpenFailure(path, "is a directory");
+    return OpenFailure(path, why);
   }
+  PathKind kind = KindOfOpenFile(file);
+  std::int64_t length = kind == PathKind::kFile ? FileLength(file) : 0;
+  if (kind == PathKind::kDirectory || kind == PathKind::kMissing || length < 0) {
+    std::string why = kind == PathKind::kDirectory ? "is a directory" : LastErrorText();
+    CloseFile(file);
+    return OpenFailure(path, why);
+  }
+  try {
+    if (kind != PathKind::kFile) stream_ = std::make_unique<Stream>();
+  } catch (const std::bad_alloc&) {
+    CloseFile(file);
+    return {ErrorKind::kOutOfMemory, 0, "not enough memory to open " + path};
+  }
+  file_ = file;
+  size_ = kind == PathKind::kFile ? length : -1;
   return {};
 }
 
-void FileSource::Close() { file_.reset(); }
+void FileSource::Close() {
+  if (file_ != kNoFile) {
+    // Nothing written can be lost: a failure at the close means nothing.
+    (void)CloseFile(file_);
+  }
+  file_ = kNoFile;
+  size_ = -1;
+  stream_.reset();
+}
 
-std::size_t FileSource::Read(void* data, std::size_t n) { return file_ ? file_->Read(data, n) : 0; }
+Result<std::size_t> FileSource::ReadAt(std::uint64_t offset, void* data, std::size_t n) {
+  if (file_ == kNoFile) {
+    return Error{ErrorKind::kRead, static_cast<std::int64_t>(offset), "no file is open"};
+  }
+  unsigned char* out = static_cast<unsigned char*>(data);
+  std::size_t done = 0;
+  if (!stream_) {
+    // What the file holds now: a read that comes back short is tried again
+    // until the system says the file ends.
+    while (done < n) {
+      std::int64_t got = ReadFromFileAt(file_, offset + done, out + done, n - done);
+      if (got < 0) return ReadFailure(offset + done);
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
 
-bool FileSource::Seek(std::uint64_t offset) { return file_ && file_->Seek(offset); }
-
-std::int64_t FileSource::Size() { return file_ ? file_->Length() : -1; }
-
-bool FileSource::readError() const { return file_ && file_->readError(); }
+  Stream& s = *stream_;
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (offset < s.position) {
+    return Error{ErrorKind::kSeek, static_cast<std::int64_t>(offset),
+                 "cannot go back to offset " + std::to_string(offset) + " in a pipe already read to offset " +
+                     std::to_string(s.position)};
+  }
+  while (s.position < offset && !s.ended) {
+    try {
+      if (!s.dropped) s.dropped = std::make_unique<ByteBuffer>(kDropPiece);
+    } catch (const std::bad_alloc&) {
+      return Error{ErrorKind::kOutOfMemory, static_cast<std::int64_t>(offset), "not enough memory to read a pipe"};
+    }
+    std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kDropPiece, offset - s.position));
+    std::int64_t got = ReadFromFile(file_, s.dropped->data(), piece);
+    if (got < 0) return ReadFailure(s.position);
+    if (got == 0) s.ended = true;
+    s.position += static_cast<std::uint64_t>(got);
+  }
+  while (done < n && !s.ended) {
+    std::int64_t got = ReadFromFile(file_, out + done, n - done);
+    if (got < 0) return ReadFailure(s.position);
+    if (got == 0) s.ended = true;
+    done += static_cast<std::size_t>(got);
+    s.position += static_cast<std::uint64_t>(got);
+  }
+  return done;
+}
 
 }  // namespace lmk

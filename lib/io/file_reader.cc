@@ -12,7 +12,6 @@ bool FileReader::Open(const std::string& path) {
   Close();
   file_ = OpenFileForReading(path);
   pos_ = end_ = 0;
-  fileOffset_ = 0;
   error_ = eof_ = false;
   return file_ != kNoFile;
 }
@@ -38,7 +37,6 @@ bool FileReader::Fill() {
     return false;
   }
   end_ = static_cast<std::size_t>(n);
-  fileOffset_ += static_cast<std::uint64_t>(n);
   return true;
 }
 
@@ -54,7 +52,6 @@ std::size_t FileReader::Read(void* data, std::size_t n) {
       if (got == 0) eof_ = true;
       if (got <= 0) break;
       pos_ = end_ = 0;  // the buffer holds nothing of where the file now is
-      fileOffset_ += static_cast<std::uint64_t>(got);
       done += static_cast<std::size_t>(got);
       continue;
     }
@@ -80,24 +77,6 @@ bool FileReader::ReadLine(std::string* line) {
     pos_ += take;
     if (nl) return true;
   }
-}
-
-bool FileReader::Seek(std::uint64_t offset) {
-  if (file_ == kNoFile) return false;
-  // Within the buffer: move without touching the file.
-  std::uint64_t bufferStart = fileOffset_ - end_;
-  if (offset >= bufferStart && offset <= fileOffset_) {
-    pos_ = static_cast<std::size_t>(offset - bufferStart);
-    return true;
-  }
-  if (!SeekFile(file_, offset)) {
-    error_ = true;
-    return false;
-  }
-  pos_ = end_ = 0;
-  fileOffset_ = offset;
-  eof_ = false;
-  return true;
 }
 
 std::int64_t FileReader::Length() { return file_ == kNoFile ? -1 : FileLength(file_); }

@@ -1,5 +1,6 @@
 // A buffered sequential byte reader that tells the end of a file apart from a
-// read error.
+// read error: for a program that reads one input straight through (the
+// builder's imports). The library's readers read a ByteSource instead.
 #ifndef LMK_LIB_FILE_READER_H_
 #define LMK_LIB_FILE_READER_H_
 
@@ -9,14 +10,13 @@
 
 #include "lib/io/byte_buffer.h"
 #include "lib/platform/platform.h"
-#include "lmk/byte_source.h"
 
 namespace lmk {
 
-class FileReader final : public ByteSource {
+class FileReader {
  public:
   explicit FileReader(std::size_t bufferSize = 1 << 20);
-  ~FileReader() override;
+  ~FileReader();
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
@@ -27,7 +27,7 @@ class FileReader final : public ByteSource {
   bool isOpen() const { return file_ != kNoFile; }
 
   // Reads up to `n` bytes; fewer only at the end of the file or on an error.
-  std::size_t Read(void* data, std::size_t n) override;
+  std::size_t Read(void* data, std::size_t n);
   // The next byte, or -1 at the end of the file or on an error.
   int ReadByte() {
     if (pos_ == end_ && !Fill()) return -1;
@@ -38,13 +38,9 @@ class FileReader final : public ByteSource {
   // could be read: at the end of the input or on an error.
   bool ReadLine(std::string* line);
 
-  // Moves to `offset` from the start of the file.
-  bool Seek(std::uint64_t offset) override;
   // Length of the file in bytes, or -1 when it cannot be measured.
   std::int64_t Length();
-  std::int64_t Size() override { return Length(); }
-  std::uint64_t position() const { return fileOffset_ - (end_ - pos_); }
-  bool readError() const override { return error_; }
+  bool readError() const { return error_; }
 
  private:
   bool Fill();
@@ -53,7 +49,6 @@ class FileReader final : public ByteSource {
   ByteBuffer buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
-  std::uint64_t fileOffset_ = 0;  // offset of the byte after buffer_[end_ - 1]
   bool error_ = false;
   bool eof_ = false;
 };

@@ -37,6 +37,10 @@ FileHandle CreateFileForWriting(const std::string& path, CreateMode mode);
 // Reads up to `n` bytes: the number read, 0 at the end of the file, -1 on an
 // error.
 std::int64_t ReadFromFile(FileHandle file, void* data, std::size_t n);
+// Reads up to `n` bytes at `offset` without moving the file's position, so
+// that several threads may read one file at once: the number read, 0 at or
+// past the end of the file, -1 on an error (a pipe has no offsets).
+std::int64_t ReadFromFileAt(FileHandle file, std::uint64_t offset, void* data, std::size_t n);
 // Writes all `n` bytes; false on an error.
 bool WriteToFile(FileHandle file, const void* data, std::size_t n);
 // Asks the system to start writing bytes [offset, offset + n) of `file` to
@@ -85,6 +89,13 @@ bool NameTaken(const std::string& path);
 
 enum class PathKind { kMissing, kFile, kDirectory, kOther };
 PathKind KindOfPath(const std::string& path);
+// The kind of an open file: kFile for a regular file, kDirectory, kOther for
+// a pipe, a device or a socket; kMissing when it cannot be told.
+PathKind KindOfOpenFile(FileHandle file);
+
+// The system's words for the failure of the last call on this thread that
+// failed (errno, GetLastError), in one line.
+std::string LastErrorText();
 
 // True when both names reach one existing file, however they are spelt and
 // whatever links lead there: the same device and inode, or on Windows the

@@ -149,6 +149,15 @@ std::int64_t ReadFromFile(FileHandle file, void* data, std::size_t n) {
   }
 }
 
+std::int64_t ReadFromFileAt(FileHandle file, std::uint64_t offset, void* data, std::size_t n) {
+  for (;;) {
+    if (Faulted(FileCall::kRead, file)) return -1;
+    ssize_t got = ::pread(Fd(file), data, n, static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
 bool WriteToFile(FileHandle file, const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
@@ -252,6 +261,29 @@ PathKind KindOfPath(const std::string& path) {
   if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
   if (S_ISREG(st.st_mode)) return PathKind::kFile;
   return PathKind::kOther;
+}
+
+PathKind KindOfOpenFile(FileHandle file) {
+  struct stat st;
+  if (Faulted(FileCall::kStat, file) || ::fstat(Fd(file), &st) != 0) return PathKind::kMissing;
+  if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
+  if (S_ISREG(st.st_mode)) return PathKind::kFile;
+  return PathKind::kOther;
+}
+
+namespace {
+
+// strerror_r comes in two forms: the GNU one returns the text, the POSIX one
+// writes it into the buffer and returns 0.
+[[maybe_unused]] const char* ErrorText(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* ErrorText(int result, const char* buffer) { return result == 0 ? buffer : "unknown error"; }
+
+}  // namespace
+
+std::string LastErrorText() {
+  int error = errno;
+  char buffer[256] = "";
+  return ErrorText(::strerror_r(error, buffer, sizeof(buffer)), buffer);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -137,6 +137,21 @@ std::int64_t ReadFromFile(FileHandle file, void* data, std::size_t n) {
   return got;
 }
 
+std::int64_t ReadFromFileAt(FileHandle file, std::uint64_t offset, void* data, std::size_t n) {
+  if (Faulted(FileCall::kRead, file)) return -1;
+  // On a handle opened for synchronous reading the offset comes with the
+  // call; the system serves such calls one after the other.
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  DWORD want = n > (1u << 30) ? (1u << 30) : static_cast<DWORD>(n);
+  if (!::ReadFile(Native(file), data, want, &got, &at)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;  // at or past the end
+  }
+  return got;
+}
+
 bool WriteToFile(FileHandle file, const void* data, std::size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
@@ -229,6 +244,32 @@ PathKind KindOfPath(const std::string& path) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::kOther;
   return PathKind::kFile;
+}
+
+PathKind KindOfOpenFile(FileHandle file) {
+  if (Faulted(FileCall::kStat, file)) return PathKind::kMissing;
+  switch (GetFileType(Native(file))) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!GetFileInformationByHandle(Native(file), &info)) return PathKind::kMissing;
+      return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kDirectory : PathKind::kFile;
+    }
+    case FILE_TYPE_UNKNOWN:
+      return GetLastError() == NO_ERROR ? PathKind::kOther : PathKind::kMissing;
+    default:
+      return PathKind::kOther;  // a pipe, a console or another device
+  }
+}
+
+std::string LastErrorText() {
+  DWORD error = GetLastError();
+  char buffer[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
+                           sizeof(buffer), nullptr);
+  // The text comes with a line end, often after a full stop.
+  while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == ' ' || buffer[n - 1] == '.')) --n;
+  if (n == 0) return "system error " + std::to_string(error);
+  return std::string(buffer, n);
 }
 
 namespace {

@@ -2,22 +2,23 @@
 
 namespace lmk {
 
-BoxQuery::BoxQuery(ByteSource* source, const BoundingBox& box) : reader_(source), box_(box) {}
+BoxQuery::BoxQuery(ByteSource* source, const ClosedBox& box) : reader_(source), box_(box) {}
 
-bool BoxQuery::Next(LmkRecord* point) {
-  while (reader_.Next(point)) {
+Result<bool> BoxQuery::Next(LmkRecord* point) {
+  for (;;) {
+    Result<bool> next = reader_.Next(point);
+    if (!next.ok() || !*next) return next;
     if (point->type == kLmkArea) {
       ++areasVisited_;
-      if (!point->box.Meets(box_)) {
+      if (!box_.Meets(point->box)) {
         // Every point inside lies in the area's box, so none is wanted.
         ++areasSkipped_;
-        if (!reader_.SkipArea()) return false;
+        if (Error e = reader_.SkipArea()) return e;
       }
     } else if (point->IsPoint() && box_.Contains(point->x, point->y)) {
       return true;
     }
   }
-  return false;
 }
 
 }  // namespace lmk

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "lmk/byte_sink.h"
 #include "lmk/lmk_reader.h"
 #include "lmk/overlay_builder.h"
+#include "tests/support/lmk_fixtures.h"
 #include "tests/support/point_generators.h"
 #include "tests/support/test_source.h"
 
@@ -41,20 +43,45 @@ std::vector<Found> AllPoints(const std::string& file) {
   LmkReader reader(&source);
   std::vector<Found> points;
   LmkRecord r;
-  while (reader.Next(&r)) {
+  for (;;) {
+    Result<bool> next = reader.Next(&r);
+    EXPECT_TRUE(next.ok()) << next.error().reason;
+    if (!next.ok() || !*next) break;
     if (r.IsPoint()) points.push_back({r.offset, r.x, r.y, std::string(r.name)});
   }
-  EXPECT_FALSE(reader.error()) << reader.error().reason;
   return points;
 }
 
-// The brute-force answer: west and south inclusive, east and north exclusive.
-std::vector<Found> Filter(const std::vector<Found>& points, const BoundingBox& b) {
+// The brute-force answer: all four edges inclusive.
+std::vector<Found> Filter(const std::vector<Found>& points, const ClosedBox& b) {
   std::vector<Found> inside;
   for (const Found& p : points) {
-    if (p.x >= b.west && p.x < b.east && p.y >= b.south && p.y < b.north) inside.push_back(p);
+    if (p.x >= b.west && p.x <= b.east && p.y >= b.south && p.y <= b.north) inside.push_back(p);
   }
   return inside;
+}
+
+// The bytes of the records a query must read: the head of every area it
+// comes to, and every record of the leaves it goes into, by a walk that
+// passes over the same areas.
+std::int64_t BytesNeeded(const std::string& file, const ClosedBox& box) {
+  MemorySource source(file);
+  LmkReader reader(&source);
+  std::int64_t bytes = 0;
+  LmkRecord r;
+  for (;;) {
+    Result<bool> next = reader.Next(&r);
+    if (!next.ok() || !*next) break;
+    if (r.type != kLmkArea) {
+      bytes += r.size;
+      continue;
+    }
+    bytes += kLmkAreaHeadSize;
+    if (!box.Meets(r.box)) {
+      EXPECT_FALSE(reader.SkipArea());
+    }
+  }
+  return bytes;
 }
 
 struct Answer {
@@ -62,22 +89,28 @@ struct Answer {
   std::int64_t bytesRead = 0;
 };
 
-Answer Query(const std::string& file, const BoundingBox& box) {
+Answer Query(const std::string& file, const ClosedBox& box) {
   test::TestSource source(file);
   BoxQuery query(&source, box);
   Answer answer;
   LmkRecord r;
-  while (query.Next(&r)) answer.points.push_back({r.offset, r.x, r.y, std::string(r.name)});
-  EXPECT_FALSE(query.error()) << query.error().reason;
+  for (;;) {
+    Result<bool> next = query.Next(&r);
+    EXPECT_TRUE(next.ok()) << next.error().reason;
+    if (!next.ok() || !*next) break;
+    answer.points.push_back({r.offset, r.x, r.y, std::string(r.name)});
+  }
   answer.bytesRead = query.bytesRead();
-  // What the query counts is what the source handed out.
-  EXPECT_EQ(answer.bytesRead, source.delivered());
+  // What the query counts is the records it needed, and the source handed
+  // out those and some read-ahead.
+  EXPECT_EQ(answer.bytesRead, BytesNeeded(file, box));
+  EXPECT_LE(answer.bytesRead, source.delivered());
   return answer;
 }
 
-std::string BoxText(const BoundingBox& b) {
-  return "box (east " + std::to_string(b.east) + ", north " + std::to_string(b.north) + ", west " +
-         std::to_string(b.west) + ", south " + std::to_string(b.south) + ")";
+std::string BoxText(const ClosedBox& b) {
+  return "box (west " + std::to_string(b.west) + ", south " + std::to_string(b.south) + ", east " +
+         std::to_string(b.east) + ", north " + std::to_string(b.north) + ")";
 }
 
 // Random boxes from one unit to the whole world wide, half of them with
@@ -102,19 +135,19 @@ TEST(BoxQuery, EqualsABruteForceFilterOnRandomOverlaysAndBoxes) {
     const std::vector<Found> all = AllPoints(file);
     ASSERT_EQ(all.size(), set.points.size()) << set.what;
     for (int i = 0; i < 300; ++i) {
-      BoundingBox box;
+      ClosedBox box;
       if (i % 2 == 0) {
         const Found& a = all[static_cast<std::size_t>(pick(all.size()))];
         const Found& b = all[static_cast<std::size_t>(pick(all.size()))];
-        box = {std::max(a.x, b.x), std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y)};
+        box = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
         if (i % 4 == 0)
-          box = {a.x + 1 + static_cast<std::int32_t>(pick(20000000)),
-                 a.y + 1 + static_cast<std::int32_t>(pick(10000000)), a.x, a.y};
+          box = {a.x, a.y, a.x + static_cast<std::int32_t>(pick(20000000)),
+                 a.y + static_cast<std::int32_t>(pick(10000000))};
       } else {
         std::int64_t width = std::int64_t{1} << pick(26), height = std::int64_t{1} << pick(25);
         std::int64_t west = -18100000 + pick(36200000), south = -9100000 + pick(18200000);
-        box = {static_cast<std::int32_t>(west + width), static_cast<std::int32_t>(south + height),
-               static_cast<std::int32_t>(west), static_cast<std::int32_t>(south)};
+        box = {static_cast<std::int32_t>(west), static_cast<std::int32_t>(south),
+               static_cast<std::int32_t>(west + width - 1), static_cast<std::int32_t>(south + height - 1)};
       }
       const std::vector<Found> expected = Filter(all, box);
       const Answer answer = Query(file, box);
@@ -123,10 +156,10 @@ TEST(BoxQuery, EqualsABruteForceFilterOnRandomOverlaysAndBoxes) {
           << expected.size() << " expected";
       EXPECT_LE(answer.bytesRead, static_cast<std::int64_t>(file.size()));
       for (const Found& p : all) {
-        onWest += p.x == box.west && p.y >= box.south && p.y < box.north;
-        onSouth += p.y == box.south && p.x >= box.west && p.x < box.east;
-        onEast += p.x == box.east && p.y >= box.south && p.y < box.north;
-        onNorth += p.y == box.north && p.x >= box.west && p.x < box.east;
+        onWest += p.x == box.west && p.y >= box.south && p.y <= box.north;
+        onSouth += p.y == box.south && p.x >= box.west && p.x <= box.east;
+        onEast += p.x == box.east && p.y >= box.south && p.y <= box.north;
+        onNorth += p.y == box.north && p.x >= box.west && p.x <= box.east;
       }
     }
   }
@@ -143,24 +176,35 @@ TEST(BoxQuery, EdgesEmptyBoxesAndTheWholeWorld) {
                                          {300, 200, "c", "", ""},
                                          {100, 400, "d", "", ""}};
   const std::string file = Overlay(points);
-  auto names = [&](const BoundingBox& box) {
+  auto names = [](const std::string& bytes, const ClosedBox& box) {
     std::string out;
-    for (const Found& p : Query(file, box).points) out += p.name;
+    for (const Found& p : Query(bytes, box).points) out += p.name;
     std::sort(out.begin(), out.end());
     return out;
   };
-  // West and south edges inside, east and north edges outside.
-  EXPECT_EQ(names({300, 400, 100, 200}), "a");
-  EXPECT_EQ(names({301, 401, 100, 200}), "abcd");
-  EXPECT_EQ(names({301, 401, 101, 201}), "b");
-  EXPECT_EQ(names({300, 401, 100, 400}), "d");
-  EXPECT_EQ(names({100, 401, 100, 0}), "");    // no width
-  EXPECT_EQ(names({401, 200, 0, 200}), "");    // no height
-  EXPECT_EQ(names({100, 100, 300, 300}), "");  // east of west: empty
-  EXPECT_EQ(names({18000000, 9000000, -18000000, -9000000}), "abcd");
+  // All four edges inside.
+  EXPECT_EQ(names(file, {100, 200, 300, 400}), "abcd");
+  EXPECT_EQ(names(file, {100, 200, 299, 399}), "a");
+  EXPECT_EQ(names(file, {101, 201, 300, 400}), "b");
+  EXPECT_EQ(names(file, {100, 400, 300, 400}), "bd");  // one row
+  EXPECT_EQ(names(file, {100, 200, 100, 200}), "a");   // one unit
+  EXPECT_EQ(names(file, {101, 0, 299, 500}), "");
+  EXPECT_EQ(names(file, {300, 300, 100, 100}), "");  // east of west: empty
+  EXPECT_EQ(names(file, {-18000000, -9000000, 18000000, 9000000}), "abcd");
   // A box that meets no area reads the root's head and no more.
-  EXPECT_EQ(Query(file, {50, 50, 0, 0}).bytesRead, 21);
-  EXPECT_EQ(Query("", {50, 50, 0, 0}).points.size(), 0u);
+  EXPECT_EQ(Query(file, {0, 0, 49, 49}).bytesRead, 21);
+  EXPECT_EQ(Query("", {0, 0, 49, 49}).points.size(), 0u);
+
+  // Every value a coordinate can have can be asked for, the largest too.
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const std::string limits = test::Point2(kMax, kMax, "m") + test::Point2(kMin, kMin, "n") +
+                             test::Point2(kMax, kMin, "o") + test::Point2(0, 0, "p");
+  EXPECT_EQ(names(limits, {kMax, kMax, kMax, kMax}), "m");
+  EXPECT_EQ(names(limits, {kMin, kMin, kMin, kMin}), "n");
+  EXPECT_EQ(names(limits, {0, kMin, kMax, 0}), "op");
+  EXPECT_EQ(names(limits, {kMin, kMin, kMax, kMax}), "mnop");
+  EXPECT_EQ(names(limits, {kMin, kMin, kMax - 1, kMax - 1}), "np");
 }
 
 // Uniform points, about fifteen per square degree: a query of one square
@@ -168,12 +212,12 @@ TEST(BoxQuery, EdgesEmptyBoxesAndTheWholeWorld) {
 TEST(BoxQuery, OneDegreeBoxReadsAtMostFivePercentOfAMillionPointOverlay) {
   const std::string file = Overlay(test::UniformWorldPoints(1000000, 41));
   const std::int64_t size = static_cast<std::int64_t>(file.size());
-  const BoundingBox boxes[] = {{600000, 5300000, 500000, 5200000},
-                               {-17900000, -8900000, -18000000, -9000000},
-                               {100000, 100000, 0, 0},
-                               {12345678, -2345678, 12245678, -2445678}};
+  const ClosedBox boxes[] = {{500000, 5200000, 599999, 5299999},
+                             {-18000000, -9000000, -17900001, -8900001},
+                             {0, 0, 99999, 99999},
+                             {12245678, -2445678, 12345677, -2345679}};
   int n = 0;
-  for (const BoundingBox& box : boxes) {
+  for (const ClosedBox& box : boxes) {
     const Answer answer = Query(file, box);
     RecordProperty("bytes_read_" + std::to_string(n++),
                    std::to_string(answer.bytesRead) + " of " + std::to_string(size));

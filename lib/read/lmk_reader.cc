@@ -1,10 +1,13 @@
 #include "lmk/lmk_reader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
 #include "lib/io/byte_order.h"
+#include "lib/io/byte_source_window.h"
 #include "lib/read/lenient_record.h"
 
 namespace lmk {
@@ -101,46 +104,43 @@ void DecodePointBody(std::uint8_t type, const unsigned char* body, std::size_t l
 
 LmkReader::LmkReader(ByteSource* source, LmkReadMode mode) : source_(source), mode_(mode) {}
 
+LmkReader::~LmkReader() = default;
+LmkReader::LmkReader(LmkReader&& other) noexcept = default;
+LmkReader& LmkReader::operator=(LmkReader&& other) noexcept = default;
+
 bool LmkReader::Fail(ErrorKind kind, std::int64_t offset, std::string reason) {
   error_ = {kind, offset, std::move(reason)};
   return false;
 }
 
-// A read came back short: a failure of the source, or the end of the data,
-// which is a fault of kind `endKind`.
-bool LmkReader::FailRead(std::int64_t offset, ErrorKind endKind, const char* what) {
-  if (source_->readError())
-    return Fail(ErrorKind::kRead, offset, std::string("cannot read ") + what);
-  return Fail(endKind, offset, std::string("the data ends inside ") + what);
+// The source failed while the record at `offset` was read: its kind (a read
+// error, a stream asked to go back, no memory) at the record, in its words.
+bool LmkReader::FailRead(const Error& read, std::int64_t offset, const char* what) {
+  return Fail(read.kind, offset, std::string("cannot read ") + what + ": " + read.reason);
 }
 
-std::size_t LmkReader::Take(void* data, std::size_t n) {
-  std::size_t got = source_->Read(data, n);
-  bytesRead_ += static_cast<std::int64_t>(got);
-  return got;
+// Makes the window hold `need` bytes at `at`, fewer only where the data ends.
+bool LmkReader::Bytes(std::int64_t at, std::size_t need, const unsigned char** data, std::size_t* held) {
+  const std::uint64_t offset = static_cast<std::uint64_t>(at);
+  if (const unsigned char* found = window_->Find(offset, need, held)) {
+    *data = found;
+    return true;
+  }
+  if (Error e = window_->FillAhead(offset, need, data, held)) return FailRead(e, at, "a record");
+  return true;
 }
 
-bool LmkReader::Next(LmkRecord* record) {
-  if (error_) return false;
+Result<bool> LmkReader::Next(LmkRecord* record) {
+  if (error_) return error_;
   lastWasArea_ = false;
   try {
-    return mode_ == LmkReadMode::kStrict ? NextStrict(record) : NextLenient(record);
+    if (!window_) window_ = std::make_unique<SourceWindow>(source_);
+    if (mode_ == LmkReadMode::kStrict ? NextStrict(record) : NextLenient(record)) return true;
   } catch (const std::bad_alloc&) {
-    return Fail(ErrorKind::kOutOfMemory, position_, "not enough memory for a record");
+    Fail(ErrorKind::kOutOfMemory, position_, "not enough memory for a record");
   }
-}
-
-// Reads `length` body bytes behind the head and decodes a point's fields.
-bool LmkReader::ReadBody(LmkRecord* record, std::size_t length) {
-  // Two zero bytes behind the body end a string that lacks its own.
-  if (body_.size() < length + 2) body_.resize(length + 2);
-  if (Take(body_.data(), length) != length) {
-    return FailRead(record->offset, ErrorKind::kEndInRecord, "a record's body");
-  }
-  body_[length] = 0;
-  body_[length + 1] = 0;
-  if (record->IsPoint()) DecodePointBody(record->type, body_.data(), length, record, strings_);
-  return true;
+  if (error_) return error_;
+  return false;
 }
 
 bool LmkReader::NextLenient(LmkRecord* record) {
@@ -150,31 +150,32 @@ bool LmkReader::NextLenient(LmkRecord* record) {
   while (!areas_.empty() && at >= areas_.back().end) areas_.pop_back();
   record->depth = static_cast<int>(areas_.size());
 
-  // The type and the size field in one read: a short read tells which of the
-  // two the data ended in.
-  unsigned char head[kLmkAreaHeadSize];
-  std::size_t got = Take(head, kLmkHeadSize);
-  if (got == 0) {
-    if (source_->readError()) return Fail(ErrorKind::kRead, at, "cannot read a record's type");
-    return false;  // the end of the data
-  }
-  record->type = head[0];
+  // The type and the size field, or an area's whole head, at once: what is
+  // held of them tells which of them the data ended in.
+  const unsigned char* p = nullptr;
+  std::size_t held = 0;
+  if (!Bytes(at, kLmkAreaHeadSize, &p, &held)) return false;
+  if (held == 0) return false;  // the end of the data
+  record->type = p[0];
   if (record->type == kLmkArea) {
     // The head is the whole record here: what the area holds follows in turn.
-    if (got < kLmkHeadSize || Take(head + 5, 16) != 16) {
-      return FailRead(at, ErrorKind::kEndInRecord, "an area's head");
+    bytesRead_ += static_cast<std::int64_t>(std::min<std::size_t>(held, kLmkAreaHeadSize));
+    if (held < static_cast<std::size_t>(kLmkAreaHeadSize)) {
+      return Fail(ErrorKind::kEndInRecord, at, "the data ends inside an area's head");
     }
-    record->size = ReadLe32(head + 1);
-    record->box = {ReadLe32(head + 5), ReadLe32(head + 9), ReadLe32(head + 13),
-                   ReadLe32(head + 17)};
+    record->size = ReadLe32(p + 1);
+    record->box = {ReadLe32(p + 5), ReadLe32(p + 9), ReadLe32(p + 13), ReadLe32(p + 17)};
     position_ = at + kLmkAreaHeadSize;
     if (record->size >= kLmkAreaHeadSize) areas_.push_back({at, at + record->size});
     lastWasArea_ = true;
     lastAreaEnd_ = at + (record->size >= kLmkAreaHeadSize ? record->size : kLmkAreaHeadSize);
     return true;
   }
-  LenientHead h = ReadLenientHead(head, got);
-  if (h.fault == ErrorKind::kEndInSize) return FailRead(at, ErrorKind::kEndInSize, "a record's size field");
+  LenientHead h = ReadLenientHead(p, std::min<std::size_t>(held, kLmkHeadSize));
+  bytesRead_ += static_cast<std::int64_t>(std::min<std::size_t>(held, kLmkHeadSize));
+  if (h.fault == ErrorKind::kEndInSize) {
+    return Fail(ErrorKind::kEndInSize, at, "the data ends inside a record's size field");
+  }
   record->size = h.size;
   const std::int64_t size = record->size;
   if (h.fault == ErrorKind::kShortPoint) {
@@ -188,33 +189,49 @@ bool LmkReader::NextLenient(LmkRecord* record) {
     return Fail(ErrorKind::kRecordTooLarge, at,
                 "record of " + Num(size) + " bytes, above the 4,101 this reader takes");
   }
-  const std::int64_t bodyLength = h.length - kLmkHeadSize;
-  position_ = at + kLmkHeadSize;
-  if (bodyLength > 0) {
-    if (!ReadBody(record, static_cast<std::size_t>(bodyLength))) return false;
-    position_ += bodyLength;
+  const std::size_t length = static_cast<std::size_t>(h.length);
+  if (length > kLmkHeadSize) {
+    if (held < length && !Bytes(at, length, &p, &held)) return false;
+    bytesRead_ += static_cast<std::int64_t>(std::min(held, length) - kLmkHeadSize);
+    if (held < length) return Fail(ErrorKind::kEndInRecord, at, "the data ends inside a record's body");
+    if (record->IsPoint()) DecodePointBody(record->type, p + kLmkHeadSize, length - kLmkHeadSize, record, strings_);
   }
+  position_ = at + h.length;
   if (record->type > kLmkExtendedPoint) {
     return Fail(ErrorKind::kUnknownType, at, "unknown record type " + Num(record->type));
   }
   return true;
 }
 
+// The data ended (a stream's end, or a file that became shorter) where the
+// record at `at` needed more than the `held` bytes there.
+bool LmkReader::DataEnded(std::int64_t at, std::size_t held) {
+  const std::int64_t end = window_->end() >= 0 ? window_->end() : at + static_cast<std::int64_t>(held);
+  if (topEnd_ > end) {
+    return Fail(ErrorKind::kBeyondParent, topOffset_,
+                "record of " + Num(topEnd_ - topOffset_) + " bytes reaches past the end of the file at offset " +
+                    Num(end));
+  }
+  if (held == 0) return false;  // the end of the data, after the last record
+  return Fail(ErrorKind::kEndInSize, at,
+              "the file ends " + Num(static_cast<std::int64_t>(held)) +
+                  " bytes after the last record, inside a record head");
+}
+
 bool LmkReader::NextStrict(LmkRecord* record) {
   ClearFields(record);
-  if (sourceSize_ < 0) {
-    sourceSize_ = source_->Size();
-    if (sourceSize_ < 0) return Fail(ErrorKind::kSeek, 0, "the length of the data cannot be told");
-  }
+  if (sourceSize_ == -2) sourceSize_ = source_->Size();
   const std::int64_t at = position_;
   while (!areas_.empty() && at == areas_.back().end) areas_.pop_back();
-  const std::int64_t limit = areas_.empty() ? sourceSize_ : areas_.back().end;
-  if (at >= limit) return false;  // the end of the data
+  const bool topLevel = areas_.empty();
+  // A stream's top level ends where its data does, which is found there.
+  const std::int64_t limit = topLevel ? sourceSize_ : areas_.back().end;
+  if (limit >= 0 && at >= limit) return false;  // the end of the data
   record->offset = at;
   record->depth = static_cast<int>(areas_.size());
-  const std::int64_t room = limit - at;
+  const std::int64_t room = limit >= 0 ? limit - at : std::numeric_limits<std::int64_t>::max();
   if (room < kLmkHeadSize) {
-    if (areas_.empty()) {
+    if (topLevel) {
       return Fail(
           ErrorKind::kEndInSize, at,
           "the file ends " + Num(room) + " bytes after the last record, inside a record head");
@@ -224,12 +241,15 @@ bool LmkReader::NextStrict(LmkRecord* record) {
                 "area of " + Num(area.end - area.offset) + " bytes ends in " + Num(room) +
                     " bytes at offset " + Num(at) + ", too few for a record head");
   }
-  unsigned char head[kLmkAreaHeadSize];
-  if (Take(head, kLmkHeadSize) != kLmkHeadSize) {
-    return FailRead(at, ErrorKind::kEndInSize, "a record's head");
-  }
-  record->type = head[0];
-  record->size = ReadLe32(head + 1);
+  // The head of any record at once: type, size and, for an area, its box.
+  const std::size_t need = room < kLmkAreaHeadSize ? static_cast<std::size_t>(room) : kLmkAreaHeadSize;
+  const unsigned char* p = nullptr;
+  std::size_t held = 0;
+  if (!Bytes(at, need, &p, &held)) return false;
+  bytesRead_ += static_cast<std::int64_t>(std::min<std::size_t>(held, kLmkHeadSize));
+  if (held < static_cast<std::size_t>(kLmkHeadSize)) return DataEnded(at, held);
+  record->type = p[0];
+  record->size = ReadLe32(p + 1);
   const std::int64_t size = record->size;
   if (record->type > kLmkExtendedPoint) {
     return Fail(ErrorKind::kUnknownType, at, "unknown record type " + Num(record->type));
@@ -246,58 +266,69 @@ bool LmkReader::NextStrict(LmkRecord* record) {
   if (size > room) {
     return Fail(ErrorKind::kBeyondParent, at,
                 "record of " + Num(size) + " bytes reaches past the end of " +
-                    (areas_.empty() ? std::string("the file")
-                                    : "its area at offset " + Num(areas_.back().offset)) +
+                    (topLevel ? std::string("the file")
+                              : "its area at offset " + Num(areas_.back().offset)) +
                     " at offset " + Num(limit));
+  }
+  if (topLevel) {
+    topOffset_ = at;
+    topEnd_ = at + size;
   }
   switch (record->type) {
     case kLmkArea:
-      if (Take(head + 5, 16) != 16) return FailRead(at, ErrorKind::kEndInRecord, "an area's head");
-      record->box = {ReadLe32(head + 5), ReadLe32(head + 9), ReadLe32(head + 13),
-                     ReadLe32(head + 17)};
+      bytesRead_ += static_cast<std::int64_t>(std::min<std::size_t>(held, kLmkAreaHeadSize) - kLmkHeadSize);
+      if (held < static_cast<std::size_t>(kLmkAreaHeadSize)) return DataEnded(at, held);
+      record->box = {ReadLe32(p + 5), ReadLe32(p + 9), ReadLe32(p + 13), ReadLe32(p + 17)};
       areas_.push_back({at, at + size});
       position_ = at + kLmkAreaHeadSize;
       lastWasArea_ = true;
       lastAreaEnd_ = at + size;
       return true;
     case kLmkDeleted:
-      // Nothing in it is needed.
-      position_ = at + size;
-      if (size > kLmkHeadSize && !source_->Seek(static_cast<std::uint64_t>(position_))) {
-        return Fail(ErrorKind::kSeek, at, "cannot pass over a deleted record");
-      }
-      return true;
-    default:
-      if (!ReadBody(record, static_cast<std::size_t>(size - kLmkHeadSize))) return false;
+      // Nothing in it is needed: the next record is read where it begins.
       position_ = at + size;
       return true;
+    default: {
+      const std::size_t length = static_cast<std::size_t>(size);
+      if (held < length && !Bytes(at, length, &p, &held)) return false;
+      bytesRead_ += static_cast<std::int64_t>(std::min(held, length) - kLmkHeadSize);
+      if (held < length) return DataEnded(at, held);
+      DecodePointBody(record->type, p + kLmkHeadSize, length - kLmkHeadSize, record, strings_);
+      position_ = at + size;
+      return true;
+    }
   }
 }
 
-bool LmkReader::SkipArea() {
-  if (error_) return false;
-  if (!lastWasArea_) return Fail(ErrorKind::kInvalidArgument, position_, "no area to pass over");
+Error LmkReader::SkipArea() {
+  if (error_) return error_;
+  if (!lastWasArea_) {
+    Fail(ErrorKind::kInvalidArgument, position_, "no area to pass over");
+    return error_;
+  }
   lastWasArea_ = false;
   if (!areas_.empty() && areas_.back().end == lastAreaEnd_) areas_.pop_back();
+  // No read: the next record is found in the buffer, or read where it is.
   position_ = lastAreaEnd_;
-  if (!source_->Seek(static_cast<std::uint64_t>(position_))) {
-    return Fail(ErrorKind::kSeek, position_, "cannot pass over an area");
-  }
-  return true;
+  return Error();
 }
 
-bool LmkReader::ReadAt(std::int64_t offset, LmkRecord* record) {
-  if (error_) return false;
+Error LmkReader::ReadAt(std::int64_t offset, LmkRecord* record) {
+  if (error_) return error_;
   areas_.clear();
-  if (offset < 0 || !source_->Seek(static_cast<std::uint64_t>(offset))) {
-    return Fail(ErrorKind::kSeek, offset, "cannot move to the record");
+  topEnd_ = 0;
+  if (offset < 0) {
+    Fail(ErrorKind::kSeek, offset, "cannot move to the record");
+    return error_;
   }
   position_ = offset;
-  if (!Next(record)) {
-    if (!error_) Fail(ErrorKind::kEndInRecord, offset, "no record at this offset");
-    return false;
+  Result<bool> next = Next(record);
+  if (!next.ok()) return next.error();
+  if (!*next) {
+    Fail(ErrorKind::kEndInRecord, offset, "no record at this offset");
+    return error_;
   }
-  return true;
+  return Error();
 }
 
 }  // namespace lmk

@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/io/byte_source_window.h"
 #include "lmk/byte_source.h"
 #include "tests/support/lmk_fixtures.h"
+#include "tests/support/point_generators.h"
 #include "tests/support/test_source.h"
 #include "tests/support/test_support.h"
 
@@ -36,20 +38,46 @@ struct Walk {
   std::int64_t bytesRead = 0;
 };
 
-Walk Read(const std::string& bytes, LmkReadMode mode, bool strings = true) {
-  MemorySource source(bytes);
-  LmkReader reader(&source, mode);
+Walk Read(ByteSource* source, LmkReadMode mode, bool strings = true) {
+  LmkReader reader(source, mode);
   reader.ReadStrings(strings);
   Walk walk;
   LmkRecord r;
-  while (reader.Next(&r)) {
+  for (;;) {
+    Result<bool> next = reader.Next(&r);
+    if (!next.ok()) {
+      walk.error = next.error();
+      // The fault stays: nothing more is read.
+      EXPECT_EQ(reader.Next(&r).error().kind, walk.error.kind);
+      EXPECT_EQ(reader.error().offset, walk.error.offset);
+      break;
+    }
+    if (!*next) break;
     for (std::string_view text : {r.name, r.second, r.third}) walk.strings += std::string(text) + "|";
     r.name = r.second = r.third = {};
     walk.records.push_back(r);
   }
-  walk.error = reader.error();
+  EXPECT_EQ(reader.error().kind, walk.error.kind);
   walk.bytesRead = reader.bytesRead();
   return walk;
+}
+
+Walk Read(const std::string& bytes, LmkReadMode mode, bool strings = true) {
+  MemorySource source(bytes);
+  return Read(&source, mode, strings);
+}
+
+bool SameRecords(const Walk& a, const Walk& b) {
+  if (a.records.size() != b.records.size()) return false;
+  for (std::size_t i = 0; i < a.records.size(); ++i) {
+    const LmkRecord &p = a.records[i], &q = b.records[i];
+    if (!(p.offset == q.offset && p.depth == q.depth && p.type == q.type && p.size == q.size &&
+          p.box == q.box && p.x == q.x && p.y == q.y)) {
+      return false;
+    }
+  }
+  return a.strings == b.strings && a.error.kind == b.error.kind && a.error.offset == b.error.offset &&
+         a.error.reason == b.error.reason;
 }
 
 // Without its strings a walk gives the same records, fault and bytes read.
@@ -85,6 +113,11 @@ struct Case {
 void RunCases(const std::vector<Case>& cases, LmkReadMode mode) {
   for (const Case& c : cases) {
     Walk walk = Read(c.bytes, mode);
+    if (mode == LmkReadMode::kLenient) {
+      // The lenient reading needs no length: a stream reads alike.
+      test::TestSource stream(c.bytes, -1, test::TestSource::Kind::kStream);
+      EXPECT_TRUE(SameRecords(walk, Read(&stream, mode))) << c.what;
+    }
     EXPECT_EQ(Types(walk), c.types) << c.what;
     EXPECT_EQ(walk.error.kind, c.kind) << c.what << ": " << walk.error.reason;
     if (c.kind != ErrorKind::kNone) {
@@ -221,7 +254,8 @@ TEST(LmkReader, GivesOffsetsDepthsBoxesAndStrings) {
   const Expected expected[] = {
       {0, 0, 1, 99}, {21, 1, 1, 78}, {42, 2, 1, 57}, {63, 3, 3, 18}, {81, 3, 3, 18}};
   for (const Expected& e : expected) {
-    ASSERT_TRUE(reader.Next(&r)) << e.offset;
+    Result<bool> next = reader.Next(&r);
+    ASSERT_TRUE(next.ok() && *next) << e.offset;
     EXPECT_EQ(r.offset, e.offset);
     EXPECT_EQ(r.depth, e.depth) << e.offset;
     EXPECT_EQ(r.type, e.type) << e.offset;
@@ -237,7 +271,8 @@ TEST(LmkReader, GivesOffsetsDepthsBoxesAndStrings) {
       EXPECT_EQ(r.third, "C");
     }
   }
-  EXPECT_FALSE(reader.Next(&r));
+  Result<bool> end = reader.Next(&r);
+  EXPECT_TRUE(end.ok() && !*end);
   EXPECT_FALSE(reader.error());
   EXPECT_EQ(reader.bytesRead(), static_cast<std::int64_t>(file.size()));
 
@@ -247,7 +282,7 @@ TEST(LmkReader, GivesOffsetsDepthsBoxesAndStrings) {
       std::string(1, '\3') + Le32(17) + Le32(1) + Le32(2) + "AB" + std::string(1, '\0') + "C";
   MemorySource cutSource(cut);
   LmkReader lenient(&cutSource, LmkReadMode::kLenient);
-  ASSERT_TRUE(lenient.Next(&r));
+  ASSERT_TRUE(lenient.Next(&r).ok());
   EXPECT_EQ(r.name, "AB");
   EXPECT_EQ(r.second, "C");
   EXPECT_EQ(r.third, "");
@@ -263,46 +298,73 @@ TEST(LmkReader, GivesOffsetsDepthsBoxesAndStrings) {
   }
 }
 
-TEST(LmkReader, SkipsAnAreaWithOneSeekAndReadsARecordAtItsOffset) {
+// Passing over an area reads nothing: not when the area lies in the
+// buffer, and beyond it the next read begins where the next record does.
+// bytesRead() counts the records read, not what was passed over.
+TEST(LmkReader, SkipsAnAreaWithoutAReadAndReadsARecordAtItsOffset) {
   const std::string west = Area(kWestHalf, {Area({100, 50, 98, 48}, {Point2(98, 48, "w")})});
-  const std::string file = Area(kRoot, {west, Area(kEastHalf, {Area(kNorthQuarter, {kPoint})})});
-  test::TestSource source(file);
-  LmkReader again(&source);
-  LmkRecord r;
-  ASSERT_TRUE(again.Next(&r));
-  ASSERT_TRUE(again.Next(&r));
-  ASSERT_EQ(r.offset, 21);
-  int seeks = source.seeks();
-  ASSERT_TRUE(again.SkipArea());
-  EXPECT_EQ(source.seeks(), seeks + 1);
-  ASSERT_TRUE(again.Next(&r));
-  EXPECT_EQ(r.offset, static_cast<std::int64_t>(21 + west.size()));
-  EXPECT_EQ(r.depth, 1);
-  EXPECT_EQ(r.box, (BoundingBox{kEastHalf.east, kEastHalf.north, kEastHalf.west, kEastHalf.south}));
-  // Two heads and this one were read; the western half's contents were not.
-  EXPECT_EQ(again.bytesRead(), 3 * 21);
-  EXPECT_EQ(source.delivered(), again.bytesRead());
-  // Skipping needs an area just read.
-  ASSERT_TRUE(again.Next(&r));
-  ASSERT_TRUE(again.Next(&r));
-  ASSERT_TRUE(r.IsPoint());
-  EXPECT_FALSE(again.SkipArea());
-  EXPECT_EQ(again.error().kind, ErrorKind::kInvalidArgument);
+  const std::string leaf = Area(kNorthQuarter, {kPoint, Point2(101, 51, "B"), Point2(101, 51, "C")});
+  const std::string file = Area(kRoot, {west, Area(kEastHalf, {leaf})});
+  const std::int64_t east = static_cast<std::int64_t>(21 + west.size());
+  // A western half far larger than the buffer's first reads: the skip
+  // leaves the buffer, and the next read begins at the eastern half.
+  const std::string bigWest =
+      Area(kWestHalf, {Area({100, 50, 98, 48}, test::Repeat(Point2(98, 48, std::string(200, 'w')), 200))});
+  const std::string big = Area(kRoot, {bigWest, Area(kEastHalf, {leaf})});
+  const std::int64_t bigEast = static_cast<std::int64_t>(21 + bigWest.size());
+  struct Case {
+    const std::string* file;
+    std::int64_t east;
+    std::size_t reads;  // of the source
+  } cases[] = {{&file, east, 1}, {&big, bigEast, 2}};
+  for (const Case& c : cases) {
+    test::TestSource source(*c.file);
+    LmkReader reader(&source);
+    LmkRecord r;
+    ASSERT_TRUE(reader.Next(&r).ok());
+    ASSERT_TRUE(reader.Next(&r).ok());
+    ASSERT_EQ(r.offset, 21);
+    ASSERT_FALSE(reader.SkipArea());
+    std::vector<std::string> names;
+    for (;;) {
+      Result<bool> next = reader.Next(&r);
+      ASSERT_TRUE(next.ok()) << next.error().reason;
+      if (!*next) break;
+      if (r.offset == c.east) {
+        EXPECT_EQ(r.depth, 1);
+        EXPECT_EQ(r.box, (BoundingBox{kEastHalf.east, kEastHalf.north, kEastHalf.west, kEastHalf.south}));
+      }
+      if (r.IsPoint()) names.emplace_back(r.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
+    // Two heads, then the eastern half; the western half's contents not.
+    EXPECT_EQ(reader.bytesRead(), 42 + static_cast<std::int64_t>(c.file->size()) - c.east);
+    EXPECT_EQ(source.reads().size(), c.reads);
+    EXPECT_EQ(source.reads().back().offset, c.file == &big ? static_cast<std::uint64_t>(bigEast) : 0u);
+  }
 
+  // Skipping needs an area just read.
   MemorySource memory(file);
+  LmkReader walk(&memory);
+  LmkRecord r;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(*walk.Next(&r));
+  ASSERT_TRUE(r.IsPoint());
+  EXPECT_EQ(walk.SkipArea().kind, ErrorKind::kInvalidArgument);
+  EXPECT_EQ(walk.error().kind, ErrorKind::kInvalidArgument);
+
   LmkReader direct(&memory);
   const std::int64_t last = static_cast<std::int64_t>(file.size() - kPoint.size());
-  ASSERT_TRUE(direct.ReadAt(last, &r));
+  ASSERT_FALSE(direct.ReadAt(last, &r));
   EXPECT_EQ(r.type, 2);
   EXPECT_EQ(r.depth, 0);
-  EXPECT_EQ(r.name, "A");
-  EXPECT_FALSE(direct.Next(&r));
-  EXPECT_FALSE(direct.error());
-  EXPECT_FALSE(direct.ReadAt(static_cast<std::int64_t>(file.size()), &r));
-  EXPECT_TRUE(direct.error());
+  EXPECT_EQ(r.name, "C");
+  Result<bool> after = direct.Next(&r);
+  EXPECT_TRUE(after.ok() && !*after);
+  EXPECT_EQ(direct.ReadAt(static_cast<std::int64_t>(file.size()), &r).kind, ErrorKind::kEndInRecord);
 }
 
-// A failing source is a read error in both modes, never the end of the data.
+// A failing source is an error in both modes, never the end of the data; on
+// a stream, going back is one.
 TEST(LmkReader, ReadErrorsAreToldApartFromTheEnd) {
   for (LmkReadMode mode : {LmkReadMode::kStrict, LmkReadMode::kLenient}) {
     // In the root's head, in a size field, in a point's body, at a type byte.
@@ -310,16 +372,65 @@ TEST(LmkReader, ReadErrorsAreToldApartFromTheEnd) {
     for (std::int64_t failAt : {10, 64, 70, 63}) {
       for (bool strings : {true, false}) {
         test::TestSource source(kOnePoint, failAt);
-        LmkReader reader(&source, mode);
-        reader.ReadStrings(strings);
-        LmkRecord r;
-        while (reader.Next(&r)) {
-        }
-        EXPECT_EQ(reader.error().kind, ErrorKind::kRead)
+        Walk walk = Read(&source, mode, strings);
+        EXPECT_EQ(walk.error.kind, ErrorKind::kRead)
             << "fail at " << failAt << (mode == LmkReadMode::kStrict ? " strict" : " lenient")
             << (strings ? "" : " without strings");
+        // The source's words come along.
+        EXPECT_NE(walk.error.reason.find("the test source fails here"), std::string::npos) << walk.error.reason;
       }
     }
+  }
+  // Back to bytes the buffer no longer holds.
+  test::TestSource stream(test::ReferenceOverlay(test::UniformWorldPoints(5000, 3)), -1,
+                          test::TestSource::Kind::kStream);
+  Walk walk = Read(&stream, LmkReadMode::kLenient);
+  ASSERT_FALSE(walk.error);
+  LmkReader reader(&stream);
+  LmkRecord r;
+  EXPECT_EQ(reader.ReadAt(0, &r).kind, ErrorKind::kSeek);
+}
+
+// A stream's length is known at its end only: a strict walk gives the
+// records of the same bytes in a file, and a file cut short the file's
+// fault, once the end is reached.
+TEST(LmkReader, StrictModeReadsAStreamToItsEnd) {
+  const std::string tree = Area(kRoot, {Area(kWestHalf, {Area({100, 50, 98, 48}, {Point2(98, 48, "w")})}),
+                                        Area(kEastHalf, {Area(kNorthQuarter, {kPoint})})});
+  struct StreamCase {
+    const char* what;
+    std::string bytes;
+    ErrorKind kind;
+    std::int64_t offset;
+    std::size_t records;  // read before the end or the fault
+  };
+  const StreamCase cases[] = {
+      {"whole", tree, ErrorKind::kNone, 0, 7},
+      {"two roots", kOnePoint + kOnePoint, ErrorKind::kNone, 0, 8},
+      {"empty", "", ErrorKind::kNone, 0, 0},
+      {"cut in a point", tree.substr(0, tree.size() - 3), ErrorKind::kBeyondParent, 0, 6},
+      {"cut in an area's head", tree.substr(0, 30), ErrorKind::kBeyondParent, 0, 1},
+      {"cut in the root's head", tree.substr(0, 12), ErrorKind::kBeyondParent, 0, 0},
+      {"cut in a top-level head", kOnePoint + "\2\1", ErrorKind::kEndInSize, 78, 4},
+      {"a top-level point cut", kPoint + kPoint.substr(0, 9), ErrorKind::kBeyondParent, 15, 1},
+      {"a deleted record past the end", kPoint + Rec(0, 40, "xy"), ErrorKind::kBeyondParent, 15, 2},
+  };
+  for (const StreamCase& c : cases) {
+    test::TestSource stream(c.bytes, -1, test::TestSource::Kind::kStream);
+    Walk walk = Read(&stream, LmkReadMode::kStrict, true);
+    EXPECT_EQ(walk.error.kind, c.kind) << c.what << ": " << walk.error.reason;
+    EXPECT_EQ(walk.error.offset, c.offset) << c.what;
+    EXPECT_EQ(walk.records.size(), c.records) << c.what;
+    Walk file = Read(c.bytes, LmkReadMode::kStrict);
+    if (c.kind == ErrorKind::kNone) {
+      EXPECT_TRUE(SameRecords(walk, file)) << c.what;
+    } else {
+      // The file's fault, found at the head, where the file's length tells it.
+      EXPECT_EQ(walk.error.kind, file.error.kind) << c.what;
+      EXPECT_EQ(walk.error.offset, file.error.offset) << c.what;
+      EXPECT_EQ(walk.error.reason, file.error.reason) << c.what;
+    }
+    EXPECT_EQ(stream.delivered(), static_cast<std::int64_t>(c.bytes.size())) << c.what;
   }
 }
 

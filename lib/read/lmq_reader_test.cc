@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/io/file_reader.h"
 #include "tests/support/test_source.h"
 #include "tests/support/test_support.h"
 
@@ -15,16 +14,38 @@ struct Read {
   std::uint64_t offset;
 };
 
-std::vector<Read> ReadAll(const std::string& bytes) {
+struct Walk {
+  std::vector<Read> records;
+  bool cutShort = false;
+  std::uint64_t position = 0;
+  std::uint64_t dataEnd = 0;
+};
+
+Walk ReadAll(ByteSource* source, std::uint64_t start = 0) {
+  LmqReader reader(source, start);
+  LmqRecord record;
+  Walk walk;
+  for (;;) {
+    Result<bool> next = reader.Next(&record);
+    EXPECT_TRUE(next.ok()) << next.error().reason;
+    if (!next.ok() || !*next) break;
+    walk.records.push_back({record.type, record.bodyLength, record.offset});
+  }
+  walk.cutShort = reader.cutShort();
+  walk.position = reader.position();
+  walk.dataEnd = reader.dataEnd();
+  return walk;
+}
+
+// Through a file, as a stream, and from memory alike.
+std::vector<Walk> ReadEveryWay(const std::string& bytes, std::uint64_t start = 0) {
   test::TempDir dir;
   test::WriteFileBytes(dir / "f.lmq", bytes);
-  FileReader file;
-  EXPECT_TRUE(file.Open(dir / "f.lmq"));
-  LmqReader reader(&file);
-  LmqRecord record;
-  std::vector<Read> records;
-  while (reader.Next(&record)) records.push_back({record.type, record.bodyLength, record.offset});
-  return records;
+  FileSource file;
+  EXPECT_FALSE(file.Open(dir / "f.lmq"));
+  test::TestSource stream(bytes, -1, test::TestSource::Kind::kStream);
+  MemorySource memory(bytes);
+  return {ReadAll(&file, start), ReadAll(&stream, start), ReadAll(&memory, start)};
 }
 
 TEST(LmqReader, HeadBytes) {
@@ -39,46 +60,74 @@ TEST(LmqReader, HeadBytes) {
     std::string bytes = {static_cast<char>(c.b0), static_cast<char>(c.b1)};
     bytes += std::string(static_cast<std::size_t>(c.bodyLength), 'z');
     bytes += "\x0b\x08" + std::string(8, '\0');  // the next record follows right after
-    std::vector<Read> records = ReadAll(bytes);
-    ASSERT_EQ(2u, records.size()) << int(c.b0);
-    EXPECT_EQ(c.type, records[0].type);
-    EXPECT_EQ(c.bodyLength, records[0].bodyLength);
-    EXPECT_EQ(11, records[1].type);
-    EXPECT_EQ(static_cast<std::uint64_t>(c.bodyLength + 2), records[1].offset);
+    for (const Walk& walk : ReadEveryWay(bytes)) {
+      ASSERT_EQ(2u, walk.records.size()) << int(c.b0);
+      EXPECT_EQ(c.type, walk.records[0].type);
+      EXPECT_EQ(c.bodyLength, walk.records[0].bodyLength);
+      EXPECT_EQ(11, walk.records[1].type);
+      EXPECT_EQ(static_cast<std::uint64_t>(c.bodyLength + 2), walk.records[1].offset);
+      EXPECT_FALSE(walk.cutShort);
+    }
+    // From the second record on.
+    for (const Walk& walk : ReadEveryWay(bytes, static_cast<std::uint64_t>(c.bodyLength + 2))) {
+      ASSERT_EQ(1u, walk.records.size());
+      EXPECT_EQ(static_cast<std::uint64_t>(c.bodyLength + 2), walk.records[0].offset);
+    }
   }
 }
 
-TEST(LmqReader, ShortFilesHoldNoRecord) {
-  EXPECT_TRUE(ReadAll("").empty());
-  EXPECT_TRUE(ReadAll("\x01").empty());
-  // A record cut short inside its body ends the data.
-  EXPECT_EQ(1u, ReadAll(std::string("\x00\x01z\x01\x0d", 5) + "abc").size());
+// A record cut short ends the data, and the reader tells where.
+TEST(LmqReader, ShortFilesEndTheData) {
+  struct Case {
+    std::string bytes;
+    std::size_t records;
+    bool cutShort;
+    std::uint64_t position, dataEnd;
+  } cases[] = {
+      {"", 0, false, 0, 0},
+      {"\x01", 0, true, 0, 1},
+      {std::string("\x00\x01z\x01\x0d", 5) + "abc", 1, true, 3, 8},
+      {std::string("\x00\x01z", 3), 1, false, 3, 3},
+  };
+  for (const Case& c : cases) {
+    for (const Walk& walk : ReadEveryWay(c.bytes)) {
+      EXPECT_EQ(c.records, walk.records.size()) << c.bytes.size();
+      EXPECT_EQ(c.cutShort, walk.cutShort) << c.bytes.size();
+      EXPECT_EQ(c.position, walk.position) << c.bytes.size();
+      if (c.cutShort) {
+        EXPECT_EQ(c.dataEnd, walk.dataEnd) << c.bytes.size();
+      }
+    }
+  }
 }
 
 TEST(LmqReader, PointFields) {
-  test::TempDir dir;
-  test::WriteFileBytes(dir / "f.lmq", std::string("\x01\x0d\x22\xc8\0\0\xc0\xfc\x07\0ABCD\0", 15) +
-                                          std::string("\x0b\x03\x01\x02\x03", 5) +
-                                          std::string("\x0b\x0a\x01\0\0\0\x02\0\0\0XY", 12));
-  FileReader file;
-  ASSERT_TRUE(file.Open(dir / "f.lmq"));
-  LmqReader reader(&file);
+  const std::string bytes = std::string("\x01\x0d\x22\xc8\0\0\xc0\xfc\x07\0ABCD\0", 15) +
+                            std::string("\x0b\x03\x01\x02\x03", 5) +
+                            std::string("\x0b\x0a\x01\0\0\0\x02\0\0\0XY", 12) + std::string("\x0b\x00", 2);
+  MemorySource source(bytes);
+  LmqReader reader(&source);
   LmqRecord record;
-  ASSERT_TRUE(reader.Next(&record));
+  ASSERT_TRUE(*reader.Next(&record));
   LmqPoint p = DecodeLmqPoint(record);
   EXPECT_EQ(51234, p.x);
   EXPECT_EQ(523456, p.y);
   EXPECT_EQ("ABCD", std::string(p.name, p.nameLength));
-  // A body too short for its coordinates: the missing bytes read as zero.
-  ASSERT_TRUE(reader.Next(&record));
+  // A body too short for its coordinates: the missing bytes read as zero,
+  // whatever follows the body.
+  ASSERT_TRUE(*reader.Next(&record));
   p = DecodeLmqPoint(record);
   EXPECT_EQ(0x030201, p.x);
   EXPECT_EQ(0, p.y);
   EXPECT_EQ(0u, p.nameLength);
   // A name without its zero byte ends at the end of the body.
-  ASSERT_TRUE(reader.Next(&record));
+  ASSERT_TRUE(*reader.Next(&record));
   p = DecodeLmqPoint(record);
   EXPECT_EQ("XY", std::string(p.name, p.nameLength));
+  ASSERT_TRUE(*reader.Next(&record));
+  p = DecodeLmqPoint(record);
+  EXPECT_EQ(0, p.x);
+  EXPECT_EQ(0, p.y);
 }
 
 // The end of the data is no error; a failing read is, wherever it falls.
@@ -88,9 +137,16 @@ TEST(LmqReader, ReadErrorsAreToldApartFromTheEnd) {
     test::TestSource source(bytes, failAt);
     LmqReader reader(&source);
     LmqRecord record;
+    Result<bool> next = false;
     int n = 0;
-    while (reader.Next(&record)) ++n;
-    EXPECT_EQ(n, failAt < 0 ? 2 : failAt < 11 ? 0 : 1) << failAt;
+    for (;;) {
+      next = reader.Next(&record);
+      if (!next.ok() || !*next) break;
+      ++n;
+    }
+    // The first read takes the whole file ahead.
+    EXPECT_EQ(n, failAt < 0 ? 2 : 0) << failAt;
+    EXPECT_EQ(next.ok(), failAt < 0) << failAt;
     EXPECT_EQ(reader.error().kind, failAt < 0 ? ErrorKind::kNone : ErrorKind::kRead) << failAt;
   }
 }

@@ -67,7 +67,7 @@ Error Search(LmkReader* reader, const Area& root, Edge edge, Best* best) {
                 "area of " + std::to_string(area.size) + " bytes ends in " + std::to_string(end - at) +
                     " bytes at offset " + std::to_string(at) + ", too few for a record head"};
       }
-      if (!reader->ReadAt(at, &record)) return reader->error();
+      if (Error e = reader->ReadAt(at, &record)) return e;
       if (at + record.size > end) {
         return {ErrorKind::kBeyondParent, at,
                 "record of " + std::to_string(record.size) + " bytes reaches past the end of its area at offset " +
@@ -90,9 +90,9 @@ Error Search(LmkReader* reader, const Area& root, Edge edge, Best* best) {
 
 }  // namespace
 
-Error FindPointBounds(ByteSource* source, PointBounds* bounds) {
+Result<std::optional<ClosedBox>> FindPointBounds(ByteSource* source) {
   const std::int64_t size = source->Size();
-  if (size < 0) return {ErrorKind::kSeek, 0, "the length of the data cannot be told"};
+  if (size < 0) return Error{ErrorKind::kSeek, 0, "the length of the data cannot be told"};
   LmkReader reader(source);
   reader.ReadStrings(false);  // coordinates are all it needs
   Best best[4];
@@ -100,7 +100,7 @@ Error FindPointBounds(ByteSource* source, PointBounds* bounds) {
   // The top-level records one by one: an overlay as LmkBuild writes it has
   // one, its root area.
   for (std::int64_t at = 0; at < size; at += record.size) {
-    if (!reader.ReadAt(at, &record)) return reader.error();
+    if (Error e = reader.ReadAt(at, &record)) return e;
     if (record.IsPoint()) {
       for (int i = 0; i < 4; ++i) Take(record, kEdges[i], &best[i]);
     } else if (record.type == kLmkArea) {
@@ -109,14 +109,12 @@ Error FindPointBounds(ByteSource* source, PointBounds* bounds) {
       }
     }
   }
-  *bounds = PointBounds();
-  if (!best[0]) return Error();
-  bounds->empty = false;
-  bounds->west = static_cast<std::int32_t>(*best[0]);
-  bounds->east = static_cast<std::int32_t>(*best[1]);
-  bounds->south = static_cast<std::int32_t>(*best[2]);
-  bounds->north = static_cast<std::int32_t>(*best[3]);
-  return Error();
+  std::optional<ClosedBox> bounds;
+  if (best[0]) {
+    bounds = ClosedBox{static_cast<std::int32_t>(*best[0]), static_cast<std::int32_t>(*best[2]),
+                       static_cast<std::int32_t>(*best[1]), static_cast<std::int32_t>(*best[3])};
+  }
+  return bounds;
 }
 
 }  // namespace lmk

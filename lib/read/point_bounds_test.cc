@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,23 +26,25 @@ using test::Point2;
 using test::TestPoint;
 using test::WithSize;
 
+using Bounds = std::optional<ClosedBox>;
+
 // The brute-force answer: the extremes of the points themselves.
-PointBounds BoundsOf(const std::vector<TestPoint>& points) {
-  PointBounds b;
+Bounds BoundsOf(const std::vector<TestPoint>& points) {
+  Bounds b;
   for (const TestPoint& p : points) {
-    b.west = b.empty ? p.x : std::min(b.west, p.x);
-    b.east = b.empty ? p.x : std::max(b.east, p.x);
-    b.south = b.empty ? p.y : std::min(b.south, p.y);
-    b.north = b.empty ? p.y : std::max(b.north, p.y);
-    b.empty = false;
+    if (!b) b = ClosedBox{p.x, p.y, p.x, p.y};
+    b->west = std::min(b->west, p.x);
+    b->east = std::max(b->east, p.x);
+    b->south = std::min(b->south, p.y);
+    b->north = std::max(b->north, p.y);
   }
   return b;
 }
 
-std::string Text(const PointBounds& b) {
-  if (b.empty) return "empty";
-  return "west " + std::to_string(b.west) + ", south " + std::to_string(b.south) + ", east " +
-         std::to_string(b.east) + ", north " + std::to_string(b.north);
+std::string Text(const Bounds& b) {
+  if (!b) return "none";
+  return "west " + std::to_string(b->west) + ", south " + std::to_string(b->south) + ", east " +
+         std::to_string(b->east) + ", north " + std::to_string(b->north);
 }
 
 // Overlays of the tree's rules, made by the tests' own tree, so that the
@@ -65,19 +68,19 @@ TEST(PointBounds, EqualTheExtremesOfThePointsOnGeneratedOverlays) {
   for (const Case& c : cases) {
     const std::string file = test::ReferenceOverlay(c.points);
     test::TestSource source(file);
-    PointBounds bounds;
-    Error e = FindPointBounds(&source, &bounds);
-    ASSERT_FALSE(e) << c.what << ": " << e.reason;
-    EXPECT_EQ(bounds, BoundsOf(c.points)) << c.what << ": " << Text(bounds) << ", expected "
-                                          << Text(BoundsOf(c.points));
+    Result<Bounds> bounds = FindPointBounds(&source);
+    ASSERT_TRUE(bounds.ok()) << c.what << ": " << bounds.error().reason;
+    EXPECT_EQ(*bounds, BoundsOf(c.points)) << c.what << ": " << Text(*bounds) << ", expected "
+                                           << Text(BoundsOf(c.points));
   }
 }
 
 TEST(PointBounds, ReadLittleOfALargeOverlay) {
   const std::string file = test::ReferenceOverlay(test::UniformWorldPoints(200000, 85));
+  // A source whose every byte costs, as GDAL's virtual files are.
   test::TestSource source(file);
-  PointBounds bounds;
-  ASSERT_FALSE(FindPointBounds(&source, &bounds));
+  source.SetReadAhead(128);
+  ASSERT_TRUE(FindPointBounds(&source).ok());
   RecordProperty("bytes_read", std::to_string(source.delivered()) + " of " + std::to_string(file.size()));
   EXPECT_LT(source.delivered() * 10, static_cast<std::int64_t>(file.size()))
       << source.delivered() << " of " << file.size();
@@ -89,17 +92,14 @@ TEST(PointBounds, TopLevelRecordsAndFaultsOnTheWay) {
   const std::string a = Point2(100, 50, "A");
   const std::string deleted = std::string(1, '\0') + Le32(5);
   auto bounds = [](std::int32_t west, std::int32_t south, std::int32_t east, std::int32_t north) {
-    PointBounds b;
-    b.empty = false;
-    b.west = west, b.south = south, b.east = east, b.north = north;
-    return b;
+    return Bounds(ClosedBox{west, south, east, north});
   };
   struct Case {
     const char* what;
     std::string file;
     ErrorKind kind;
     std::int64_t offset;  // of the error
-    PointBounds bounds;   // without an error
+    Bounds bounds;        // without an error
   };
   const Case cases[] = {
       {"empty file", "", ErrorKind::kNone, 0, {}},
@@ -135,22 +135,21 @@ TEST(PointBounds, TopLevelRecordsAndFaultsOnTheWay) {
   };
   for (const Case& c : cases) {
     MemorySource source(c.file);
-    PointBounds found;
-    found.west = 12345;  // stays on an error
-    Error e = FindPointBounds(&source, &found);
-    EXPECT_EQ(e.kind, c.kind) << c.what << ": " << e.reason;
-    if (e) {
-      EXPECT_EQ(e.offset, c.offset) << c.what << ": " << e.reason;
-      EXPECT_EQ(found.west, 12345) << c.what;
+    Result<Bounds> found = FindPointBounds(&source);
+    EXPECT_EQ(found.error().kind, c.kind) << c.what << ": " << found.error().reason;
+    if (!found.ok()) {
+      EXPECT_EQ(found.error().offset, c.offset) << c.what << ": " << found.error().reason;
     } else {
-      EXPECT_EQ(found, c.bounds) << c.what << ": " << Text(found);
+      EXPECT_EQ(*found, c.bounds) << c.what << ": " << Text(*found);
     }
   }
 
   const std::string file = test::ReferenceOverlay(test::UniformWorldPoints(2000, 86));
   test::TestSource failing(file, 300);
-  PointBounds found;
-  EXPECT_EQ(FindPointBounds(&failing, &found).kind, ErrorKind::kRead);
+  EXPECT_EQ(FindPointBounds(&failing).error().kind, ErrorKind::kRead);
+  // The search goes back and forth: a stream cannot be searched.
+  test::TestSource stream(file, -1, test::TestSource::Kind::kStream);
+  EXPECT_EQ(FindPointBounds(&stream).error().kind, ErrorKind::kSeek);
 }
 
 }  // namespace

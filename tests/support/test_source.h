@@ -1,5 +1,5 @@
 // A byte source over bytes in memory that counts what it hands out and can
-// be made to fail, for tests of the readers.
+// be made to fail or to behave as a stream, for tests of the readers.
 #ifndef LMK_TESTS_TEST_SOURCE_H_
 #define LMK_TESTS_TEST_SOURCE_H_
 
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lmk/byte_source.h"
 
@@ -14,40 +15,60 @@ namespace lmk::test {
 
 class TestSource final : public ByteSource {
  public:
-  // Reads of the bytes from `failAt` on fail (never when negative).
-  explicit TestSource(std::string bytes, std::int64_t failAt = -1)
-      : bytes_(std::move(bytes)), failAt_(failAt) {}
+  enum class Kind {
+    kFile,    // reads anywhere; its size is known
+    kStream,  // a pipe: no size, rising offsets only, a skip reads what it passes
+  };
 
-  std::size_t Read(void* data, std::size_t n) override {
-    std::size_t end = bytes_.size();
-    if (failAt_ >= 0 && static_cast<std::size_t>(failAt_) < end)
-      end = static_cast<std::size_t>(failAt_);
-    std::size_t take = position_ < end ? end - position_ : 0;
+  // Reads that reach the bytes from `failAt` on fail (never when negative).
+  explicit TestSource(std::string bytes, std::int64_t failAt = -1, Kind kind = Kind::kFile)
+      : bytes_(std::move(bytes)), failAt_(failAt), stream_(kind == Kind::kStream) {}
+
+  Result<std::size_t> ReadAt(std::uint64_t offset, void* data, std::size_t n) override {
+    reads_.push_back({offset, n});
+    if (stream_) {
+      if (offset < position_) return Error{ErrorKind::kSeek, static_cast<std::int64_t>(offset), "behind the stream"};
+      // What a skip passes over is read too.
+      std::uint64_t skipped = offset > bytes_.size() ? bytes_.size() - position_ : offset - position_;
+      if (Fails(position_, skipped)) return Failure();
+      delivered_ += static_cast<std::int64_t>(skipped);
+      position_ += skipped;
+    }
+    if (offset >= bytes_.size()) return std::size_t{0};
+    std::size_t take = bytes_.size() - static_cast<std::size_t>(offset);
     if (take > n) take = n;
-    if (take > 0) std::memcpy(data, bytes_.data() + position_, take);
-    position_ += take;
+    if (Fails(offset, take)) return Failure();
+    if (take > 0) std::memcpy(data, bytes_.data() + offset, take);
     delivered_ += static_cast<std::int64_t>(take);
-    if (take < n && end < bytes_.size()) failed_ = true;
+    if (stream_) position_ = offset + take;
     return take;
   }
-  bool Seek(std::uint64_t offset) override {
-    ++seeks_;
-    position_ = offset < bytes_.size() ? static_cast<std::size_t>(offset) : bytes_.size();
-    return true;
-  }
-  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
-  bool readError() const override { return failed_; }
+  std::int64_t Size() const override { return stream_ ? -1 : static_cast<std::int64_t>(bytes_.size()); }
+  std::size_t readAhead() const override { return readAhead_; }
+  // What readAhead() says; a file's 4096 unless set.
+  void SetReadAhead(std::size_t n) { readAhead_ = n; }
 
+  // Bytes handed out, a stream's skipped ones included.
   std::int64_t delivered() const { return delivered_; }
-  int seeks() const { return seeks_; }
+  struct Read {
+    std::uint64_t offset;
+    std::size_t n;
+  };
+  const std::vector<Read>& reads() const { return reads_; }
 
  private:
+  bool Fails(std::uint64_t offset, std::uint64_t n) const {
+    return failAt_ >= 0 && n > 0 && offset + n > static_cast<std::uint64_t>(failAt_);
+  }
+  Error Failure() const { return Error{ErrorKind::kRead, failAt_, "the test source fails here"}; }
+
   std::string bytes_;
   std::int64_t failAt_;
-  std::size_t position_ = 0;
+  bool stream_;
+  std::size_t readAhead_ = 4096;
+  std::uint64_t position_ = 0;  // a stream's
   std::int64_t delivered_ = 0;
-  int seeks_ = 0;
-  bool failed_ = false;
+  std::vector<Read> reads_;
 };
 
 }  // namespace lmk::test

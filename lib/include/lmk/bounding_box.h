@@ -1,6 +1,8 @@
-// A box of four coordinates, always in the order east, north, west, south.
-// Where it bounds points it is half-open: west <= x < east, south <= y < north.
-// Coordinates are in units of 1e-5 degree.
+// The format's box of an area: four coordinates, always in the order east,
+// north, west, south. Where it bounds points it is half-open: west <= x <
+// east, south <= y < north. Coordinates are in units of 1e-5 degree. A box
+// that asks for points, and the bounds of points, are ClosedBox
+// (closed_box.h).
 //
 //   lmk::BoundingBox box{/*east*/ 600000, /*north*/ 5300000, /*west*/ 400000,
 //                        /*south*/ 5100000};

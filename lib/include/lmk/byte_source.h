@@ -1,11 +1,18 @@
 // Where the library reads bytes from: a small interface with file and memory
-// implementations. Another program hands in its own kind of file (GDAL's
-// virtual files, say) by implementing the four functions.
+// implementations. Reads name their offset, as pread does; a source keeps no
+// position of its own, so any number of readers may read one source, each
+// at its own offsets. Another program hands in its own kind of file (GDAL's
+// virtual files, say) by implementing the two functions ReadAt and Size.
 //
 //   lmk::FileSource file;
 //   if (lmk::Error e = file.Open("pois.lmk")) { /* e.reason */ }
 //   std::string bytes = ...;
 //   lmk::MemorySource memory(bytes);   // reads `bytes`, which must outlive it
+//
+// Threads: the readers, queries, checks and sinks of the library are each
+// for one thread at a time. A FileSource and a MemorySource may be shared:
+// several threads may call ReadAt on one of them at once, each thread with a
+// reader of its own.
 #ifndef LMK_BYTE_SOURCE_H_
 #define LMK_BYTE_SOURCE_H_
 
@@ -23,17 +30,24 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
 
-  // Reads up to `n` bytes at the current position and moves past them.
-  // Returns how many were read: fewer than `n` only at the end of the data or
-  // after a failure, which readError() then tells.
-  virtual std::size_t Read(void* data, std::size_t n) = 0;
-  // Moves to `offset` from the start; false when that is not possible.
-  // Moving to or past the end is allowed: reads there return nothing.
-  virtual bool Seek(std::uint64_t offset) = 0;
-  // The length of the data in bytes, or -1 when it cannot be told.
-  virtual std::int64_t Size() = 0;
-  // True once a read failed for another reason than the end of the data.
-  virtual bool readError() const = 0;
+  // Reads up to `n` bytes from `offset` on into `data` and returns how many
+  // it read: fewer than `n` only at the end of the data (none at or past
+  // it). A read that failed is an Error (kRead, with the system's words
+  // where the system gave some).
+  //
+  // A stream (a pipe, say) takes rising offsets only: an offset beyond the
+  // bytes read so far reads and drops the bytes in between; one behind them
+  // is an Error of kind kSeek. Readers stop at the first short read of it.
+  [[nodiscard]] virtual Result<std::size_t> ReadAt(std::uint64_t offset, void* data, std::size_t n) = 0;
+  // The length of the data in bytes; -1 for a stream, whose length is known
+  // only once it has been read to its end.
+  [[nodiscard]] virtual std::int64_t Size() const = 0;
+
+  // How many bytes a reader takes at once where it begins to read at a new
+  // offset; its reads grow from there while it reads straight on. A page
+  // costs a file read with pread little more than a record head does. A
+  // source whose every byte costs (a file over a network) may say less.
+  [[nodiscard]] virtual std::size_t readAhead() const { return 4096; }
 };
 
 // Bytes in memory, not copied: they must outlive the source.
@@ -45,38 +59,50 @@ class MemorySource final : public ByteSource {
   // A temporary string would be gone before the first read.
   explicit MemorySource(std::string&&) = delete;
 
-  std::size_t Read(void* data, std::size_t n) override;
-  bool Seek(std::uint64_t offset) override;
-  std::int64_t Size() override { return static_cast<std::int64_t>(size_); }
-  bool readError() const override { return false; }
+  [[nodiscard]] Result<std::size_t> ReadAt(std::uint64_t offset, void* data, std::size_t n) override;
+  [[nodiscard]] std::int64_t Size() const override { return static_cast<std::int64_t>(size_); }
 
  private:
   const unsigned char* data_;
   std::size_t size_;
-  std::size_t position_ = 0;
 };
 
-class FileReader;
-
-// A file, read through a buffer; seeks inside the buffer cost nothing.
+// A file, read where each call says. A regular file is read with pread (on
+// Windows, ReadFile at an offset): nothing is buffered here, since every
+// reader keeps its own buffer, and any number of threads may read at once.
+// A pipe (a FIFO) opens as a stream; a directory does not open.
 class FileSource final : public ByteSource {
  public:
   FileSource();
   ~FileSource() override;
+  FileSource(FileSource&& other) noexcept;
+  FileSource& operator=(FileSource&& other) noexcept;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  // Opens `path` (bytes as the platform takes them) for reading.
-  Error Open(const std::string& path);
+  // Opens `path` (bytes as the platform takes them) for reading; an open
+  // file is closed first. kOpen with the system's words when it cannot be
+  // opened, and with "is a directory" for a directory.
+  [[nodiscard]] Error Open(const std::string& path);
+  // Closes the file; reads then fail. Not while another thread reads.
   void Close();
 
-  std::size_t Read(void* data, std::size_t n) override;
-  bool Seek(std::uint64_t offset) override;
-  std::int64_t Size() override;
-  bool readError() const override;
+  bool isOpen() const { return file_ != -1; }
+  // True for a pipe or a device: its length is unknown and it is read in
+  // rising offsets only.
+  bool isStream() const { return stream_ != nullptr; }
+
+  [[nodiscard]] Result<std::size_t> ReadAt(std::uint64_t offset, void* data, std::size_t n) override;
+  // A regular file's length when it was opened (reads take what it holds
+  // when they are made); -1 for a stream or when nothing is open.
+  [[nodiscard]] std::int64_t Size() const override { return size_; }
 
  private:
-  std::unique_ptr<FileReader> file_;
+  struct Stream;
+
+  std::intptr_t file_ = -1;  // the platform's handle
+  std::int64_t size_ = -1;
+  std::unique_ptr<Stream> stream_;  // a stream's position, behind a lock
 };
 
 }  // namespace lmk

@@ -10,10 +10,12 @@
 //
 //   lmk::LmkReader reader(&source);
 //   lmk::LmkRecord record;
-//   while (reader.Next(&record)) { ... }
-//   if (reader.error()) std::fprintf(stderr, "offset %lld: %s\n",
-//                                    (long long)reader.error().offset,
-//                                    reader.error().reason.c_str());
+//   for (;;) {
+//     lmk::Result<bool> next = reader.Next(&record);   // true, false at the end, or a fault
+//     if (!next.ok()) return fail(next.error().reason);
+//     if (!*next) break;
+//     ...
+//   }
 #ifndef LMK_ERROR_H_
 #define LMK_ERROR_H_
 

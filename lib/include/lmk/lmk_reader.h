@@ -4,17 +4,31 @@
 //   if (lmk::Error e = file.Open("pois.lmk")) return fail(e);
 //   lmk::LmkReader reader(&file);
 //   lmk::LmkRecord r;
-//   while (reader.Next(&r)) {
-//     if (r.type == lmk::kLmkArea && !r.box.Meets(wanted)) reader.SkipArea();
-//     else if (r.IsPoint()) use(r.x, r.y, r.name, r.second, r.third);
+//   for (;;) {
+//     lmk::Result<bool> next = reader.Next(&r);
+//     if (!next.ok()) return fail(next.error());
+//     if (!*next) break;   // the end of the data
+//     if (r.type == lmk::kLmkArea && !wanted.Meets(r.box)) {
+//       if (lmk::Error e = reader.SkipArea()) return fail(e);
+//     } else if (r.IsPoint()) {
+//       use(r.x, r.y, r.name, r.second, r.third);
+//     }
 //   }
-//   if (reader.error()) return fail(reader.error());
+//
+// A reader keeps its own read-ahead buffer and its own offset: it starts at
+// offset 0 whatever other readers of the same source did, and reads the
+// source only for bytes its buffer does not hold. Its reads grow while the
+// reading goes straight on (from 128 bytes up to 64 KiB) and begin small
+// again after a jump, so that a walk takes large blocks and a query that
+// passes over most areas little more than it needs. A reader is for one
+// thread at a time; readers on several threads may share one FileSource.
 //
 // Strict mode (the default) follows the nesting by the size fields and stops
 // at the first record that breaks the format: a record head cut by the end of
 // the file, an unknown type, a size below the type's minimum (5, 21, 14, 16),
 // a record reaching past its area or the file, an area whose size is not 21
-// plus the sizes of its records.
+// plus the sizes of its records. On a stream, whose length is known only at
+// its end, a top-level record that reaches past the end is found there.
 //
 // Lenient mode reads as LmkText does: every area is its 21-byte head alone
 // and its size field is not interpreted, so the records inside follow as if
@@ -28,6 +42,7 @@
 #define LMK_LMK_READER_H_
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -60,30 +75,42 @@ struct LmkRecord {
 
 enum class LmkReadMode { kStrict, kLenient };
 
+class SourceWindow;
+
 class LmkReader {
  public:
   explicit LmkReader(ByteSource* source, LmkReadMode mode = LmkReadMode::kStrict);
+  ~LmkReader();
+  LmkReader(LmkReader&& other) noexcept;
+  LmkReader& operator=(LmkReader&& other) noexcept;
+  LmkReader(const LmkReader&) = delete;
+  LmkReader& operator=(const LmkReader&) = delete;
 
-  // The next record in file order; false at the end of the data (error() is
-  // then empty) or at a fault (error() tells it; nothing more is read).
-  bool Next(LmkRecord* record);
+  // The next record in file order: true with a record, false at the end of
+  // the data, an Error at a fault (error() keeps it; nothing more is read).
+  [[nodiscard]] Result<bool> Next(LmkRecord* record);
 
-  // Passes over everything inside the area that Next returned last, with one
-  // seek and no read: the next record is the area's next sibling. False
-  // (error() set) when the last record was no area or the seek failed.
-  bool SkipArea();
+  // Passes over everything inside the area that Next returned last, without
+  // a read: the next record is the area's next sibling (on a stream the
+  // bytes in between are read and dropped). An Error when the last record
+  // was no area (kInvalidArgument), or after a fault.
+  [[nodiscard]] Error SkipArea();
 
   // Reads the single record at `offset` (a point's offset, say) without its
   // context: depth 0. Next then goes on after it, as if it were at top level.
-  bool ReadAt(std::int64_t offset, LmkRecord* record);
+  // An Error at a fault, and with kEndInRecord when no record begins there.
+  [[nodiscard]] Error ReadAt(std::int64_t offset, LmkRecord* record);
 
   // With false, point records come without their strings (name, second and
   // third stay empty), which are then not looked for: for a reader that
   // wants coordinates alone. Every record, size and fault stays the same.
   void ReadStrings(bool read) { strings_ = read; }
 
+  // The fault that ended the reading; none before one.
   const Error& error() const { return error_; }
-  // Bytes taken from the source so far (seeks read nothing).
+  // Bytes of the records read so far: their heads and the bodies that were
+  // read; bytes passed over (SkipArea, a deleted record's body) and the
+  // buffer's read-ahead do not count.
   std::int64_t bytesRead() const { return bytesRead_; }
   // Offset of the next record.
   std::int64_t position() const { return position_; }
@@ -95,23 +122,25 @@ class LmkReader {
   };
 
   bool Fail(ErrorKind kind, std::int64_t offset, std::string reason);
-  bool FailRead(std::int64_t offset, ErrorKind endKind, const char* what);
-  std::size_t Take(void* data, std::size_t n);
+  bool FailRead(const Error& read, std::int64_t offset, const char* what);
+  bool Bytes(std::int64_t at, std::size_t need, const unsigned char** data, std::size_t* held);
   bool NextStrict(LmkRecord* record);
   bool NextLenient(LmkRecord* record);
-  bool ReadBody(LmkRecord* record, std::size_t length);
+  bool DataEnded(std::int64_t at, std::size_t held);
 
   ByteSource* source_;
   LmkReadMode mode_;
   Error error_;
   std::int64_t position_ = 0;
   std::int64_t bytesRead_ = 0;
-  std::int64_t sourceSize_ = -1;  // strict mode: where the top level ends
+  std::int64_t sourceSize_ = -2;  // strict mode: where the top level ends (-1: a stream); -2: not asked
   std::vector<OpenArea> areas_;   // the areas around position_, outermost first
   bool strings_ = true;
   bool lastWasArea_ = false;      // whether Next returned an area last
   std::int64_t lastAreaEnd_ = 0;
-  std::vector<unsigned char> body_;
+  std::int64_t topOffset_ = 0;    // strict mode: the last top-level record,
+  std::int64_t topEnd_ = 0;       // which a stream's end may cut
+  std::unique_ptr<SourceWindow> window_;
 };
 
 }  // namespace lmk

@@ -5,6 +5,8 @@
 //
 //   lmk::CheckReport report = lmk::CheckLmqOverlay(&file);
 //   for (const lmk::Fault& f : report.faults) ...;   // rule, offset, text
+//
+// The check reads the file from offset 0 with a reader of its own.
 #ifndef LMK_LMQ_CHECK_H_
 #define LMK_LMQ_CHECK_H_
 
@@ -42,9 +44,9 @@ enum LmqImportRule : int {
 constexpr std::size_t kLongestCarriedLmqName = kMaxPointEntry - 8 - 3;
 
 // Why the data ended once `reader` has read all it could of a source of
-// `size` bytes: its read error, or a record cut short by the end of the file
-// (kEndInRecord at that record's offset); none when the file ended where a
-// record did (or its size is not known).
+// `size` bytes (-1 for a stream): its read error, or a record cut short by
+// the end of the file (kEndInRecord at that record's offset); none when the
+// file ended where a record did.
 Error LmqEndFault(const LmqReader& reader, std::int64_t size);
 
 // One line that says what an LMQ rule demands; "" for other numbers.
@@ -54,7 +56,7 @@ const char* LmqRuleText(int rule);
 bool IsFormatRule(int rule);
 
 // Walks the whole file. Faults are kept in file order up to `maxFaults`.
-CheckReport CheckLmqOverlay(ByteSource* source, std::size_t maxFaults = 100);
+[[nodiscard]] CheckReport CheckLmqOverlay(ByteSource* source, std::size_t maxFaults = 100);
 
 }  // namespace lmk
 

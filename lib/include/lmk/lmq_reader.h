@@ -3,17 +3,23 @@
 //
 //   lmk::LmqReader reader(&source);
 //   lmk::LmqRecord record;
-//   while (reader.Next(&record)) {
+//   for (;;) {
+//     lmk::Result<bool> next = reader.Next(&record);
+//     if (!next.ok()) return fail(next.error());   // a read error, not the end of the data
+//     if (!*next) break;
 //     if (record.type == lmk::kLmqPoint4 || record.type == lmk::kLmqPoint5) {
 //       lmk::LmqPoint p = lmk::DecodeLmqPoint(record);   // x, y in the record's unit
 //     }
 //   }
-//   if (reader.error()) ...;   // a read error, not the end of the data
+//
+// A reader keeps its own read-ahead buffer and its own offset; it is for one
+// thread at a time, and readers on several threads may share one source.
 #ifndef LMK_LMQ_READER_H_
 #define LMK_LMQ_READER_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "lmk/byte_source.h"
 #include "lmk/error.h"
@@ -29,7 +35,8 @@ struct LmqRecord {
   std::uint64_t offset = 0;  // offset of the record head in the file
   int type = 0;
   int bodyLength = 0;
-  // bodyLength bytes, followed by two zero bytes; valid until the next call.
+  // The bodyLength bytes of the body, in the reader's buffer; valid until
+  // its next call.
   const unsigned char* body = nullptr;
 };
 
@@ -42,25 +49,42 @@ struct LmqPoint {
   std::size_t nameLength = 0;
 };
 
+class SourceWindow;
+
 class LmqReader {
  public:
-  explicit LmqReader(ByteSource* in) : in_(in) {}
+  // Reads the records from `start` on (the offset of a record head).
+  explicit LmqReader(ByteSource* source, std::uint64_t start = 0);
+  ~LmqReader();
+  LmqReader(LmqReader&& other) noexcept;
+  LmqReader& operator=(LmqReader&& other) noexcept;
+  LmqReader(const LmqReader&) = delete;
+  LmqReader& operator=(const LmqReader&) = delete;
 
-  // The next whole record; false when the data has ended (the file ends
-  // inside a head or a body, or right after the last record) or a read
-  // failed (error() tells).
-  bool Next(LmqRecord* record);
+  // The next whole record: true with a record; false when the data has
+  // ended (right after the last record, or inside a head or a body, which
+  // cutShort() then tells); an Error when the source failed (error() keeps
+  // it).
+  [[nodiscard]] Result<bool> Next(LmqRecord* record);
 
   const Error& error() const { return error_; }
-  // Offset of the next record; once Next has returned false, where the data
-  // ended: short of the source's size when the last record was cut short.
+  // Offset of the next record; once the data has ended, where the last whole
+  // record ended.
   std::uint64_t position() const { return offset_; }
+  // True once the data has ended inside a record; dataEnd() is then where.
+  bool cutShort() const { return cutShort_; }
+  std::uint64_t dataEnd() const { return dataEnd_; }
+  // Bytes taken from the source so far, the read-ahead included.
+  std::int64_t bytesRead() const;
 
  private:
-  ByteSource* in_;
+  ByteSource* source_;
   Error error_;
-  std::uint64_t offset_ = 0;
-  unsigned char body_[kLmqMaxBody + 2 + 8] = {};
+  std::uint64_t offset_;
+  bool ended_ = false;
+  bool cutShort_ = false;
+  std::uint64_t dataEnd_ = 0;
+  std::unique_ptr<SourceWindow> window_;
 };
 
 LmqPoint DecodeLmqPoint(const LmqRecord& record);

@@ -1,5 +1,5 @@
-// Which reader an overlay file takes. The formats carry no signature, so
-// the name decides, as LmkText has always done it.
+// Which reader an overlay file takes. The formats carry no signature: the
+// caller says which one a file is in, by a rule of its own.
 #ifndef LMK_OVERLAY_KIND_H_
 #define LMK_OVERLAY_KIND_H_
 
@@ -7,9 +7,11 @@
 
 namespace lmk {
 
-// True when `name` holds ".lmq" anywhere (extension, file name or a
-// directory of the path) in any letter case: an LMQ overlay. Every other
-// name is read as LMK.
+enum class OverlayKind { kLmk, kLmq };
+
+// LmkText's rule, which LmkInfo follows too: true when `name` holds ".lmq"
+// anywhere (extension, file name or a directory of the path) in any letter
+// case, an LMQ overlay. Every other name is read as LMK.
 bool NamesLmqOverlay(std::string_view name);
 
 }  // namespace lmk

@@ -5,9 +5,9 @@
 // overlay it reads a small share of the file (about 2 % of a 200,000-point
 // one).
 //
-//   lmk::PointBounds bounds;
-//   if (lmk::Error e = lmk::FindPointBounds(&file, &bounds)) ...;
-//   if (!bounds.empty) use(bounds.west, bounds.south, bounds.east, bounds.north);
+//   lmk::Result<std::optional<lmk::ClosedBox>> bounds = lmk::FindPointBounds(&file);
+//   if (!bounds.ok()) return fail(bounds.error());
+//   if (*bounds) use(bounds->west, ...);   // no value: the file holds no point
 //
 // Like the box query it trusts the area boxes as the format defines them
 // (every point inside the boxes of its areas), and it reads only the records
@@ -16,35 +16,21 @@
 #ifndef LMK_POINT_BOUNDS_H_
 #define LMK_POINT_BOUNDS_H_
 
-#include <cstdint>
+#include <optional>
 
 #include "lmk/byte_source.h"
+#include "lmk/closed_box.h"
 #include "lmk/error.h"
 
 namespace lmk {
 
-struct PointBounds {
-  bool empty = true;  // no point at all; the four values are then 0
-  // The outermost points' coordinates, in 1e-5 degree. Unlike an area's
-  // box all four are inclusive: points lie on every edge.
-  std::int32_t west = 0;
-  std::int32_t south = 0;
-  std::int32_t east = 0;
-  std::int32_t north = 0;
-
-};
-
-inline bool operator==(const PointBounds& a, const PointBounds& b) {
-  return a.empty == b.empty && a.west == b.west && a.south == b.south && a.east == b.east &&
-         a.north == b.north;
-}
-inline bool operator!=(const PointBounds& a, const PointBounds& b) { return !(a == b); }
-
-// The bounds of every point of the overlay in `source`: points at the top
-// level are taken as they come, areas through the tree. An empty file or
-// one without points gives empty bounds. On an error (a record that cannot
-// be read, or that does not fit in its area) `bounds` is left as it was.
-Error FindPointBounds(ByteSource* source, PointBounds* bounds);
+// The bounds of every point of the overlay in `source`: the outermost
+// points' coordinates, in 1e-5 degree, all four edges inclusive (points lie
+// on every edge). Points at the top level are taken as they come, areas
+// through the tree. An empty file or one without points gives no bounds. An
+// Error for a record that cannot be read or does not fit in its area, and
+// for a stream (kSeek: the search reads the file out of order).
+[[nodiscard]] Result<std::optional<ClosedBox>> FindPointBounds(ByteSource* source);
 
 }  // namespace lmk
 

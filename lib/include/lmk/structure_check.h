@@ -10,7 +10,9 @@
 //   if (report.error) ...;   // the source could not be read to the end
 //
 // A format fault ends the check (what follows cannot be placed); shape faults
-// are collected to the end of the file, up to `maxFaults`.
+// are collected to the end of the file, up to `maxFaults`. The check reads
+// the file from offset 0 with a reader of its own, whatever other readers of
+// the source did.
 #ifndef LMK_STRUCTURE_CHECK_H_
 #define LMK_STRUCTURE_CHECK_H_
 
@@ -80,7 +82,7 @@ struct CheckReport {
   bool ok() const { return faults.empty() && !error; }
 };
 
-CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFaults = 100);
+[[nodiscard]] CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFaults = 100);
 
 }  // namespace lmk
 
