@@ -50,7 +50,7 @@ void Inspect(const std::string& bytes, bool lmq) {
     (void)lmk::VisitPointsInBox(&source, false, options.box, [&](const lmk::BoxPoint& p) {
       FUZZ_CHECK(p.record->offset > last, "points in file order, each once");
       last = p.record->offset;
-    }));
+    });
   }
   if (status == 0) {
     std::uint64_t inBox = 0;
