@@ -1,9 +1,10 @@
 #include "lmk/version.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // Compiled into the library, so that it names the library's own version
 // whatever headers the caller saw.
 const char* Version() { return LMK_VERSION_STRING; }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -9,8 +9,9 @@
 #include <cstdint>
 
 #include "lmk/bounding_box.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // A leaf quarter may hold this many points before it is divided.
 constexpr std::int32_t kMaxLeafPoints = 20;
@@ -43,6 +44,6 @@ struct AreaDivision {
   bool Divides(std::int64_t points) const { return points > kMaxLeafPoints && e >= 2 && h >= 2; }
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_AREA_DIVISION_H_

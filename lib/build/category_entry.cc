@@ -4,8 +4,9 @@
 #include <initializer_list>
 
 #include "lib/io/byte_order.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 void FormCategoryEntry(unsigned char* out, std::int32_t x, std::int32_t y, std::string_view name,
                        std::string_view second, std::string_view third) {
@@ -20,4 +21,4 @@ void FormCategoryEntry(unsigned char* out, std::int32_t x, std::int32_t y, std::
   }
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -11,8 +11,9 @@
 
 #include "lmk/bounding_box.h"
 #include "lmk/overlay_builder.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // Bytes of the entry of a point with these strings, its size field included.
 inline std::size_t CategoryEntryLength(std::string_view name, std::string_view second,
@@ -62,6 +63,6 @@ inline BoundingBox CategoryBox(const BoundingBox& import) {
   return {import.east + 1, import.north + 1, import.west - 1, import.south - 1};
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_CATEGORY_ENTRY_H_

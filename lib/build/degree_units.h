@@ -6,8 +6,9 @@
 #define LMK_LIB_BUILD_DEGREE_UNITS_H_
 
 #include <cstdint>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // The units before the cut: degrees times 100000, half a unit further from
 // zero. Cut towards zero they are the rounded units.
@@ -22,6 +23,6 @@ inline std::int32_t TextDegreesToUnits(double degrees) {
   return static_cast<std::int32_t>(ShiftedUnits(degrees));
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_BUILD_DEGREE_UNITS_H_

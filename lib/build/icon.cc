@@ -1,8 +1,9 @@
 #include "lmk/icon.h"
 
 #include "lmk/byte_sink.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // BMP file header, information header (4 bits per pixel, 16 colours),
 // palette (black, dark blue, light yellow, then white), then 22 rows of 12
@@ -51,4 +52,4 @@ Error WriteIcon(ByteSink* sink) {
   return {};
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

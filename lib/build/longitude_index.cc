@@ -7,8 +7,9 @@
 #include <utility>
 
 #include "lib/platform/memory_hints.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -567,4 +568,4 @@ std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32
   return OrderByLongitudeInsertion(KeyColumn{&all, 62, sizeof(std::int32_t), 0, keys.size()}, pool);
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "lib/parallel/worker_pool.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // The keys of `count` entries, read where they lie: in segments of
 // 2^segmentBits entries of `stride` bytes, the key `offset` bytes into each.
@@ -55,6 +56,6 @@ std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, Worke
                                                     const IndexScratch& scratch = {});
 std::vector<std::int32_t> OrderByLongitudeInsertion(const std::vector<std::int32_t>& keys, WorkerPool& pool);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_LONGITUDE_INDEX_H_

@@ -14,8 +14,9 @@
 #include "lib/parallel/worker_pool.h"
 #include "lmk/byte_source.h"
 #include "lmk/lmk_record.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 Result<std::int32_t> DegreesToUnits(double degrees, Axis axis) {
   const bool longitude = axis == Axis::kLongitude;
@@ -115,4 +116,4 @@ Error OverlayBuilder::Write(ByteSink* sink) const {
   }
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -10,8 +10,9 @@
 #include "lib/io/byte_order.h"
 #include "lmk/lmk_record.h"
 #include "lib/platform/memory_hints.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 bool IsValidRecordType(std::uint8_t recordType) { return recordType <= 3; }
 
@@ -198,4 +199,4 @@ std::string_view RecordTable::ThirdString(std::int32_t i) const {
   return second.data() + second.size() + 1;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

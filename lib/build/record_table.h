@@ -17,8 +17,9 @@
 #include "lmk/byte_source.h"
 #include "lmk/error.h"
 #include "lmk/overlay_builder.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // Category entries larger than this cannot be read.
 constexpr std::int32_t kMaxEntrySize = kMaxPointEntry;
@@ -136,6 +137,6 @@ class RecordTable {
   std::uint64_t readPosition_ = 0;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_RECORD_TABLE_H_

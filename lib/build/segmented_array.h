@@ -14,8 +14,9 @@
 #include <type_traits>
 
 #include "lib/platform/memory_hints.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 template <class T, int kSegmentBits, std::size_t kMaxSegments>
 class SegmentedArray {
@@ -93,6 +94,6 @@ class SegmentedArray {
   std::size_t size_ = 0;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_SEGMENTED_ARRAY_H_

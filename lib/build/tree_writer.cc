@@ -9,8 +9,9 @@
 #include "lib/read/record_heads.h"
 #include "lib/parallel/ordered_pieces.h"
 #include "lib/platform/memory_hints.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -466,4 +467,4 @@ Error WriteTableOverlay(RecordTable* table, ByteSink* sink, WorkerPool& pool) {
   return {};
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -22,8 +22,9 @@
 #include "lib/parallel/worker_pool.h"
 #include "lmk/byte_sink.h"
 #include "lmk/error.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 class AreaTreeWriter {
  public:
@@ -83,6 +84,6 @@ class AreaTreeWriter {
 // for the index; kWrite when the sink refused bytes.
 Error WriteTableOverlay(RecordTable* table, ByteSink* sink, WorkerPool& pool);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_AREA_TREE_WRITER_H_

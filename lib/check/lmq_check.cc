@@ -4,8 +4,9 @@
 #include <string>
 
 #include "lmk/lmq_reader.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 const char* LmqRuleText(int rule) {
   switch (rule) {
@@ -89,4 +90,4 @@ CheckReport CheckLmqOverlay(ByteSource* source, std::size_t maxFaults) {
   return report;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -6,8 +6,9 @@
 
 #include "lmk/lmk_reader.h"
 #include "lmk/lmk_record.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -375,4 +376,4 @@ CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFa
   return report;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <memory>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 class ByteBuffer {
  public:
@@ -22,6 +23,6 @@ class ByteBuffer {
   std::size_t size_;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_BYTE_BUFFER_H_

@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 class ByteBuilder {
  public:
@@ -45,6 +46,6 @@ class ByteBuilder {
   std::size_t capacity_ = 0;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_BYTE_BUILDER_H_

@@ -3,8 +3,9 @@
 #define LMK_LIB_BYTE_ORDER_H_
 
 #include <cstdint>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 inline std::int32_t ReadLe32(const unsigned char* p) {
   std::uint32_t v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -20,6 +21,6 @@ inline void WriteLe32(unsigned char* p, std::int32_t value) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_BYTE_ORDER_H_

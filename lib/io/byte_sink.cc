@@ -5,8 +5,9 @@
 
 #include "lib/io/file_writer.h"
 #include "lib/io/staged_file.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 Error MemorySink::Write(const void* data, std::size_t n) {
   try {
@@ -81,4 +82,4 @@ Error ReplacingFileSink::Commit() {
   }
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -8,8 +8,9 @@
 
 #include "lib/io/byte_buffer.h"
 #include "lib/platform/platform.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 Result<std::size_t> MemorySource::ReadAt(std::uint64_t offset, void* data, std::size_t n) {
   if (offset >= size_) return std::size_t{0};
@@ -147,4 +148,4 @@ Result<std::size_t> FileSource::ReadAt(std::uint64_t offset, void* data, std::si
   return done;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

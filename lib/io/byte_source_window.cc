@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 Error SourceWindow::Fill(std::uint64_t offset, std::size_t need, std::size_t want, const unsigned char** data,
                          std::size_t* held) {
@@ -103,4 +104,4 @@ Error SourceWindow::FillAhead(std::uint64_t offset, std::size_t need, const unsi
   return Fill(offset, need, static_cast<std::size_t>(from - offset) + ahead_, data, held);
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -13,8 +13,9 @@
 
 #include "lmk/byte_source.h"
 #include "lmk/error.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 class SourceWindow {
  public:
@@ -74,6 +75,6 @@ class SourceWindow {
   std::int64_t bytesRead_ = 0;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_BYTE_SOURCE_WINDOW_H_

@@ -1,6 +1,7 @@
 #include "lmk/error.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 const char* ErrorKindName(ErrorKind kind) {
   switch (kind) {
@@ -48,4 +49,4 @@ const char* ErrorKindName(ErrorKind kind) {
   return "unknown error";
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -1,8 +1,9 @@
 #include "lib/io/file_reader.h"
 
 #include <cstring>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 FileReader::FileReader(std::size_t bufferSize) : buffer_(bufferSize) {}
 
@@ -81,4 +82,4 @@ bool FileReader::ReadLine(std::string* line) {
 
 std::int64_t FileReader::Length() { return file_ == kNoFile ? -1 : FileLength(file_); }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

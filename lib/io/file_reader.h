@@ -10,8 +10,9 @@
 
 #include "lib/io/byte_buffer.h"
 #include "lib/platform/platform.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 class FileReader {
  public:
@@ -53,6 +54,6 @@ class FileReader {
   bool eof_ = false;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_FILE_READER_H_

@@ -1,8 +1,9 @@
 #include "lib/io/file_writer.h"
 
 #include "lib/io/byte_order.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 FileWriter::FileWriter(std::size_t bufferSize) : buffer_(bufferSize) {}
 
@@ -82,4 +83,4 @@ bool FileWriter::Close() {
   return !failed_;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

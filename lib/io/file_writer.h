@@ -11,8 +11,9 @@
 #include "lib/io/byte_buffer.h"
 #include "lib/platform/platform.h"
 #include "lmk/byte_sink.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 class FileWriter final : public ByteSink {
  public:
@@ -71,6 +72,6 @@ class FileWriter final : public ByteSink {
   bool failed_ = false;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_FILE_WRITER_H_

@@ -10,8 +10,9 @@
 #include "lib/io/byte_buffer.h"
 #include "lib/io/byte_order.h"
 #include "lmk/byte_sink.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 class SinkBuffer {
  public:
@@ -57,6 +58,6 @@ class SinkBuffer {
   bool failed_ = false;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_SINK_BUFFER_H_

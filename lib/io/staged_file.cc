@@ -1,8 +1,9 @@
 #include "lib/io/staged_file.h"
 
 #include "lib/io/unique_name.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -58,4 +59,4 @@ void StagedFile::Abandon() {
   temporary_.clear();
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

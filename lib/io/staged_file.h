@@ -19,8 +19,9 @@
 #include "lib/io/file_writer.h"
 #include "lib/platform/platform.h"
 #include "lmk/byte_sink.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 class StagedFile {
  public:
@@ -58,6 +59,6 @@ class StagedFile {
   std::string temporary_;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_IO_STAGED_FILE_H_

@@ -6,8 +6,9 @@
 #include <random>
 
 #include "lib/platform/platform.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -48,4 +49,4 @@ std::string UniqueName(const std::string& stem) {
   return stem + std::to_string(ProcessId()) + "-" + std::to_string(Engine()() % 1000000000);
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

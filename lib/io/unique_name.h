@@ -4,13 +4,14 @@
 #define LMK_LIB_UNIQUE_NAME_H_
 
 #include <string>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // `stem`, this process's id, a dash and a random number. Any thread may
 // call it at any time: each draws from a random engine of its own.
 std::string UniqueName(const std::string& stem);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_UNIQUE_NAME_H_

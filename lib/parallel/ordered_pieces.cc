@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 #include <vector>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -141,4 +142,4 @@ void PieceTurns::InTurn(std::size_t i, const std::function<void()>& step) {
   turned_.notify_all();
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

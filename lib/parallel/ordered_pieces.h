@@ -11,8 +11,9 @@
 
 #include "lib/io/byte_builder.h"
 #include "lib/parallel/worker_pool.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // Calls make(i, worker, bytes) for every piece i in [0, count), on the
 // pool's threads, with `bytes` empty, and take(i, bytes) with what it made,
@@ -51,6 +52,6 @@ class PieceTurns {
   bool failed_ = false;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_ORDERED_PIECES_H_

@@ -2,8 +2,9 @@
 
 #include "lib/platform/processors.h"
 #include "lib/platform/thread_signals.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -134,4 +135,4 @@ void WorkerPool::ForEach(std::size_t count, const std::function<void(std::size_t
 FileWorkers::FileWorkers(WorkerPool& pool, std::int64_t length, std::size_t pieceBytes)
     : chosen_(length > 0 && static_cast<std::uint64_t>(length) <= pieceBytes ? &alone_ : &pool) {}
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -17,8 +17,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // The most threads a pool runs, the caller included.
 constexpr int kMostThreads = 256;
@@ -93,6 +94,6 @@ class FileWorkers {
   WorkerPool* chosen_;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_WORKER_POOL_H_

@@ -1,6 +1,7 @@
 #include "lmk/box_query.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 BoxQuery::BoxQuery(ByteSource* source, const ClosedBox& box) : reader_(source), box_(box) {}
 
@@ -21,4 +22,4 @@ Result<bool> BoxQuery::Next(LmkRecord* point) {
   }
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

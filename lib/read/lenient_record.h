@@ -10,8 +10,9 @@
 
 #include "lmk/error.h"
 #include "lmk/lmk_reader.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // The longest body the lenient reading takes.
 constexpr std::int64_t kLenientMaxBody = 4096;
@@ -38,6 +39,6 @@ LenientHead ReadLenientHead(const unsigned char* head, std::size_t got);
 void DecodePointBody(std::uint8_t type, const unsigned char* body, std::size_t length, LmkRecord* record,
                      bool withStrings = true);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_LENIENT_RECORD_H_

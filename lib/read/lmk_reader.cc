@@ -9,8 +9,9 @@
 #include "lib/io/byte_order.h"
 #include "lib/io/byte_source_window.h"
 #include "lib/read/lenient_record.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -331,4 +332,4 @@ Error LmkReader::ReadAt(std::int64_t offset, LmkRecord* record) {
   return Error();
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

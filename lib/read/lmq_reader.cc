@@ -6,8 +6,9 @@
 
 #include "lib/io/byte_order.h"
 #include "lib/io/byte_source_window.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 LmqReader::LmqReader(ByteSource* source, std::uint64_t start) : source_(source), offset_(start) {}
 
@@ -75,4 +76,4 @@ LmqPoint DecodeLmqPoint(const LmqRecord& record) {
   return point;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -1,8 +1,9 @@
 #include "lmk/overlay.h"
 
 #include <string>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 OverlayPoints::OverlayPoints(ByteSource& source, OverlayKind kind)
     : kind_(kind), lmk_(&source, LmkReadMode::kLenient), lmq_(&source) {}
@@ -85,4 +86,4 @@ bool OverlayPoints::NextLmq() {
   }
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -1,6 +1,7 @@
 #include "lmk/overlay_kind.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 bool NamesLmqOverlay(std::string_view name) {
   static const char kLmq[] = ".lmq";
@@ -17,4 +18,4 @@ bool NamesLmqOverlay(std::string_view name) {
   return false;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

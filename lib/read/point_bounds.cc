@@ -7,8 +7,9 @@
 
 #include "lmk/lmk_reader.h"
 #include "lmk/lmk_record.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -117,4 +118,4 @@ Result<std::optional<ClosedBox>> FindPointBounds(ByteSource* source) {
   return bounds;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

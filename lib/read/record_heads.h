@@ -8,8 +8,9 @@
 #include "lib/io/byte_order.h"
 #include "lmk/bounding_box.h"
 #include "lmk/lmk_record.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // Type, size, then the box: east, north, west, south.
 inline unsigned char* EncodeAreaHead(unsigned char* out, std::int32_t size, const BoundingBox& box) {
@@ -32,6 +33,6 @@ inline unsigned char* EncodePointHead(unsigned char* out, std::uint8_t type, std
   return out + kLmkPointFixedSize;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_RECORD_HEADS_H_

@@ -1,8 +1,9 @@
 #include "lib/text/degree_text.h"
 
 #include <cstring>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // Why the exact decimal is what printf shows: the double product differs from
 // v / 10^k by at most two roundings, a relative 2^-52, which for |v| <= 2^31
@@ -74,4 +75,4 @@ std::size_t FormatDegrees4(std::int32_t v, char* out) {
   return FormatUnits(v < 0, Magnitude(v) * 10, out);
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

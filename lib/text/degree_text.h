@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // Longest text either function writes: "-214748.36480".
 constexpr std::size_t kDegreeTextMax = 13;
@@ -19,6 +20,6 @@ std::size_t FormatDegrees5(std::int32_t v, char* out);
 // byte) and returns its length.
 std::size_t FormatDegrees4(std::int32_t v, char* out);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_DEGREE_TEXT_H_

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -156,4 +157,4 @@ int ParsePoiFields(char* line, PoiFields* point) {
   return kPoiPoint;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

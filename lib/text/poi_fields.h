@@ -11,7 +11,9 @@
 #ifndef LMK_LIB_TEXT_POI_FIELDS_H_
 #define LMK_LIB_TEXT_POI_FIELDS_H_
 
-namespace lmk {
+#include "lmk/config.h"
+
+LMK_BEGIN_NAMESPACE
 
 enum PoiLineResult {
   kPoiPoint = 0,        // a valid point; every output is set
@@ -55,6 +57,6 @@ char* NextField(char* p, const char** field);
 // `line` or at an empty literal.
 int ParsePoiFields(char* line, PoiFields* point);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_TEXT_POI_FIELDS_H_

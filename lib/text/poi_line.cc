@@ -4,8 +4,9 @@
 #include <exception>
 
 #include "lib/text/poi_fields.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 PoiLine ParsePoiLine(std::string_view line) {
   PoiLine result;
@@ -41,4 +42,4 @@ PoiLine ParsePoiLine(std::string_view line) {
   return result;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -4,8 +4,9 @@
 
 #include "lib/text/degree_text.h"
 #include "lib/text/point_line_put.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -121,4 +122,4 @@ void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, Coordinat
   AppendLine(out, x, y, unit, strings, 3);
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -10,8 +10,9 @@
 
 #include "lmk/lmk_reader.h"
 #include "lmk/point_line.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // How many strings the line of an extended point record shows: 3 when the
 // third string is worth a field, else 2 when the second is, else 1 (the
@@ -31,6 +32,6 @@ char* PutPointLine(char* out, const LmkRecord& point);
 // of at most 4,096 bytes in all, each line feed taking two.
 constexpr std::size_t kPointLineRoomMax = 2 * 13 + 5 + 3 * 5 + 2 * 4096;
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_TEXT_POINT_LINE_PUT_H_

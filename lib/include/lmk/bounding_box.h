@@ -11,10 +11,11 @@
 #define LMK_BOUNDING_BOX_H_
 
 #include <cstdint>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
-struct BoundingBox {
+struct LMK_API BoundingBox {
   std::int32_t east = 0;
   std::int32_t north = 0;
   std::int32_t west = 0;
@@ -35,6 +36,6 @@ inline bool operator==(const BoundingBox& a, const BoundingBox& b) {
 }
 inline bool operator!=(const BoundingBox& a, const BoundingBox& b) { return !(a == b); }
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_BOUNDING_BOX_H_

@@ -28,10 +28,11 @@
 #include "lmk/closed_box.h"
 #include "lmk/error.h"
 #include "lmk/lmk_reader.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
-class BoxQuery {
+class LMK_API BoxQuery {
  public:
   BoxQuery(ByteSource* source, const ClosedBox& box);
 
@@ -51,6 +52,6 @@ class BoxQuery {
   std::int64_t areasSkipped_ = 0;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_BOX_QUERY_H_

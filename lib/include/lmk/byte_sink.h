@@ -19,10 +19,11 @@
 #include <string>
 
 #include "lmk/error.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
-class ByteSink {
+class LMK_API ByteSink {
  public:
   virtual ~ByteSink() = default;
 
@@ -31,7 +32,7 @@ class ByteSink {
   virtual Error Write(const void* data, std::size_t n) = 0;
 };
 
-class MemorySink final : public ByteSink {
+class LMK_API MemorySink final : public ByteSink {
  public:
   Error Write(const void* data, std::size_t n) override;
   const std::string& bytes() const { return bytes_; }
@@ -47,7 +48,7 @@ class StagedFile;
 // A file, written through a buffer. Open creates or empties it; Close tells
 // whether every byte reached the system. (To replace a file of the user's,
 // ReplacingFileSink below is the safe way.)
-class FileSink final : public ByteSink {
+class LMK_API FileSink final : public ByteSink {
  public:
   FileSink();
   ~FileSink() override;
@@ -70,7 +71,7 @@ class FileSink final : public ByteSink {
 // syncs the directory. Until then, when anything fails, and when the sink
 // goes without Commit, the name holds what it held before (or nothing), and
 // the hidden file is removed.
-class ReplacingFileSink final : public ByteSink {
+class LMK_API ReplacingFileSink final : public ByteSink {
  public:
   ReplacingFileSink();
   ~ReplacingFileSink() override;
@@ -90,6 +91,6 @@ class ReplacingFileSink final : public ByteSink {
   std::string path_;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_BYTE_SINK_H_

@@ -23,10 +23,11 @@
 #include <string_view>
 
 #include "lmk/error.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
-class ByteSource {
+class LMK_API ByteSource {
  public:
   virtual ~ByteSource() = default;
 
@@ -51,7 +52,7 @@ class ByteSource {
 };
 
 // Bytes in memory, not copied: they must outlive the source.
-class MemorySource final : public ByteSource {
+class LMK_API MemorySource final : public ByteSource {
  public:
   MemorySource(const void* data, std::size_t size)
       : data_(static_cast<const unsigned char*>(data)), size_(size) {}
@@ -71,7 +72,7 @@ class MemorySource final : public ByteSource {
 // Windows, ReadFile at an offset): nothing is buffered here, since every
 // reader keeps its own buffer, and any number of threads may read at once.
 // A pipe (a FIFO) opens as a stream; a directory does not open.
-class FileSource final : public ByteSource {
+class LMK_API FileSource final : public ByteSource {
  public:
   FileSource();
   ~FileSource() override;
@@ -105,6 +106,6 @@ class FileSource final : public ByteSource {
   std::unique_ptr<Stream> stream_;  // a stream's position, behind a lock
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_BYTE_SOURCE_H_

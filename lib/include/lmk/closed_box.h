@@ -14,10 +14,11 @@
 #include <cstdint>
 
 #include "lmk/bounding_box.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
-struct ClosedBox {
+struct LMK_API ClosedBox {
   std::int32_t west = 0;
   std::int32_t south = 0;
   std::int32_t east = 0;
@@ -40,6 +41,6 @@ inline bool operator==(const ClosedBox& a, const ClosedBox& b) {
 }
 inline bool operator!=(const ClosedBox& a, const ClosedBox& b) { return !(a == b); }
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_CLOSED_BOX_H_

@@ -22,8 +22,9 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 enum class ErrorKind {
   kNone = 0,
@@ -56,7 +57,7 @@ enum class ErrorKind {
 };
 
 // True (as a condition) when something failed; a default Error is none.
-struct [[nodiscard]] Error {
+struct [[nodiscard]] LMK_API Error {
   ErrorKind kind = ErrorKind::kNone;
   std::int64_t offset = 0;  // byte offset in the input (or output) it concerns
   std::string reason;       // one line, without a line end; with the system's
@@ -90,8 +91,8 @@ class [[nodiscard]] Result {
 };
 
 // A short name of the kind, such as "unknown record type".
-const char* ErrorKindName(ErrorKind kind);
+LMK_API const char* ErrorKindName(ErrorKind kind);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_ERROR_H_

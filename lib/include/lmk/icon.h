@@ -10,14 +10,15 @@
 
 #include "lmk/byte_sink.h"
 #include "lmk/error.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 constexpr std::size_t kIconSize = 382;
-extern const unsigned char kIconBytes[kIconSize];
+LMK_API extern const unsigned char kIconBytes[kIconSize];
 
-Error WriteIcon(ByteSink* sink);
+LMK_API Error WriteIcon(ByteSink* sink);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_ICON_H_

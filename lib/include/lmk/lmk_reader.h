@@ -50,10 +50,11 @@
 #include "lmk/byte_source.h"
 #include "lmk/error.h"
 #include "lmk/lmk_record.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
-struct LmkRecord {
+struct LMK_API LmkRecord {
   std::int64_t offset = 0;  // file offset of the record's type byte
   // Areas around the record: 0 at top level, 1 inside the root, ... (lenient
   // mode: counted from the stored sizes, meaningless where they are wrong).
@@ -77,7 +78,7 @@ enum class LmkReadMode { kStrict, kLenient };
 
 class SourceWindow;
 
-class LmkReader {
+class LMK_API LmkReader {
  public:
   explicit LmkReader(ByteSource* source, LmkReadMode mode = LmkReadMode::kStrict);
   ~LmkReader();
@@ -143,6 +144,6 @@ class LmkReader {
   std::unique_ptr<SourceWindow> window_;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LMK_READER_H_

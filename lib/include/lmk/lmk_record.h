@@ -7,8 +7,9 @@
 #define LMK_LMK_RECORD_H_
 
 #include <cstdint>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 constexpr std::uint8_t kLmkDeleted = 0;
 constexpr std::uint8_t kLmkArea = 1;
@@ -20,6 +21,6 @@ constexpr int kLmkAreaHeadSize = 21;   // type, size and the box
 constexpr int kLmkPointFixedSize = 13; // type, size, longitude, latitude
 constexpr std::int64_t kLmkMaxFileSize = 2147483647;
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LMK_RECORD_H_

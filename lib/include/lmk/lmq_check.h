@@ -17,8 +17,9 @@
 #include "lmk/lmq_reader.h"
 #include "lmk/overlay_builder.h"
 #include "lmk/structure_check.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // Format rules of an LMQ file.
 enum LmqFormatRule : int {
@@ -47,17 +48,17 @@ constexpr std::size_t kLongestCarriedLmqName = kMaxPointEntry - 8 - 3;
 // `size` bytes (-1 for a stream): its read error, or a record cut short by
 // the end of the file (kEndInRecord at that record's offset); none when the
 // file ended where a record did.
-Error LmqEndFault(const LmqReader& reader, std::int64_t size);
+LMK_API Error LmqEndFault(const LmqReader& reader, std::int64_t size);
 
 // One line that says what an LMQ rule demands; "" for other numbers.
-const char* LmqRuleText(int rule);
+LMK_API const char* LmqRuleText(int rule);
 
 // True for the format rules of either format (LMK 1 to 5, LMQ 21 to 23).
-bool IsFormatRule(int rule);
+LMK_API bool IsFormatRule(int rule);
 
 // Walks the whole file. Faults are kept in file order up to `maxFaults`.
-[[nodiscard]] CheckReport CheckLmqOverlay(ByteSource* source, std::size_t maxFaults = 100);
+[[nodiscard]] LMK_API CheckReport CheckLmqOverlay(ByteSource* source, std::size_t maxFaults = 100);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LMQ_CHECK_H_

@@ -23,15 +23,16 @@
 
 #include "lmk/byte_source.h"
 #include "lmk/error.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 constexpr int kLmqDeleted = 0;
 constexpr int kLmqPoint4 = 1;    // coordinates in 1e-4 degree
 constexpr int kLmqPoint5 = 11;   // coordinates in 1e-5 degree
 constexpr int kLmqMaxBody = 4095;
 
-struct LmqRecord {
+struct LMK_API LmqRecord {
   std::uint64_t offset = 0;  // offset of the record head in the file
   int type = 0;
   int bodyLength = 0;
@@ -42,7 +43,7 @@ struct LmqRecord {
 
 // The fields of a point body (types 1 and 11). Coordinate bytes beyond the
 // body read as zero; the name ends at its zero byte or at the end of the body.
-struct LmqPoint {
+struct LMK_API LmqPoint {
   std::int32_t x = 0;
   std::int32_t y = 0;
   const char* name = "";
@@ -51,7 +52,7 @@ struct LmqPoint {
 
 class SourceWindow;
 
-class LmqReader {
+class LMK_API LmqReader {
  public:
   // Reads the records from `start` on (the offset of a record head).
   explicit LmqReader(ByteSource* source, std::uint64_t start = 0);
@@ -87,8 +88,8 @@ class LmqReader {
   std::unique_ptr<SourceWindow> window_;
 };
 
-LmqPoint DecodeLmqPoint(const LmqRecord& record);
+LMK_API LmqPoint DecodeLmqPoint(const LmqRecord& record);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LMQ_READER_H_

@@ -27,10 +27,11 @@
 #include "lmk/lmq_reader.h"
 #include "lmk/overlay_kind.h"
 #include "lmk/point_line.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
-struct OverlayPoint {
+struct LMK_API OverlayPoint {
   std::int64_t offset = 0;  // of the point's record
   int type = 0;             // the record's type: LMK 2 or 3, LMQ 1 or 11
   // As stored, in `unit`: 1e-5 degree for LMK and LMQ type 11, 1e-4 degree
@@ -49,7 +50,7 @@ struct OverlayPoint {
   double unitsPerDegree() const { return unit == CoordinateUnit::kUnit1e4 ? 10000.0 : 100000.0; }
 };
 
-class OverlayPoints {
+class LMK_API OverlayPoints {
  public:
   // Steps the walk on; for range-for.
   class Iterator {
@@ -113,8 +114,8 @@ class OverlayPoints {
 };
 
 // The points of `source`, which must outlive the walk.
-[[nodiscard]] OverlayPoints OpenOverlay(ByteSource& source, OverlayKind kind);
+[[nodiscard]] LMK_API OverlayPoints OpenOverlay(ByteSource& source, OverlayKind kind);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_OVERLAY_H_

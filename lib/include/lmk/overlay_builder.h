@@ -19,8 +19,9 @@
 
 #include "lmk/byte_sink.h"
 #include "lmk/error.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 enum class Axis { kLongitude, kLatitude };
 
@@ -30,7 +31,7 @@ enum class Axis { kLongitude, kLatitude };
 // longitude) or +/-9000000 (a latitude): such a point could not be read
 // back as the POI text it came from. So 179.99999 gives 17999999, and
 // 179.999995 is refused as 180 is.
-Result<std::int32_t> DegreesToUnits(double degrees, Axis axis);
+LMK_API Result<std::int32_t> DegreesToUnits(double degrees, Axis axis);
 
 // The most that the strings of one point take with their zero bytes, plus
 // the 8 bytes of the coordinates.
@@ -42,7 +43,7 @@ constexpr std::int32_t kLowestCoordinate = -2147483645;
 constexpr std::int32_t kHighestCoordinate = 2147483644;
 
 // How a builder builds.
-struct BuildOptions {
+struct LMK_API BuildOptions {
   // The threads Write runs on, the calling one included. 1 runs the whole
   // build on the calling thread and starts no other; 0 takes one per
   // processor the process may use. Below 0 counts as 1, above 256 as 256.
@@ -54,7 +55,7 @@ struct BuildOptions {
 // two threads at once. Builders share nothing, so each thread may use its
 // own, all at the same time. It can be moved, not copied; a builder moved
 // from is empty, with its options, and can be used again.
-class OverlayBuilder {
+class LMK_API OverlayBuilder {
  public:
   explicit OverlayBuilder(BuildOptions options = {}) noexcept;
   ~OverlayBuilder();
@@ -98,6 +99,6 @@ class OverlayBuilder {
   std::unique_ptr<Points> points_;  // made with the first point
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_OVERLAY_BUILDER_H_

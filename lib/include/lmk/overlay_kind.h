@@ -4,16 +4,17 @@
 #define LMK_OVERLAY_KIND_H_
 
 #include <string_view>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 enum class OverlayKind { kLmk, kLmq };
 
 // LmkText's rule, which LmkInfo follows too: true when `name` holds ".lmq"
 // anywhere (extension, file name or a directory of the path) in any letter
 // case, an LMQ overlay. Every other name is read as LMK.
-bool NamesLmqOverlay(std::string_view name);
+LMK_API bool NamesLmqOverlay(std::string_view name);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_OVERLAY_KIND_H_

@@ -36,8 +36,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 enum class PoiLineOutcome {
   kPoint,        // a point in range
@@ -47,7 +48,7 @@ enum class PoiLineOutcome {
   kOutOfMemory,  // no memory for the copy of the line: nothing is known of it
 };
 
-class [[nodiscard]] PoiLine {
+class [[nodiscard]] LMK_API PoiLine {
  public:
   PoiLineOutcome outcome() const { return outcome_; }
   bool IsPoint() const { return outcome_ == PoiLineOutcome::kPoint; }
@@ -81,8 +82,8 @@ class [[nodiscard]] PoiLine {
 };
 
 // Parses one line of POI text, with or without its line end.
-[[nodiscard]] PoiLine ParsePoiLine(std::string_view line);
+[[nodiscard]] LMK_API PoiLine ParsePoiLine(std::string_view line);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_POI_LINE_H_

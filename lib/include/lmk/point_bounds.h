@@ -21,8 +21,9 @@
 #include "lmk/byte_source.h"
 #include "lmk/closed_box.h"
 #include "lmk/error.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // The bounds of every point of the overlay in `source`: the outermost
 // points' coordinates, in 1e-5 degree, all four edges inclusive (points lie
@@ -30,8 +31,8 @@ namespace lmk {
 // through the tree. An empty file or one without points gives no bounds. An
 // Error for a record that cannot be read or does not fit in its area, and
 // for a stream (kSeek: the search reads the file out of order).
-[[nodiscard]] Result<std::optional<ClosedBox>> FindPointBounds(ByteSource* source);
+[[nodiscard]] LMK_API Result<std::optional<ClosedBox>> FindPointBounds(ByteSource* source);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_POINT_BOUNDS_H_

@@ -22,8 +22,9 @@
 #include <string_view>
 
 #include "lmk/lmk_reader.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // The unit of stored coordinates: LMK records and LMQ type 11 use 1e-5
 // degree, LMQ type 1 uses 1e-4 degree.
@@ -34,21 +35,21 @@ enum class CoordinateUnit { kUnit1e5, kUnit1e4 };
 // and its third as far as they are worth a field (a string is unless it is
 // empty or a single blank; a worthy third brings the second along whatever
 // it is).
-void AppendPointLine(std::string* out, const LmkRecord& point);
+LMK_API void AppendPointLine(std::string* out, const LmkRecord& point);
 
 // Appends the line of a point with exactly the strings given: the name
 // alone, the name and a second string, or all three (an empty string still
 // takes its field).
-void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
+LMK_API void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
                      std::string_view name);
-void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
+LMK_API void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
                      std::string_view name, std::string_view second);
-void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
+LMK_API void AppendPointLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
                      std::string_view name, std::string_view second, std::string_view third);
 
 // Appends `text` as POI text is written: every line feed as "\r\n".
-void AppendPoiText(std::string* out, std::string_view text);
+LMK_API void AppendPoiText(std::string* out, std::string_view text);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_POINT_LINE_H_

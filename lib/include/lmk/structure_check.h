@@ -23,8 +23,9 @@
 
 #include "lmk/byte_source.h"
 #include "lmk/error.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // Format rules. An empty file and a file of one deleted record keep them all.
 enum FormatRule : int {
@@ -63,27 +64,27 @@ enum ShapeRule : int {
 };
 
 // One line that says what the rule demands.
-const char* RuleText(int rule);
+LMK_API const char* RuleText(int rule);
 
 enum class CheckLevel {
   kFormat,  // the format rules
   kShape,   // the format rules and the shape rules
 };
 
-struct Fault {
+struct LMK_API Fault {
   int rule = 0;
   std::int64_t offset = 0;  // of the record that breaks the rule
   std::string text;         // what is wrong, in one line
 };
 
-struct CheckReport {
+struct LMK_API CheckReport {
   std::vector<Fault> faults;  // in the order found
   Error error;                // set when the source failed; the check stopped
   bool ok() const { return faults.empty() && !error; }
 };
 
-[[nodiscard]] CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFaults = 100);
+[[nodiscard]] LMK_API CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFaults = 100);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_STRUCTURE_CHECK_H_
