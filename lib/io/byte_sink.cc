@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "lib/io/file_writer.h"
+#include "lib/platform/platform.h"
 #include "lib/io/staged_file.h"
 #include "lmk/config.h"
 
@@ -26,8 +27,9 @@ FileSink::~FileSink() = default;
 Error FileSink::Open(const std::string& path) {
   file_ = std::make_unique<FileWriter>();
   if (!file_->Open(path)) {
+    std::string why = LastErrorText();
     file_.reset();
-    return {ErrorKind::kOpen, 0, "cannot create " + path};
+    return {ErrorKind::kOpen, 0, "cannot create " + path + ": " + why};
   }
   return {};
 }
@@ -40,10 +42,10 @@ Error FileSink::Write(const void* data, std::size_t n) {
 Error FileSink::Close() {
   if (!file_) return {ErrorKind::kWrite, 0, "no file is open"};
   std::int64_t written = static_cast<std::int64_t>(file_->bytesWritten());
-  std::string path = file_->path();
   bool ok = file_->Close();
+  std::string failure = file_->Failure();
   file_.reset();
-  if (!ok) return {ErrorKind::kWrite, written, "cannot write " + path};
+  if (!ok) return {ErrorKind::kWrite, written, failure};
   return {};
 }
 
@@ -63,7 +65,7 @@ Error ReplacingFileSink::Open(const std::string& path) {
 Error ReplacingFileSink::Write(const void* data, std::size_t n) {
   if (!file_) return {ErrorKind::kWrite, 0, "no file is open"};
   if (file_->writer().Put(data, n)) return {};
-  return {ErrorKind::kWrite, static_cast<std::int64_t>(file_->writer().bytesWritten()), "cannot write " + path_};
+  return {ErrorKind::kWrite, static_cast<std::int64_t>(file_->writer().bytesWritten()), file_->writer().Failure()};
 }
 
 Error ReplacingFileSink::Commit() {

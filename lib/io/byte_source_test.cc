@@ -79,9 +79,27 @@ TEST(ByteSources, FileAndMemoryReadAtAnyOffsetAndMeasureAlike) {
   EXPECT_EQ(memorySink.bytes(), bytes);
 
   FileSink nowhere;
-  EXPECT_EQ(nowhere.Open(dir / "no/such").kind, ErrorKind::kOpen);
+  Error refused = nowhere.Open(dir / "no/such");
+  EXPECT_EQ(refused.kind, ErrorKind::kOpen);
+  EXPECT_NE(refused.reason.find(": "), std::string::npos) << "the system's words: " << refused.reason;
   EXPECT_TRUE(nowhere.Write("x", 1));  // an error: nothing open
 }
+
+#if defined(__linux__)
+// A sink that cannot take its bytes says why, in the system's words: a full
+// disk is not the same fault as a missing directory.
+TEST(ByteSinks, FailedWriteTellsTheSystemsReason) {
+  FileSink full;
+  ASSERT_FALSE(full.Open("/dev/full"));
+  std::string bytes(3 << 20, 'x');  // more than the buffer: written at once
+  Error written = full.Write(bytes.data(), bytes.size());
+  Error closed = full.Close();
+  EXPECT_EQ(written.kind, ErrorKind::kWrite);
+  EXPECT_EQ(closed.kind, ErrorKind::kWrite);
+  EXPECT_NE(written.reason.find("/dev/full: "), std::string::npos) << written.reason;
+  EXPECT_NE(closed.reason.find("/dev/full: "), std::string::npos) << closed.reason;
+}
+#endif
 
 // A file that cannot be opened says so at once, in the system's words; a
 // directory is refused at the open, not at the first read.

@@ -33,7 +33,7 @@ void FileWriter::WriteSlow(const void* data, std::size_t n) {
   // copying it through the buffer gains nothing.
   if (n >= buffer_.size() || n >= kDirectBytes) {
     Flush();
-    if (file_ == kNoFile || failed_ || !WriteToFile(file_, data, n)) failed_ = true;
+    if (file_ == kNoFile || failed_ || !WriteToFile(file_, data, n)) Fail();
     written_ += n;
     AheadOfTheSync();
     return;
@@ -41,7 +41,7 @@ void FileWriter::WriteSlow(const void* data, std::size_t n) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
   if (used_ == 0 && n >= buffer_.size()) {
     // A block as large as the buffer goes to the system without a copy.
-    if (file_ == kNoFile || failed_ || !WriteToFile(file_, p, n)) failed_ = true;
+    if (file_ == kNoFile || failed_ || !WriteToFile(file_, p, n)) Fail();
     written_ += n;
     return;
   }
@@ -56,10 +56,16 @@ void FileWriter::WriteSlow(const void* data, std::size_t n) {
   }
 }
 
+void FileWriter::Fail() {
+  // The first failure is the one worth telling; later ones follow from it.
+  if (!failed_ && file_ != kNoFile) why_ = LastErrorText();
+  failed_ = true;
+}
+
 bool FileWriter::Flush() {
   if (used_ > 0) {
     // After one failure nothing more is written: the file is lost anyway.
-    if (file_ == kNoFile || failed_ || !WriteToFile(file_, buffer_.data(), used_)) failed_ = true;
+    if (file_ == kNoFile || failed_ || !WriteToFile(file_, buffer_.data(), used_)) Fail();
     written_ += used_;
     used_ = 0;
     AheadOfTheSync();
@@ -78,7 +84,7 @@ void FileWriter::AheadOfTheSync() {
 bool FileWriter::Close() {
   if (file_ == kNoFile) return false;
   Flush();
-  if (!CloseFile(file_)) failed_ = true;
+  if (!CloseFile(file_)) Fail();
   file_ = kNoFile;
   return !failed_;
 }

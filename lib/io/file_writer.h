@@ -41,7 +41,7 @@ class FileWriter final : public ByteSink {
   // The same for the library's sink interface.
   Error Write(const void* data, std::size_t n) override {
     if (Put(data, n)) return {};
-    return {ErrorKind::kWrite, static_cast<std::int64_t>(bytesWritten()), "cannot write " + path_};
+    return {ErrorKind::kWrite, static_cast<std::int64_t>(bytesWritten()), Failure()};
   }
   void WriteByte(unsigned char b) {
     if (used_ == buffer_.size()) Flush();
@@ -54,12 +54,15 @@ class FileWriter final : public ByteSink {
   // Flushes and closes; false when any write, the flush or the close failed.
   bool Close();
   bool failed() const { return failed_; }
+  // "cannot write PATH", with the system's words for the first failure.
+  std::string Failure() const { return "cannot write " + path_ + (why_.empty() ? "" : ": " + why_); }
   std::uint64_t bytesWritten() const { return written_ + used_; }
 
  private:
   // Blocks this large are written without a copy through the buffer.
   static constexpr std::size_t kDirectBytes = 256 << 10;
   void WriteSlow(const void* data, std::size_t n);
+  void Fail();
   // Starts the disk on what was written since the last start.
   void AheadOfTheSync();
 
@@ -70,6 +73,7 @@ class FileWriter final : public ByteSink {
   std::uint64_t written_ = 0;
   std::uint64_t writtenBack_ = 0;  // what the disk was asked to write so far
   bool failed_ = false;
+  std::string why_;  // the system's words for the first failure
 };
 
 LMK_END_NAMESPACE
