@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "builder/lmq_importer.h"
+#include "lib/import/lmq_importer.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

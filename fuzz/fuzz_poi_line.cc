@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/text_importer.h"
+#include "lib/import/text_importer.h"
 #include "lib/build/degree_units.h"
 #include "lib/text/poi_fields.h"
 #include "lmk/poi_line.h"

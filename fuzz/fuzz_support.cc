@@ -12,8 +12,8 @@
 #include <iterator>
 #include <limits>
 
-#include "builder/lmq_importer.h"
-#include "builder/text_importer.h"
+#include "lib/import/lmq_importer.h"
+#include "lib/import/text_importer.h"
 #include "dumper/convert_overlay.h"
 #include "lib/build/degree_units.h"
 #include "lmk/poi_line.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/imported_points.h"
+#include "lib/import/imported_points.h"
 #include "tests/support/lmk_checker.h"
 #include "tests/support/point_generators.h"
 

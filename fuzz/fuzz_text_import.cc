@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "builder/text_importer.h"
+#include "lib/import/text_importer.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

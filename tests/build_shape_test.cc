@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/reference_tree.h"
-#include "builder/imported_points.h"
-#include "builder/lmq_importer.h"
+#include "lib/import/imported_points.h"
+#include "lib/import/lmq_importer.h"
 #include "tests/support/reference_writer.h"
-#include "builder/text_importer.h"
+#include "lib/import/text_importer.h"
 #include "lib/io/byte_order.h"
 #include "lib/io/file_reader.h"
 #include "lmk/byte_sink.h"

@@ -1,4 +1,4 @@
-#include "builder/text_importer.h"
+#include "lib/import/text_importer.h"
 
 #include <gtest/gtest.h>
 

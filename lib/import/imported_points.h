@@ -2,8 +2,8 @@
 // table, in input order, in the table's own form, so that nothing is written
 // out and read back; with their box and whether any point has a second or
 // third string.
-#ifndef LMK_BUILDER_IMPORTED_POINTS_H_
-#define LMK_BUILDER_IMPORTED_POINTS_H_
+#ifndef LMK_LIB_IMPORTED_POINTS_H_
+#define LMK_LIB_IMPORTED_POINTS_H_
 
 #include <cstdint>
 #include <memory>
@@ -51,4 +51,4 @@ class PointBatch {
 
 }  // namespace lmk
 
-#endif  // LMK_BUILDER_IMPORTED_POINTS_H_
+#endif  // LMK_LIB_IMPORTED_POINTS_H_

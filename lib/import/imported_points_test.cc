@@ -1,4 +1,4 @@
-#include "builder/imported_points.h"
+#include "lib/import/imported_points.h"
 
 #include <gtest/gtest.h>
 

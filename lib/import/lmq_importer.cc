@@ -1,4 +1,4 @@
-#include "builder/lmq_importer.h"
+#include "lib/import/lmq_importer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/input_file.h"
+#include "lib/import/input_file.h"
 #include "lib/io/byte_builder.h"
 #include "lib/build/category_entry.h"
 #include "lib/io/file_reader.h"

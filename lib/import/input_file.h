@@ -1,6 +1,6 @@
 // Opening the input file of a build, shared by both importers.
-#ifndef LMK_BUILDER_INPUT_FILE_H_
-#define LMK_BUILDER_INPUT_FILE_H_
+#ifndef LMK_LIB_INPUT_FILE_H_
+#define LMK_LIB_INPUT_FILE_H_
 
 #include <string>
 
@@ -14,4 +14,4 @@ bool OpenInputFile(const std::string& name, FileReader* input);
 
 }  // namespace lmk
 
-#endif  // LMK_BUILDER_INPUT_FILE_H_
+#endif  // LMK_LIB_INPUT_FILE_H_

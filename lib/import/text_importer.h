@@ -1,11 +1,11 @@
 // Imports a POI text file.
-#ifndef LMK_BUILDER_TEXT_IMPORTER_H_
-#define LMK_BUILDER_TEXT_IMPORTER_H_
+#ifndef LMK_LIB_TEXT_IMPORTER_H_
+#define LMK_LIB_TEXT_IMPORTER_H_
 
 #include <cstdint>
 #include <string>
 
-#include "builder/imported_points.h"
+#include "lib/import/imported_points.h"
 #include "lib/parallel/worker_pool.h"
 #include "lmk/overlay_builder.h"
 
@@ -19,4 +19,4 @@ bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerP
 
 }  // namespace lmk
 
-#endif  // LMK_BUILDER_TEXT_IMPORTER_H_
+#endif  // LMK_LIB_TEXT_IMPORTER_H_

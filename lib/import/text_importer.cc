@@ -1,11 +1,11 @@
-#include "builder/text_importer.h"
+#include "lib/import/text_importer.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "builder/input_file.h"
+#include "lib/import/input_file.h"
 #include "lib/build/category_entry.h"
 #include "lib/build/degree_units.h"
 #include "lib/io/byte_builder.h"

@@ -1,4 +1,4 @@
-#include "builder/lmq_importer.h"
+#include "lib/import/lmq_importer.h"
 
 #include <gtest/gtest.h>
 

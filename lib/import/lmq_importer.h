@@ -1,11 +1,11 @@
 // Imports a legacy LMQ overlay file, putting every name into a fixed letter
 // case.
-#ifndef LMK_BUILDER_LMQ_IMPORTER_H_
-#define LMK_BUILDER_LMQ_IMPORTER_H_
+#ifndef LMK_LIB_LMQ_IMPORTER_H_
+#define LMK_LIB_LMQ_IMPORTER_H_
 
 #include <string>
 
-#include "builder/imported_points.h"
+#include "lib/import/imported_points.h"
 #include "lib/parallel/worker_pool.h"
 
 namespace lmk {
@@ -21,4 +21,4 @@ bool ImportLmqFile(const std::string& inputName, ImportedPoints* points, WorkerP
 
 }  // namespace lmk
 
-#endif  // LMK_BUILDER_LMQ_IMPORTER_H_
+#endif  // LMK_LIB_LMQ_IMPORTER_H_

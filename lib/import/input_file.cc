@@ -1,4 +1,4 @@
-#include "builder/input_file.h"
+#include "lib/import/input_file.h"
 
 #include <cstdio>
 
