@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "builder/build_help.h"
 #include "builder/build_names.h"
@@ -25,6 +26,10 @@
 namespace lmk {
 
 namespace {
+
+// The importers' lines go to standard output through the same stream as
+// LmkBuild's own printf calls, so that they keep their place among them.
+void PrintLine(std::string_view line) { std::fwrite(line.data(), 1, line.size(), stdout); }
 
 // The stages after the import: the imported points become their category,
 // whose tree is built and written. False after a fatal error, whose message
@@ -85,7 +90,10 @@ int Build(int argc, char** argv, WorkDirectory* work) {
   WorkerPool pool(ThreadSetting());
   // The points stay in memory, in the form the record table needs.
   ImportedPoints imported;
-  if (!(legacy ? ImportLmqFile(input, &imported, pool) : ImportPoiText(input, &imported, pool))) return 1;
+  const MessageSink messages = PrintLine;
+  if (!(legacy ? ImportLmqFile(input, &imported, pool, messages) : ImportPoiText(input, &imported, pool, messages))) {
+    return 1;
+  }
 
   if (WriteIconFile(icon, work->out() + "poi.bmp") == IconResult::kWriteFailed) return 1;
 

@@ -2,6 +2,7 @@
 // that the format's records give, cased, scaled and in range, in their order.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "lib/import/lmq_importer.h"
 #include "fuzz/fuzz_support.h"
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(dir / "in.lmq", bytes);
   ImportedPoints imported;
   WorkerPool pool(0);
-  FUZZ_CHECK(ImportLmqFile(dir / "in.lmq", &imported, pool), "import failed");
+  FUZZ_CHECK(ImportLmqFile(dir / "in.lmq", &imported, pool, [](std::string_view) {}), "import failed");
   CategoryFile file = ImportedCategory(imported);
   std::vector<test::TestPoint> expected = ExpectedLmqPoints(bytes);
   std::string diff = test::DiffPointSets(file.points, expected);

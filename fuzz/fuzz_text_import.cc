@@ -3,6 +3,7 @@
 // importer's rule.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "lib/import/text_importer.h"
 #include "fuzz/fuzz_support.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(dir / "in.asc", bytes);
   ImportedPoints imported;
   WorkerPool pool(0);
-  FUZZ_CHECK(ImportPoiText(dir / "in.asc", &imported, pool), "import failed");
+  FUZZ_CHECK(ImportPoiText(dir / "in.asc", &imported, pool, [](std::string_view) {}), "import failed");
   CategoryFile file = ImportedCategory(imported);
   std::vector<test::TestPoint> expected = ExpectedTextPoints(bytes);
   FUZZ_CHECK(file.points.size() == expected.size(),

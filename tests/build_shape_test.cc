@@ -3,6 +3,8 @@
 // procedures (insertion-built index, one rectangle query per quarter).
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "tests/support/reference_tree.h"
 #include "lib/import/imported_points.h"
 #include "lib/import/lmq_importer.h"
@@ -93,9 +95,7 @@ TEST(BuildShape, GeneratedInputsGiveWellFormedOverlaysEqualToTheLiteralProcedure
 
     ImportedPoints imported;
     WorkerPool pool(0);
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(ImportPoiText(dir / "in.asc", &imported, pool));
-    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ImportPoiText(dir / "in.asc", &imported, pool, [](std::string_view) {}));
     std::uint8_t type = imported.extended ? 3 : 2;
     EXPECT_EQ(NeedsExtendedRecords(w.points), type == 3) << w.name;
     EXPECT_TRUE(overlay == LiteralOverlay(&imported, type)) << w.name;

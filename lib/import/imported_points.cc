@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 void PointBatch::Add(std::int32_t x, std::int32_t y, std::string_view name, std::string_view second,
                      std::string_view third) {
@@ -57,4 +57,4 @@ void PointBatch::MoveTo(ImportedPoints* points) {
   Clear();
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

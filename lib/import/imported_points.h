@@ -12,8 +12,9 @@
 #include "lib/io/byte_builder.h"
 #include "lib/build/category_entry.h"
 #include "lib/build/record_table.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 struct ImportedPoints {
   std::unique_ptr<RecordTable> table = std::make_unique<RecordTable>();
@@ -49,6 +50,6 @@ class PointBatch {
   bool extended_ = false;
 };
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_IMPORTED_POINTS_H_

@@ -4,14 +4,17 @@
 
 #include <string>
 
+#include "lib/import/messages.h"
 #include "lib/io/file_reader.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // Opens `name` for reading; a directory or anything else that is not a
-// readable file is reported as "Error, could not open input file".
-bool OpenInputFile(const std::string& name, FileReader* input);
+// readable file is reported to `messages` as "Error, could not open input
+// file".
+bool OpenInputFile(const std::string& name, FileReader* input, const MessageSink& messages);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_INPUT_FILE_H_

@@ -1,7 +1,6 @@
 #include "lib/import/lmq_importer.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +15,7 @@
 #include "lmk/lmq_reader.h"
 #include "lmk/overlay_builder.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -128,24 +127,26 @@ void ReadBlock(const ByteBuilder& block, PointBatch* points, ByteBuilder* messag
   }
 }
 
-// Prints the messages of a block that starts at file offset `base`.
-void PrintMessages(const ByteBuilder& messages, std::uint64_t base) {
+// Sends the messages of a block that starts at file offset `base` to `sink`.
+void SendMessages(const ByteBuilder& messages, std::uint64_t base, const MessageSink& sink) {
   for (std::size_t p = 0; p < messages.size(); p += 1 + sizeof(std::uint64_t)) {
     std::uint64_t at;
     std::memcpy(&at, messages.data() + p + 1, sizeof(at));
     at += base;
-    std::printf(messages.data()[p] == kOutOfRange ? "Skipping point at offset %lld: coordinates out of range\n"
-                                                   : "Skipping point at offset %lld: name too long\n",
-                static_cast<long long>(at));
+    SendLine(sink,
+             messages.data()[p] == kOutOfRange ? "Skipping point at offset %lld: coordinates out of range\n"
+                                               : "Skipping point at offset %lld: name too long\n",
+             static_cast<long long>(at));
   }
 }
 
 }  // namespace
 
-bool ImportLmqFile(const std::string& inputName, ImportedPoints* points, WorkerPool& workers) {
+bool ImportLmqFile(const std::string& inputName, ImportedPoints* points, WorkerPool& workers,
+                   const MessageSink& sink) {
   // Blocks are read past the reader's buffer, which is kept small.
   FileReader input(64 << 10);
-  if (!OpenInputFile(inputName, &input)) return false;
+  if (!OpenInputFile(inputName, &input, sink)) return false;
 
   FileWorkers fileWorkers(workers, input.Length(), kBlockBytes);
   WorkerPool& pool = fileWorkers.pool();
@@ -163,17 +164,17 @@ bool ImportLmqFile(const std::string& inputName, ImportedPoints* points, WorkerP
         RecordTable::Room room;
         turns.InTurn(i, [&] {
           room = batches[w].Place(points);
-          PrintMessages(messages[w], offsetBefore);
+          SendMessages(messages[w], offsetBefore, sink);
           offsetBefore += block.size();
         });
         batches[w].Fill(points, room);
       },
       [](std::size_t, const ByteBuilder&) {});
   if (input.readError()) {
-    std::printf("Error, could not read input file %s\n", inputName.c_str());
+    SendLine(sink, "Error, could not read input file %s\n", inputName.c_str());
     return false;
   }
   return true;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

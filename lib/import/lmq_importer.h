@@ -6,19 +6,23 @@
 #include <string>
 
 #include "lib/import/imported_points.h"
+#include "lib/import/messages.h"
 #include "lib/parallel/worker_pool.h"
+#include "lmk/config.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // In place: every letter small (Latin-1), then the first byte of the name
 // and every byte after a space capital.
 void NormalizeNameCase(char* name);
 
-// False after a fatal error, whose message has been printed.
+// False after a fatal error, whose message has gone to `messages`, as have
+// those of the points skipped, in file order.
 // Its points go to `points` in file order; its blocks are read on the
 // threads of `pool`.
-bool ImportLmqFile(const std::string& inputName, ImportedPoints* points, WorkerPool& pool);
+bool ImportLmqFile(const std::string& inputName, ImportedPoints* points, WorkerPool& pool,
+                   const MessageSink& messages);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_LMQ_IMPORTER_H_

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "lib/io/byte_order.h"
 #include "tests/support/lmk_fixtures.h"
 #include "tests/support/table_fixture.h"
@@ -38,9 +41,8 @@ Imported Import(const std::string& bytes) {
   test::WriteFileBytes(dir / "in.lmq", bytes);
   ImportedPoints points;
   WorkerPool pool(3);
-  testing::internal::CaptureStdout();
-  bool ok = ImportLmqFile(dir / "in.lmq", &points, pool);
-  std::string output = testing::internal::GetCapturedStdout();
+  std::string output;
+  bool ok = ImportLmqFile(dir / "in.lmq", &points, pool, [&](std::string_view line) { output += line; });
   EXPECT_FALSE(points.extended);
   return {ok, output, test::CategoryEntries(*points.table) + test::CategoryTrailer(points.bounds)};
 }

@@ -1,6 +1,5 @@
 #include "lib/import/text_importer.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -14,7 +13,7 @@
 #include "lib/parallel/worker_pool.h"
 #include "lib/text/poi_fields.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 namespace {
 
@@ -129,30 +128,33 @@ std::uint32_t ParseChunk(ByteBuilder& chunk, PointBatch* points, ByteBuilder* me
   return lines;
 }
 
-// Prints the messages of a chunk whose first line follows `linesBefore`.
-void PrintMessages(const ByteBuilder& messages, std::uint32_t linesBefore) {
+// Sends the messages of a chunk whose first line follows `linesBefore` to
+// `sink`.
+void SendMessages(const ByteBuilder& messages, std::uint32_t linesBefore, const MessageSink& sink) {
   const unsigned char* p = messages.data();
   const unsigned char* end = p + messages.size();
   while (p < end) {
     unsigned char kind = *p++;
     int lineNumber = static_cast<int>(linesBefore + TakeU32(&p) + 1);
     if (kind == kTooLongRecord) {
-      std::printf("Skipping line %d: point too long for an overlay record\n", lineNumber);
+      SendLine(sink, "Skipping line %d: point too long for an overlay record\n", lineNumber);
       continue;
     }
     std::string_view text = TakeText(&p);
-    std::printf(kind == kInvalidRecord ? "Invalid coordinates on line %d: %.*s\n"
-                                       : "Error parsing expression on line %d: %.*s\n",
-                lineNumber, static_cast<int>(text.size()), text.data());
+    SendLine(sink,
+             kind == kInvalidRecord ? "Invalid coordinates on line %d: %.*s\n"
+                                    : "Error parsing expression on line %d: %.*s\n",
+             lineNumber, static_cast<int>(text.size()), text.data());
   }
 }
 
 }  // namespace
 
-bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerPool& workers) {
+bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerPool& workers,
+                   const MessageSink& sink) {
   // Chunks are read past the reader's buffer, which is kept small.
   FileReader input(64 << 10);
-  if (!OpenInputFile(inputName, &input)) return false;
+  if (!OpenInputFile(inputName, &input, sink)) return false;
 
   // Each line is read whole, whatever its length; the parser sees it up to
   // its first zero byte, and so do the messages. Line numbers count lines
@@ -173,18 +175,18 @@ bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerP
         RecordTable::Room room;
         turns.InTurn(i, [&] {
           room = batches[w].Place(points);
-          PrintMessages(messages[w], linesBefore);
+          SendMessages(messages[w], linesBefore, sink);
           linesBefore += lines;
         });
         batches[w].Fill(points, room);
       },
       [](std::size_t, const ByteBuilder&) {});
   if (input.readError()) {
-    std::printf("Error, could not read input file %s\n", inputName.c_str());
+    SendLine(sink, "Error, could not read input file %s\n", inputName.c_str());
     return false;
   }
-  std::printf("%d locations successfully read\n", points->bounds.count);
+  SendLine(sink, "%d locations successfully read\n", points->bounds.count);
   return true;
 }
 
-}  // namespace lmk
+LMK_END_NAMESPACE

@@ -6,17 +6,20 @@
 #include <string>
 
 #include "lib/import/imported_points.h"
+#include "lib/import/messages.h"
 #include "lib/parallel/worker_pool.h"
+#include "lmk/config.h"
 #include "lmk/overlay_builder.h"
 
-namespace lmk {
+LMK_BEGIN_NAMESPACE
 
 // Reads `inputName` line by line, its points into `points` in input order,
-// reporting bad lines on standard output; the lines are parsed on the
-// threads of `pool`. False after a fatal error, whose message has been
-// printed.
-bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerPool& pool);
+// reporting bad lines to `messages`, in input order, and then the count of
+// the points read; the lines are parsed on the threads of `pool`. False
+// after a fatal error, whose message has gone to `messages`.
+bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerPool& pool,
+                   const MessageSink& messages);
 
-}  // namespace lmk
+LMK_END_NAMESPACE
 
 #endif  // LMK_LIB_TEXT_IMPORTER_H_

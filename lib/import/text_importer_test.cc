@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "lib/build/degree_units.h"
 #include "lib/io/byte_order.h"
 #include "tests/support/table_fixture.h"
@@ -39,9 +42,8 @@ Imported Import(const std::string& text) {
   WriteFileBytes(dir / "in.asc", text);
   ImportedPoints points;
   WorkerPool pool(3);
-  testing::internal::CaptureStdout();
-  bool ok = ImportPoiText(dir / "in.asc", &points, pool);
-  std::string output = testing::internal::GetCapturedStdout();
+  std::string output;
+  bool ok = ImportPoiText(dir / "in.asc", &points, pool, [&](std::string_view line) { output += line; });
   return {ok, output, test::CategoryEntries(*points.table) + test::CategoryTrailer(points.bounds),
           points.extended};
 }
@@ -169,10 +171,9 @@ TEST(TextImporter, MissingInput) {
   TempDir dir;
   ImportedPoints points;
   WorkerPool pool(1);
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(ImportPoiText(dir / "none.asc", &points, pool));
-  EXPECT_EQ("Error, could not open input file " + (dir / "none.asc") + "\n",
-            testing::internal::GetCapturedStdout());
+  std::string output;
+  EXPECT_FALSE(ImportPoiText(dir / "none.asc", &points, pool, [&](std::string_view line) { output += line; }));
+  EXPECT_EQ("Error, could not open input file " + (dir / "none.asc") + "\n", output);
 }
 
 }  // namespace
