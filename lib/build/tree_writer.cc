@@ -448,15 +448,11 @@ bool AreaTreeWriter::Write(ByteSink* out) {
   return written;
 }
 
-namespace {
-
 Error TooLarge(std::int64_t size) {
   return {ErrorKind::kTooLarge, 0,
           "overlay of " + std::to_string(size) + " bytes exceeds the format limit of " +
               std::to_string(kLmkMaxFileSize)};
 }
-
-}  // namespace
 
 Error WriteTableOverlay(RecordTable* table, ByteSink* sink, WorkerPool& pool) {
   AreaTreeWriter tree(*table, pool);

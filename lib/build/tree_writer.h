@@ -78,6 +78,9 @@ class AreaTreeWriter {
   std::vector<std::int64_t> taskSize_;
 };
 
+// The error of an overlay of `size` bytes, beyond the format's limit.
+Error TooLarge(std::int64_t size);
+
 // Writes the overlay of the table's points to `sink`, its index built on the
 // way, on the threads of `pool`: kTooLarge, with nothing written, when it would exceed the format's
 // size limit (found before the index is built); kOutOfMemory without room

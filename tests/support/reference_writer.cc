@@ -9,16 +9,6 @@
 
 namespace lmk {
 
-namespace {
-
-Error TooLarge(std::int64_t size) {
-  return {ErrorKind::kTooLarge, 0,
-          "overlay of " + std::to_string(size) + " bytes exceeds the format limit of " +
-              std::to_string(kLmkMaxFileSize)};
-}
-
-}  // namespace
-
 Error WriteOverlay(const AreaNode& root, const RecordTable& table, ByteSink* sink) {
   if (root.size > kLmkMaxFileSize) return TooLarge(root.size);
   SinkBuffer out(sink);
