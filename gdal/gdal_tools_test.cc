@@ -88,15 +88,6 @@ std::vector<TestPoint> ReadWithGdal(const std::string& path, const std::vector<s
   return points;
 }
 
-std::string CsvField(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string XmlText(const std::string& s) {
   std::string out;
   for (char c : s) {

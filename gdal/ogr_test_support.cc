@@ -137,4 +137,13 @@ std::vector<lmk::test::TestPoint> DumpWithLmkText(const std::string& overlay,
   return points;
 }
 
+std::string CsvField(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 }  // namespace lmk::ogr::test

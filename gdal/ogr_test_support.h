@@ -101,6 +101,9 @@ std::string ExampleOverlay(const lmk::test::TempDir& dir);
 std::vector<lmk::test::TestPoint> DumpWithLmkText(const std::string& overlay,
                                                  const lmk::test::TempDir& dir);
 
+// `s` as one CSV field: between double quotes, each inner quote doubled.
+std::string CsvField(const std::string& s);
+
 }  // namespace lmk::ogr::test
 
 #endif  // LMK_GDAL_OGR_TEST_SUPPORT_H_

@@ -23,15 +23,6 @@ using lmk::test::TestPoint;
 constexpr int kDatasets = 8;
 constexpr int kPointsPerDataset = 60000;
 
-std::string CsvField(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 std::string Csv(const std::vector<TestPoint>& points) {
   std::string csv = "lon,lat,name,second,third\n";
   for (const TestPoint& p : points) {
