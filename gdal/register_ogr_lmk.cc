@@ -20,8 +20,10 @@ CPLErr KeepUntilReplaced(const char* path) {
 constexpr char kOpenOptions[] =
     "<OpenOptionList>"
     "  <Option name='ENCODING' type='string' default='AUTO' description='Character set of the "
-    "strings: AUTO (each string: UTF-8 when it is valid UTF-8, else CP1252) or an iconv name "
-    "for all of them, such as CP1252, ISO-8859-1 or UTF-8'/>"
+    "strings: AUTO (each string: UTF-8 when it is valid UTF-8, else CP1252), or for all of them "
+    "UTF-8 or one of CP1250, CP1251, CP1252, CP1253, CP1254, CP1257, ISO-8859-1, ISO-8859-2, "
+    "ISO-8859-15 (any letter case, with or without dashes; aliases such as windows-1252 and "
+    "latin1 too)'/>"
     "</OpenOptionList>";
 
 constexpr char kLayerCreationOptions[] =
@@ -33,8 +35,8 @@ constexpr char kLayerCreationOptions[] =
     "  <Option name='THIRD_FIELD' type='string' description='Field that gives the third string "
     "(default: a field called third)'/>"
     "  <Option name='ENCODING' type='string' default='UTF-8' description='Character set of the "
-    "strings in the overlay: UTF-8 (the bytes as OGR gives them), or CP1252 for older devices, "
-    "or another iconv name'/>"
+    "strings in the overlay: UTF-8 (the bytes as OGR gives them), CP1252 for older devices, or "
+    "one of CP1250, CP1251, CP1253, CP1254, CP1257, ISO-8859-1, ISO-8859-2, ISO-8859-15'/>"
     "  <Option name='ICON' type='boolean' default='YES' description='Write the 22 x 22 icon "
     "beside the overlay (.bmp), unless a file of that name exists'/>"
     "</LayerCreationOptionList>";

@@ -87,8 +87,8 @@ StagedFile::Result StagedFile::Install(bool replace, std::string* problem) {
       case InstallResult::kNameTaken:
         return Result::kNameTaken;
       case InstallResult::kNotDurable:
-        *problem = "file " + target_ + " is written, but its name may not survive a power cut";
-        return Result::kFailed;
+        *problem = "its directory could not be synced: it may not survive a power cut";
+        return Result::kNotDurable;
       case InstallResult::kWriteFailed:
       case InstallResult::kMoveFailed:
         break;

@@ -27,10 +27,13 @@ class StagedFile {
   bool Begin(const std::string& target, std::string* problem);
   ByteSink* sink() { return virtualFile_ ? virtualSink_.get() : local_.sink(); }
 
-  enum class Result { kInstalled, kNameTaken, kFailed };
+  // kNotDurable: the file is whole under its name, but the directory could
+  // not be synced, so the name may not survive a power cut.
+  enum class Result { kInstalled, kNotDurable, kNameTaken, kFailed };
   // Finishes the temporary file and gives it the target's name: over an
   // existing file when `replace` is set, else only when the name is free
-  // (kNameTaken then, and nothing changes).
+  // (kNameTaken then, and nothing changes). `problem` is set for kNotDurable
+  // and kFailed.
   Result Install(bool replace, std::string* problem);
 
   // True when a file, a directory or a link has the name.

@@ -3,6 +3,7 @@
 #include "cpl_conv.h"
 #include "cpl_error.h"
 #include "cpl_string.h"
+#include "lib/text/code_page_name.h"
 
 namespace lmk::ogr {
 
@@ -81,34 +82,39 @@ std::string MendUtf8(std::string_view bytes) {
 }  // namespace
 
 bool StringRecoder::Set(const std::string& encoding, std::string* problem) {
-  std::string upper = CPLString(encoding).toupper();
-  if (upper.empty() || upper == "AUTO") {
+  if (encoding.empty() || EQUAL(encoding.c_str(), "AUTO")) {
     encoding_ = "AUTO";
     auto_ = true;
     utf8_ = false;
     return true;
   }
-  if (upper == "UTF-8" || upper == "UTF8") {
+  if (IsUtf8Name(encoding)) {
     encoding_ = CPL_ENC_UTF8;
     auto_ = false;
     utf8_ = true;
     return true;
   }
-  // iconv is asked once with a test string: an unknown name gives an error.
-  CPLErrorReset();
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  char* test = CPLRecode("A", encoding.c_str(), CPL_ENC_UTF8);
-  CPLPopErrorHandler();
-  bool known = test && std::string(test) == "A" && CPLGetLastErrorType() == CE_None;
-  CPLFree(test);
-  CPLErrorReset();
-  if (!known) {
-    *problem = "ENCODING=" + encoding + " names no character set that iconv knows";
+  std::optional<CodePage> page = FindCodePage(encoding);
+  if (!page) {
+    *problem = "ENCODING=" + encoding + " is no character set of an overlay: give AUTO, UTF-8 or one of " +
+               std::string(CodePageNames());
     return false;
   }
-  encoding_ = encoding;
+  encoding_ = std::string(CodePageName(*page));
   auto_ = false;
   utf8_ = false;
+  // Each byte from 0x80 up as UTF-8, asked of iconv once; a byte the page
+  // leaves undefined is the character of its value (CP1252's 0x81 is
+  // U+0081), so that no byte of a name is lost.
+  high_.assign(128, std::string());
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    std::string utf8 = Recode(byte, encoding_.c_str(), CPL_ENC_UTF8);
+    if (utf8.empty() || !IsUtf8(utf8) || IsAscii(utf8)) {
+      utf8 = {static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))};
+    }
+    high_[static_cast<std::size_t>(b - 0x80)] = utf8;
+  }
   return true;
 }
 
@@ -116,8 +122,17 @@ std::string StringRecoder::ToUtf8(std::string_view bytes) const {
   if (IsAscii(bytes)) return std::string(bytes);
   if (auto_) return IsUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
   if (utf8_) return IsUtf8(bytes) ? std::string(bytes) : MendUtf8(bytes);
-  std::string out = Recode(std::string(bytes), encoding_.c_str(), CPL_ENC_UTF8);
-  return IsUtf8(out) ? out : MendUtf8(out);
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out.push_back(c);
+    } else {
+      out += high_[b - 0x80];
+    }
+  }
+  return out;
 }
 
 std::string StringRecoder::FromUtf8(std::string_view text, bool* lost) const {

@@ -6,20 +6,23 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lmk::ogr {
 
 class StringRecoder {
  public:
   // `encoding` is "AUTO" (each string on its own: valid UTF-8 stays as it is,
-  // any other is read as CP1252), "UTF-8", or any name iconv knows. False,
-  // with `problem` set, for a name that cannot be used.
+  // any other is read as CP1252), "UTF-8", or one of the 8-bit code pages
+  // of lib/text/code_page_name.h by any of its names. False, with `problem`
+  // set (one line that lists the names taken), for any other.
   bool Set(const std::string& encoding, std::string* problem);
 
   const std::string& encoding() const { return encoding_; }
   bool isUtf8() const { return utf8_; }
 
-  // The overlay's bytes as UTF-8.
+  // The overlay's bytes as UTF-8. encoding() is then "AUTO", "UTF-8" or the
+  // code page's name as iconv spells it.
   std::string ToUtf8(std::string_view bytes) const;
 
   // UTF-8 from OGR as the overlay's bytes. `lost` is set when a character has
@@ -30,6 +33,7 @@ class StringRecoder {
   std::string encoding_ = "AUTO";
   bool auto_ = true;
   bool utf8_ = false;
+  std::vector<std::string> high_;  // a code page's bytes 0x80-0xFF as UTF-8
 };
 
 }  // namespace lmk::ogr

@@ -165,9 +165,20 @@ void WriteDataset::Finish() {
     CPLError(CE_Failure, CPLE_FileIO, "%s: %s; no overlay written", path_.c_str(), e.reason.c_str());
     return;
   }
-  if (overlay.Install(true, &problem) != StagedFile::Result::kInstalled) {
-    CPLError(CE_Failure, CPLE_FileIO, "%s: %s; no overlay written", path_.c_str(), problem.c_str());
-    return;
+  switch (overlay.Install(true, &problem)) {
+    case StagedFile::Result::kInstalled:
+      break;
+    case StagedFile::Result::kNotDurable:
+      // The overlay is whole under its name and the old one gone: the icon
+      // still belongs beside it. A failure all the same, as for LmkBuild,
+      // since the caller cannot count on the file after a power cut.
+      CPLError(CE_Failure, CPLE_FileIO, "%s: the overlay is written and in place, but %s", path_.c_str(),
+               problem.c_str());
+      break;
+    case StagedFile::Result::kNameTaken:
+    case StagedFile::Result::kFailed:
+      CPLError(CE_Failure, CPLE_FileIO, "%s: %s; no overlay written", path_.c_str(), problem.c_str());
+      return;
   }
   if (pointsLayer_->icon()) WriteIcon();
 }
@@ -180,8 +191,13 @@ void WriteDataset::WriteIcon() {
   StagedFile icon;
   std::string problem;
   bool ok = icon.Begin(path, &problem) && !lmk::WriteIcon(icon.sink());
-  if (ok && icon.Install(false, &problem) == StagedFile::Result::kFailed) ok = false;
-  if (!ok) CPLError(CE_Warning, CPLE_FileIO, "%s: could not create the icon: %s", path.c_str(), problem.c_str());
+  StagedFile::Result installed = ok ? icon.Install(false, &problem) : StagedFile::Result::kFailed;
+  if (installed == StagedFile::Result::kNotDurable) {
+    CPLError(CE_Warning, CPLE_FileIO, "%s: the icon is written and in place, but %s", path.c_str(),
+             problem.c_str());
+  } else if (installed == StagedFile::Result::kFailed) {
+    CPLError(CE_Warning, CPLE_FileIO, "%s: could not create the icon: %s", path.c_str(), problem.c_str());
+  }
 }
 
 }  // namespace lmk::ogr

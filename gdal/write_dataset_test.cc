@@ -5,6 +5,9 @@
 #include "gdal/write_dataset.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 #include "gdal/string_fields.h"
 #include "gtest/gtest.h"
 #include "ogr_spatialref.h"
+#include "tests/support/child_process.h"
 #include "tests/support/point_generators.h"
 #include "tests/support/test_support.h"
 
@@ -401,6 +405,76 @@ TEST(WriteDataset, ReplacesAnOverlayOnlyWhenTheNewOneIsCompleteAndKeepsAnIcon) {
   EXPECT_NE(lmk::test::ReadFileBytes(overlay), made);
   EXPECT_EQ(lmk::test::ListNames(dir.path()), (std::vector<std::string>{"other.lmk", "pois.bmp", "pois.lmk"}));
 }
+
+// Writes pois.lmk with one point into the folder LMK_WRITE_DIR names (a
+// folder of its own without it) and prints GDAL's messages, one a line, for
+// the test below, which runs this one in a child process under a fault.
+TEST(WriteDatasetChild, WritesAnOverlayAndPrintsTheMessages) {
+  TempDir own;
+  const char* given = std::getenv("LMK_WRITE_DIR");
+  const std::string dir = given ? given : own.path();
+  const std::string overlay = dir + "/pois.lmk";
+  Messages messages;
+  {
+    std::unique_ptr<GDALDataset> dataset(CreateOverlay(overlay));
+    ASSERT_TRUE(dataset);
+    OGRLayer* layer = PointLayer(dataset.get(), {"name"});
+    ASSERT_TRUE(layer);
+    AddFeature(layer, 5, 52, {"a"});
+  }
+  for (const Messages::Message& m : messages.all()) std::printf("message %d: %s\n", int(m.level), m.text.c_str());
+  if (std::getenv("LMK_FAULT") == nullptr) {
+    EXPECT_EQ(0, messages.Count(CE_Failure)) << messages.Of(CE_Failure);
+    EXPECT_EQ(lmk::test::ReadFileBytes(overlay).substr(0, 1), "\x01");
+  }
+}
+
+#if defined(__linux__)
+// When the directory cannot be synced after the overlay took its name, the
+// overlay is in place, whole, and the message says so (a failure, as the
+// programs report it), never that no overlay was written; the icon follows.
+TEST(WriteDataset, ADirectorySyncThatFailsLeavesTheOverlayInPlaceAndSaysSo) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  TempDir dir, traceDir;
+  auto run = [&](const std::string& setting) {
+    lmk::test::ChildOptions options;
+    options.environment = {"LMK_WRITE_DIR=" + dir.path(), setting};
+    lmk::test::ChildProcess child;
+    EXPECT_TRUE(child.Start(self, {"--gtest_filter=WriteDatasetChild.*"}, dir.path(), options));
+    EXPECT_EQ(0, child.Wait()) << child.output();
+    return child.output();
+  };
+  // Which sync is the directory's: the first after the directory is opened.
+  const std::string trace = traceDir / "trace";
+  run("LMK_FAULT_TRACE=" + trace);
+  const std::string clean = lmk::test::ReadFileBytes(dir / "pois.lmk");
+  ASSERT_EQ(clean.substr(0, 1), "\x01");
+  int syncs = 0, directorySync = 0;
+  bool directoryOpen = false;
+  std::string calls = lmk::test::ReadFileBytes(trace);
+  for (std::size_t at = 0; at < calls.size() && directorySync == 0;) {
+    std::size_t end = calls.find('\n', at);
+    const std::string line = calls.substr(at, end - at);
+    at = end == std::string::npos ? calls.size() : end + 1;
+    if (line == "open " + dir.path() || line == "open " + dir.path() + "/") directoryOpen = true;
+    if (line.starts_with("fsync ") && ++syncs > 0 && directoryOpen) directorySync = syncs;
+  }
+  ASSERT_GT(directorySync, 1) << calls;
+
+  lmk::test::WriteFileBytes(dir / "pois.lmk", "the old overlay");
+  std::filesystem::remove(dir / "pois.bmp");
+  const std::string output = run("LMK_FAULT=fsync:" + std::to_string(directorySync));
+  EXPECT_NE(output.find("message 3: " + (dir / "pois.lmk") +
+                        ": the overlay is written and in place, but its directory could not be synced: it may "
+                        "not survive a power cut\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("no overlay written"), std::string::npos) << output;
+  EXPECT_EQ(lmk::test::ReadFileBytes(dir / "pois.lmk"), clean);
+  EXPECT_EQ(lmk::test::ReadFileBytes(dir / "pois.bmp").size(), 382u);
+  EXPECT_EQ(lmk::test::ListNames(dir.path()), (std::vector<std::string>{"pois.bmp", "pois.lmk"}));
+}
+#endif
 
 }  // namespace
 }  // namespace lmk::ogr::test

@@ -83,7 +83,9 @@ void SummarizeLmk(ByteSource* source, OverlaySummary* s, OverlayVisitor* visitor
         break;
       default:  // the readers let no other type through
         ++s->deletedRecords;
-        s->deletedBytes += static_cast<std::uint32_t>(r.size);
+        // The lenient reader passes a size field below a head's five bytes
+        // (a negative one too) as a record of five bytes.
+        s->deletedBytes += static_cast<std::uint64_t>(std::max<std::int64_t>(r.size, kLmkHeadSize));
         break;
     }
   }

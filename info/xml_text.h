@@ -11,7 +11,8 @@ namespace lmk {
 // Appends `text` for use in character data or a quoted attribute. Valid
 // UTF-8 stays as it is; text that is not is taken byte by byte, every byte
 // from 0x80 up as the character of that value (&#xXX;, its Latin-1
-// meaning). Control bytes, which XML cannot hold, become U+FFFD.
+// meaning). What XML 1.0 cannot hold becomes U+FFFD: control bytes (line
+// feeds and carriage returns too; tab stays) and U+FFFE and U+FFFF.
 void AppendXmlText(std::string_view text, std::string* out);
 
 }  // namespace lmk

@@ -205,6 +205,14 @@ TEST(BoxQuery, EdgesEmptyBoxesAndTheWholeWorld) {
   EXPECT_EQ(names(limits, {0, kMin, kMax, 0}), "op");
   EXPECT_EQ(names(limits, {kMin, kMin, kMax, kMax}), "mnop");
   EXPECT_EQ(names(limits, {kMin, kMin, kMax - 1, kMax - 1}), "np");
+  // The same under an area whose east and north edges are the largest a box
+  // can name: a box that reaches them finds the points on them.
+  const std::string inArea = test::Area({kMax, kMax, kMin, kMin}, {test::Point2(kMax, 0, "e"),
+                                                                   test::Point2(0, kMax, "n"),
+                                                                   test::Point2(0, 0, "p")});
+  EXPECT_EQ(names(inArea, {-18000000, -9000000, kMax, kMax}), "enp");
+  EXPECT_EQ(names(inArea, {kMax - 5, -5, kMax, 5}), "e");
+  EXPECT_EQ(names(inArea, {-5, kMax - 5, 5, kMax}), "n");
 }
 
 // Uniform points, about fifteen per square degree: a query of one square

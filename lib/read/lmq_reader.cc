@@ -56,22 +56,24 @@ Result<bool> LmqReader::Next(LmqRecord* record) {
 
 LmqPoint DecodeLmqPoint(const LmqRecord& record) {
   LmqPoint point;
-  if (record.bodyLength >= 8) {
+  // A record made by hand may have no body at all: nothing to decode then.
+  const int length = record.body != nullptr && record.bodyLength > 0 ? record.bodyLength : 0;
+  if (length >= 8) {
     point.x = ReadLe32(record.body);
     point.y = ReadLe32(record.body + 4);
-  } else if (record.bodyLength > 0) {
+  } else if (length > 0) {
     // The coordinates' bytes that the body lacks read as zero.
     unsigned char coordinates[8] = {};
-    std::memcpy(coordinates, record.body, static_cast<std::size_t>(record.bodyLength));
+    std::memcpy(coordinates, record.body, static_cast<std::size_t>(length));
     point.x = ReadLe32(coordinates);
     point.y = ReadLe32(coordinates + 4);
   }
-  if (record.bodyLength > 8) {
+  if (length > 8) {
     const char* name = reinterpret_cast<const char*>(record.body + 8);
-    const void* zero = std::memchr(name, 0, static_cast<std::size_t>(record.bodyLength - 8));
+    const void* zero = std::memchr(name, 0, static_cast<std::size_t>(length - 8));
     point.name = name;
     point.nameLength = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - name)
-                            : static_cast<std::size_t>(record.bodyLength - 8);
+                            : static_cast<std::size_t>(length - 8);
   }
   return point;
 }

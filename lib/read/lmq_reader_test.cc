@@ -130,6 +130,38 @@ TEST(LmqReader, PointFields) {
   EXPECT_EQ(0, p.y);
 }
 
+// Records that no reader gave, as a caller may make them: those without a
+// body decode to a point at 0, 0 without a name, whatever the length says.
+TEST(LmqReader, DecodesRecordsWithoutABody) {
+  const unsigned char body[] = {1, 0, 0, 0, 2, 0, 0, 0, 'N'};
+  struct Case {
+    const char* what;
+    const unsigned char* body;
+    int length;
+    std::int32_t x, y;
+    std::string name;
+  } cases[] = {
+      {"default record", nullptr, 0, 0, 0, ""},
+      {"no body, a length", nullptr, 12, 0, 0, ""},
+      {"negative length", body, -1, 0, 0, ""},
+      {"length 0", body, 0, 0, 0, ""},
+      {"part of x", body, 1, 1, 0, ""},
+      {"whole point", body, 9, 1, 2, "N"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LmqRecord record;
+    record.type = kLmqPoint5;
+    record.body = c.body;
+    record.bodyLength = c.length;
+    LmqPoint p = DecodeLmqPoint(record);
+    EXPECT_EQ(c.x, p.x);
+    EXPECT_EQ(c.y, p.y);
+    EXPECT_EQ(c.name, std::string(p.name, p.nameLength));
+  }
+  EXPECT_EQ(0u, DecodeLmqPoint(LmqRecord()).nameLength);
+}
+
 // The end of the data is no error; a failing read is, wherever it falls.
 TEST(LmqReader, ReadErrorsAreToldApartFromTheEnd) {
   const std::string bytes = std::string("\x0b\x09", 2) + std::string(9, '\0') + std::string("\0\3" "abc", 5);

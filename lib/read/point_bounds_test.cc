@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,6 +122,10 @@ TEST(PointBounds, TopLevelRecordsAndFaultsOnTheWay) {
        Area({300, 300, 0, 0}, {Area({300, 201, 0, 0}, {Point2(10, 198, "b")}),
                                Area({300, 200, 0, 150}, {Point2(20, 199, "a")})}),
        ErrorKind::kNone, 0, bounds(10, 198, 20, 199)},
+      {"points at the largest coordinates",
+       Area({INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
+            {Point2(INT32_MAX, 0, "e"), Point2(0, INT32_MAX, "n"), Point2(INT32_MIN, INT32_MIN, "s")}),
+       ErrorKind::kNone, 0, bounds(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX)},
       {"unknown type in a leaf", OnePointFile({std::string(1, '\7') + Le32(5), a}),
        ErrorKind::kUnknownType, 63, {}},
       // Past its area, not past the file: a deleted record follows the root.

@@ -43,6 +43,11 @@ TEST(PointLine, ChoosesTheFormAndWritesTheCanonicalNumbers) {
   for (const Case& c : cases) EXPECT_EQ(Line(100, 50, 3, "A", c.second, c.third), c.line) << c.line;
   // A type 2 record shows its name alone.
   EXPECT_EQ(Line(-123456, 5212345, 2, "Dom", "x", "y"), "  -1.23456 ,   52.12345 , \"Dom\"\r\n");
+  // So does a record of any other type a caller may hand over: the line has
+  // at most three strings whatever the record says.
+  for (std::uint8_t type : {0, 1, 4, 255}) {
+    EXPECT_EQ(Line(0, 0, type, "N", "x", "y"), "   0.00000 ,    0.00000 , \"N\"\r\n") << int(type);
+  }
   // Line feeds inside strings are written as the platform-neutral line end.
   EXPECT_EQ(Line(0, 0, 3, "a\nb", "c\n"), "   0.00000 ,    0.00000 , \"a\r\nb\" , \"c\r\n\"\r\n");
   // A double quote without a single one is written between single quotes.

@@ -43,6 +43,9 @@ struct LMK_API LmqRecord {
 
 // The fields of a point body (types 1 and 11). Coordinate bytes beyond the
 // body read as zero; the name ends at its zero byte or at the end of the body.
+// DecodeLmqPoint takes any record: one without a body (a null `body`, or a
+// `bodyLength` of 0 or below, as in a default LmqRecord) gives x = y = 0 and
+// an empty name.
 struct LMK_API LmqPoint {
   std::int32_t x = 0;
   std::int32_t y = 0;

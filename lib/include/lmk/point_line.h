@@ -34,7 +34,7 @@ enum class CoordinateUnit { kUnit1e5, kUnit1e4 };
 // shows its name alone; a type 3 record its name, then its second string
 // and its third as far as they are worth a field (a string is unless it is
 // empty or a single blank; a worthy third brings the second along whatever
-// it is).
+// it is). A record of any other type shows its name alone.
 LMK_API void AppendPointLine(std::string* out, const LmkRecord& point);
 
 // Appends the line of a point with exactly the strings given: the name
