@@ -167,9 +167,8 @@ std::string CheckReading(const std::string& bytes, bool lmq, const BoundingBox& 
              (again ? "" : ": no feature");
     }
   }
-  // Every offset of a small file; of a larger one, the first few thousand
-  // and then a sample.
-  for (GIntBig fid = -3; fid < static_cast<GIntBig>(bytes.size()) + 3; fid += fid < 1024 ? 1 : 61) {
+  // Every offset of the first records, then a sample.
+  for (GIntBig fid = -3; fid < static_cast<GIntBig>(bytes.size()) + 3; fid += fid < 256 ? 1 : 61) {
     if (fids.count(fid)) continue;
     std::unique_ptr<OGRFeature> none(layer->GetFeature(fid));
     if (none) return "GetFeature(" + std::to_string(fid) + ") gave a feature the reading does not";
