@@ -343,7 +343,8 @@ TEST(GdalPrograms, LmqScalesCp1252StringsAndDamagedFiles) {
   EXPECT_NE(json.output.find("\"name\": \"\xc3\xa9\""), std::string::npos) << json.output;
   EXPECT_NE(json.output.find("[ 0.51234, 52.12345 ]"), std::string::npos) << json.output;
 
-  // A damaged overlay: an error with the offset, not a crash.
+  // A damaged overlay: its points up to the damage, and a warning with the
+  // offset.
   std::string bytes = ExampleOverlay(dir);
   ASSERT_GT(bytes.size(), 100u);
   // A type above 3, a size past its area, a file cut short.
@@ -355,7 +356,8 @@ TEST(GdalPrograms, LmqScalesCp1252StringsAndDamagedFiles) {
     lmk::test::WriteFileBytes(dir / "damaged.lmk", damaged);
     ProcessResult info = Tool("ogrinfo", {"-ro", "-al", "damaged.lmk"}, dir);
     EXPECT_LT(info.status, 128) << info.output;
-    EXPECT_NE(info.output.find("ERROR 1: damaged.lmk"), std::string::npos) << damage << "\n" << info.output;
+    EXPECT_NE(info.output.find("Warning 1: damaged.lmk: damaged overlay"), std::string::npos)
+        << damage << "\n" << info.output;
     EXPECT_NE(info.output.find(" at offset "), std::string::npos) << info.output;
   }
 }

@@ -4,6 +4,8 @@
 #ifndef LMK_GDAL_OVERLAY_IDENTIFY_H_
 #define LMK_GDAL_OVERLAY_IDENTIFY_H_
 
+#include <string>
+
 #include "lmk/byte_source.h"
 
 class GDALOpenInfo;
@@ -20,9 +22,16 @@ OverlayKind KindFromName(const char* path);
 // empty, or its first record ends inside the file. Reads one record.
 bool FirstRecordFits(OverlayKind kind, ByteSource* source);
 
+// Empty for a regular file (or one that cannot be stat'ed, which opening
+// then reports); else what it is ("a device", "a pipe", "a socket", "a
+// directory"). Only regular files are read: GDAL reads a dataset several
+// times, and a device or a pipe would never end or end early.
+std::string NotARegularFile(const char* path);
+
 // GDAL's identification: GDAL_IDENTIFY_TRUE for an overlay name whose first
 // record fits, GDAL_IDENTIFY_UNKNOWN for an overlay name whose bytes do not
-// (opening it then says what is wrong), GDAL_IDENTIFY_FALSE otherwise.
+// (opening it then says what is wrong), GDAL_IDENTIFY_FALSE otherwise. An overlay name of something that is not a
+// regular file is GDAL_IDENTIFY_UNKNOWN, so that opening says so.
 int IdentifyOverlay(GDALOpenInfo* info);
 
 }  // namespace lmk::ogr

@@ -1,6 +1,7 @@
 #include "gdal/read_check_test_support.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <memory>
 #include <tuple>
@@ -10,6 +11,9 @@
 #include "cpl_vsi.h"
 #include "gdal_priv.h"
 #include "lmk/byte_source.h"
+#include "lmk/lmk_reader.h"
+#include "lmk/lmk_record.h"
+#include "lmk/overlay.h"
 #include "lmk/structure_check.h"
 #include "ogrsf_frmts.h"
 
@@ -34,28 +38,32 @@ Point FromFeature(OGRFeature* f) {
   return p;
 }
 
-// Counts the failures reported while it lives, and keeps them quiet.
-class Failures {
+// Counts the failures and warnings reported while it lives, and keeps them
+// quiet.
+class Messages {
  public:
-  Failures() { CPLPushErrorHandlerEx(Handle, this); }
-  ~Failures() { CPLPopErrorHandler(); }
-  int count = 0;
+  Messages() { CPLPushErrorHandlerEx(Handle, this); }
+  ~Messages() { CPLPopErrorHandler(); }
+  Messages(const Messages&) = delete;
+  Messages& operator=(const Messages&) = delete;
+  int failures = 0;
+  int warnings = 0;
 
  private:
   static void CPL_STDCALL Handle(CPLErr level, CPLErrorNum, const char*) {
-    if (level == CE_Failure) ++static_cast<Failures*>(CPLGetErrorHandlerUserData())->count;
+    auto* self = static_cast<Messages*>(CPLGetErrorHandlerUserData());
+    if (level == CE_Failure) ++self->failures;
+    if (level == CE_Warning) ++self->warnings;
   }
 };
 
-std::vector<Point> ReadAll(OGRLayer* layer, bool* fault) {
-  Failures failures;
+std::vector<Point> ReadAll(OGRLayer* layer) {
   std::vector<Point> points;
   layer->ResetReading();
   while (OGRFeature* f = layer->GetNextFeature()) {
     points.push_back(FromFeature(f));
     OGRFeature::DestroyFeature(f);
   }
-  *fault = failures.count > 0;
   return points;
 }
 
@@ -84,62 +92,103 @@ std::string CheckReading(const std::string& bytes, bool lmq, const BoundingBox& 
     ~Unlink() { VSIUnlink(path.c_str()); }
   } unlink{path};
 
+  // What LmkText's reading gives for the same bytes.
+  const OverlayKind kind = lmq ? OverlayKind::kLmq : OverlayKind::kLmk;
+  std::vector<Point> walked;
+  Error walkFault;
+  {
+    MemorySource source(bytes);
+    OverlayPoints points = OpenOverlay(source, kind);
+    for (const OverlayPoint& p : points) walked.push_back({p.offset, p.longitude(), p.latitude(), "", "", ""});
+    walkFault = points.error();
+  }
+  bool headFault = false;
+  if (!lmq && !bytes.empty()) {
+    MemorySource source(bytes);
+    LmkReader reader(&source, LmkReadMode::kLenient);
+    LmkRecord first;
+    Result<bool> next = reader.Next(&first);
+    headFault = !next.ok() && (next.error().kind != ErrorKind::kEndInRecord || first.type == kLmkArea);
+  }
+
+  Messages messages;
   std::unique_ptr<GDALDataset> dataset;
   {
-    Failures failures;
     const char* drivers[] = {"LMK", nullptr};
     dataset.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR, drivers));
-    if (!dataset) return failures.count > 0 ? "" : "the open failed without an error";
+    if (!dataset) {
+      if (!headFault) return "the open failed, though the first record's head is whole";
+      return messages.failures > 0 ? "" : "the open failed without an error";
+    }
+    if (headFault) return "the open took a file whose first record's head is broken";
   }
   OGRLayer* layer = dataset->GetLayer(0);
   if (!layer) return "no layer";
 
-  bool fault = false;
-  std::vector<Point> all = ReadAll(layer, &fault);
+  std::vector<Point> all = ReadAll(layer);
+  if (messages.failures > 0) return "a failure while reading bytes in memory";
+  auto placeOnly = [](std::vector<Point> points) {
+    for (Point& p : points) p.name = p.second = p.third = "";
+    return points;
+  };
+  if (placeOnly(all) != walked) {
+    return "the reading gave " + std::to_string(all.size()) + " points, LmkText's reading " +
+           std::to_string(walked.size());
+  }
+  if (walkFault && messages.warnings != 1) return "no warning for a reading that ended at a fault";
   {
-    Failures failures;
-    GIntBig count = layer->GetFeatureCount();
-    if (fault != (count < 0)) return "the count and the reading disagree about a fault";
-    if (!fault && count != static_cast<GIntBig>(all.size())) return "the count differs from the features read";
+    GIntBig count = layer->GetFeatureCount(TRUE);
+    if (count != static_cast<GIntBig>(all.size())) return "the forced count differs from the features read";
+    bool damaged = messages.warnings > 0;
+    GIntBig quick = layer->GetFeatureCount(FALSE);
+    if (damaged != (quick < 0)) return "the unforced count and the warning disagree";
+    if (!damaged && quick != count) return "the unforced count differs from the features read";
+    if (damaged && layer->TestCapability(OLCFastFeatureCount)) return "a fast count of a damaged file";
     OGREnvelope extent;
-    if (!fault && !all.empty() && (lmq || PointsInsideTheirAreas(bytes))) {
+    OGREnvelope bounds;
+    for (const Point& p : all) bounds.Merge(p.x, p.y);
+    if (!all.empty() && (damaged || lmq || PointsInsideTheirAreas(bytes))) {
       // Forced: the points' own bounds, however they were found.
       if (layer->GetExtent(&extent, TRUE) != OGRERR_NONE) return "no extent";
-      OGREnvelope bounds;
-      for (const Point& p : all) bounds.Merge(p.x, p.y);
       if (!(extent == bounds)) return "the extent is not the points' bounds";
     }
-    if (layer->GetExtent(&extent, FALSE) != OGRERR_NONE && !all.empty() && !fault) return "no extent without force";
+    OGRErr quickExtent = layer->GetExtent(&extent, FALSE);
+    damaged = messages.warnings > 0;
+    if (damaged && quickExtent == OGRERR_NONE) return "an unforced extent of a damaged file";
+    if (!damaged && !all.empty() && quickExtent != OGRERR_NONE) return "no extent without force";
   }
-  for (std::size_t i = 0; i < all.size() && i < 64; ++i) {
+  // A feature at exactly the FIDs of the reading, the same one.
+  std::set<GIntBig> fids;
+  for (const Point& p : all) fids.insert(p.fid);
+  for (std::size_t i = 0; i < all.size(); ++i) {
     std::unique_ptr<OGRFeature> again(layer->GetFeature(all[i].fid));
     if (!again || !(FromFeature(again.get()) == all[i])) {
       return "GetFeature(" + std::to_string(all[i].fid) + ") differs from the reading" +
              (again ? "" : ": no feature");
     }
   }
-  {
-    Failures failures;
-    for (GIntBig fid : {GIntBig{-5}, GIntBig{1}, GIntBig{7}, static_cast<GIntBig>(bytes.size()) - 1}) {
-      std::unique_ptr<OGRFeature> any(layer->GetFeature(fid));
-    }
+  // Every offset of the first records, then a sample.
+  for (GIntBig fid = -3; fid < static_cast<GIntBig>(bytes.size()) + 3; fid += fid < 256 ? 1 : 61) {
+    if (fids.count(fid)) continue;
+    std::unique_ptr<OGRFeature> none(layer->GetFeature(fid));
+    if (none) return "GetFeature(" + std::to_string(fid) + ") gave a feature the reading does not";
   }
+  if (messages.failures > 0) return "a failure while looking up features";
 
+  const bool damagedBefore = messages.warnings > 0;
   layer->SetSpatialFilterRect(filter.west / 100000.0, filter.south / 100000.0, filter.east / 100000.0,
                               filter.north / 100000.0);
-  bool filteredFault = false;
-  std::vector<Point> filtered = ReadAll(layer, &filteredFault);
-  {
-    Failures failures;
-    GIntBig count = layer->GetFeatureCount();
-    if (!filteredFault && count != static_cast<GIntBig>(filtered.size())) {
-      return "the filtered count differs from the features read";
-    }
-  }
+  std::vector<Point> filtered = ReadAll(layer);
+  GIntBig filteredCount = layer->GetFeatureCount(TRUE);
+  if (messages.failures > 0) return "a failure under the filter";
   layer->SetSpatialFilter(nullptr);
-  if (fault) return "";
-  if (filteredFault) return "a fault under the filter that the full reading did not meet";
-  if (!lmq && !PointsInsideTheirAreas(bytes)) return "";
+  if (messages.warnings > 1) return "more than one warning for one dataset";
+  // The tree is trusted as the format defines it: the filter passes over
+  // areas whose boxes miss it, unread, until a record it reads is broken.
+  // From there on every reading is flat, and may find points in the areas
+  // passed over before.
+  if (!lmq && !damagedBefore && !PointsInsideTheirAreas(bytes)) return "";
+  if (filteredCount != static_cast<GIntBig>(filtered.size())) return "the filtered count differs from the features read";
   OGREnvelope closed;
   closed.MinX = filter.west / 100000.0;
   closed.MinY = filter.south / 100000.0;
@@ -149,8 +198,6 @@ std::string CheckReading(const std::string& bytes, bool lmq, const BoundingBox& 
   for (const Point& p : all) {
     if (closed.MinX <= p.x && p.x <= closed.MaxX && closed.MinY <= p.y && p.y <= closed.MaxY) expected.push_back(p);
   }
-  std::sort(expected.begin(), expected.end());
-  std::sort(filtered.begin(), filtered.end());
   if (filtered != expected) {
     return "the filter gave " + std::to_string(filtered.size()) + " points, a closed-box filter of all " +
            std::to_string(expected.size());

@@ -1,6 +1,9 @@
 // Reads bytes through the driver as a GIS program would (open, count, extent,
 // every feature, features by FID, a spatial filter) and checks the answers
-// against one another. Shared by the fuzz loop of the tests and the libFuzzer
+// against one another and against LmkText's reading of the same bytes
+// (OpenOverlay): the same points, a feature by FID at exactly their FIDs, one
+// warning when that reading ends at a fault, and an open that fails only
+// when the first record's head is broken. Shared by the fuzz loop of the tests and the libFuzzer
 // target, which feed it damaged overlays.
 #ifndef LMK_GDAL_READ_CHECK_TEST_SUPPORT_H_
 #define LMK_GDAL_READ_CHECK_TEST_SUPPORT_H_

@@ -17,7 +17,13 @@ ReadDataset::~ReadDataset() {
 GDALDataset* ReadDataset::Open(GDALOpenInfo* info) {
   if ((info->nOpenFlags & GDAL_OF_VECTOR) == 0) return nullptr;
   OverlayKind kind = KindFromName(info->pszFilename);
-  if (kind == OverlayKind::kNone || info->fpL == nullptr || info->bIsDirectory) return nullptr;
+  if (kind == OverlayKind::kNone) return nullptr;
+  std::string what = NotARegularFile(info->pszFilename);
+  if (!what.empty()) {
+    CPLError(CE_Failure, CPLE_OpenFailed, "%s is %s, not an overlay file", info->pszFilename, what.c_str());
+    return nullptr;
+  }
+  if (info->fpL == nullptr || info->bIsDirectory) return nullptr;
   if (info->eAccess == GA_Update) {
     CPLError(CE_Failure, CPLE_NotSupported,
              "%s cannot be opened for update: an overlay is only ever written whole. "

@@ -73,6 +73,34 @@ ReadLayer::~ReadLayer() {
   srs_->Release();
 }
 
+namespace {
+
+// Faults of a first record's head (its type, its size field, an area's
+// 21 bytes): the bytes are no overlay at all, rather than a damaged one.
+bool FirstHeadFault(const Error& e, std::uint8_t type) {
+  switch (e.kind) {
+    case ErrorKind::kEndInSize:
+    case ErrorKind::kShortPoint:
+    case ErrorKind::kShortExtended:
+    case ErrorKind::kRecordTooLarge:
+    case ErrorKind::kUnknownType:
+      return true;
+    case ErrorKind::kEndInRecord:
+      return type == kLmkArea;
+    default:
+      return false;
+  }
+}
+
+void SetDegrees(OGREnvelope* extent, const ClosedBox& b) {
+  extent->MinX = UnitsToDegrees(b.west, 100000.0);
+  extent->MaxX = UnitsToDegrees(b.east, 100000.0);
+  extent->MinY = UnitsToDegrees(b.south, 100000.0);
+  extent->MaxY = UnitsToDegrees(b.north, 100000.0);
+}
+
+}  // namespace
+
 bool ReadLayer::Start() {
   VsiSource source(file_, false);
   fileSize_ = source.Size();
@@ -81,35 +109,48 @@ bool ReadLayer::Start() {
     return false;
   }
   bool ok = true;
+  Error strictFault;
   if (kind_ == OverlayKind::kLmk && fileSize_ > 0) {
-    LmkReader reader(&source);
+    // The first record as LmkText reads it decides whether this is an
+    // overlay at all; as the tree reads it, whether its structure holds.
+    LmkReader flat(&source, LmkReadMode::kLenient);
     LmkRecord first;
-    Result<bool> next = reader.Next(&first);
-    if (next.ok() && *next) {
-      if (first.type == kLmkArea && first.size == fileSize_) root_ = first;
-    } else {
-      const Error& e = reader.error();
-      CPLError(CE_Failure, CPLE_AppDefined, "%s is no LMK overlay: %s at offset %lld",
-               path_.c_str(), e.reason.c_str(), static_cast<long long>(e.offset));
+    Result<bool> head = flat.Next(&first);
+    if (!head.ok() && (IsSourceFailure(head.error()) || FirstHeadFault(head.error(), first.type))) {
+      CPLError(CE_Failure, CPLE_AppDefined, "%s is no LMK overlay: %s at offset %lld", path_.c_str(),
+               head.error().reason.c_str(), static_cast<long long>(head.error().offset));
       ok = false;
+    } else {
+      LmkReader reader(&source);
+      Result<bool> next = reader.Next(&first);
+      if (next.ok() && *next) {
+        if (first.type == kLmkArea && first.size == fileSize_) root_ = first;
+      } else if (!next.ok()) {
+        strictFault = next.error();
+      }
     }
   }
   earlierBytes_ += source.bytesRead();
+  if (ok && strictFault) {
+    if (IsSourceFailure(strictFault)) {
+      ReportFault(strictFault);
+      return false;
+    }
+    LearnDamage(strictFault);
+  }
   return ok;
 }
 
 std::uint64_t ReadLayer::bytesRead() const {
-  return earlierBytes_ + (source_ ? source_->bytesRead() : 0);
+  return earlierBytes_ + (source_ ? source_->bytesRead() : 0) +
+         (locatorSource_ ? locatorSource_->bytesRead() : 0);
 }
 
 void ReadLayer::ResetReading() {
-  lmk_.reset();
-  query_.reset();
-  lmq_.reset();
+  cursor_.reset();
   if (source_) earlierBytes_ += source_->bytesRead();
   source_.reset();
   ended_ = false;
-  lmqEnd_ = 0;
 }
 
 void ReadLayer::ReportFault(const Error& error) {
@@ -117,85 +158,66 @@ void ReadLayer::ReportFault(const Error& error) {
            error.reason.c_str(), static_cast<long long>(error.offset));
 }
 
-bool ReadLayer::NextPoint(OverlayPoint* point) {
+void ReadLayer::LearnDamage(const Error& fault) {
+  if (damage_) return;
+  damage_ = fault;
+  VsiSource source(file_, false);
+  PointCursor flat(&source, libraryKind(), std::nullopt, false);
+  lmk::OverlayPoint point;
+  GIntBig count = 0;
+  OGREnvelope bounds;
+  while (flat.Next(&point)) {
+    ++count;
+    bounds.Merge(point.longitude(), point.latitude());
+  }
+  earlierBytes_ += source.bytesRead();
+  if (flat.failure()) {
+    ReportFault(flat.failure());
+    return;
+  }
+  flatKnown_ = true;
+  flatCount_ = count;
+  flatBounds_ = bounds;
+  // One line: the damage, then where the points end when that is elsewhere.
+  std::string end;
+  const Error& stop = flat.damage();
+  if (stop && stop.offset != fault.offset) {
+    end = ", up to offset " + std::to_string(stop.offset) + " (" + stop.reason + ")";
+  }
+  CPLError(CE_Warning, CPLE_AppDefined,
+           "%s: damaged overlay: %s at offset %lld; read as LmkText reads it: %lld points%s", path_.c_str(),
+           fault.reason.c_str(), static_cast<long long>(fault.offset), static_cast<long long>(count),
+           end.c_str());
+}
+
+std::unique_ptr<PointCursor> ReadLayer::MakeCursor(ByteSource* source, bool filtered) const {
+  std::optional<ClosedBox> box;
+  // The box is in LMK's units; LMQ's points go to the filter alone.
+  if (filtered && m_poFilterGeom != nullptr && kind_ == OverlayKind::kLmk) {
+    box = UnitBoxAround(m_sFilterEnvelope);
+  }
+  return std::make_unique<PointCursor>(source, libraryKind(), box, !damage_);
+}
+
+void ReadLayer::AfterReading(const PointCursor& cursor) {
+  if (cursor.damage() && !damage_) LearnDamage(cursor.damage());
+}
+
+bool ReadLayer::NextPoint(lmk::OverlayPoint* point) {
   if (ended_) return false;
   if (!source_) {
     source_ = std::make_unique<VsiSource>(file_, false);
-    if (kind_ == OverlayKind::kLmq) {
-      lmq_ = std::make_unique<LmqReader>(source_.get());
-    } else if (m_poFilterGeom != nullptr) {
-      query_ = std::make_unique<BoxQuery>(source_.get(), UnitBoxAround(m_sFilterEnvelope));
-    } else {
-      lmk_ = std::make_unique<LmkReader>(source_.get());
-    }
+    cursor_ = MakeCursor(source_.get(), true);
   }
-  bool found = kind_ == OverlayKind::kLmq ? NextLmqPoint(point) : NextLmkPoint(point);
-  if (!found) ended_ = true;
+  bool found = cursor_->Next(point);
+  // Damage that a tree walk met is learned at once, the flat reading's at
+  // its end.
+  AfterReading(*cursor_);
+  if (!found) {
+    ended_ = true;
+    if (cursor_->failure()) ReportFault(cursor_->failure());
+  }
   return found;
-}
-
-namespace {
-
-void FromLmkRecord(const LmkRecord& record, OverlayPoint* point) {
-  point->fid = record.offset;
-  point->longitude = UnitsToDegrees(record.x, 100000.0);
-  point->latitude = UnitsToDegrees(record.y, 100000.0);
-  point->name = record.name;
-  point->second = record.second;
-  point->third = record.third;
-  point->extended = record.type == kLmkExtendedPoint;
-}
-
-bool FromLmqRecord(const LmqRecord& record, OverlayPoint* point) {
-  if (record.type != kLmqPoint4 && record.type != kLmqPoint5) return false;
-  LmqPoint decoded = DecodeLmqPoint(record);
-  double perDegree = record.type == kLmqPoint4 ? 10000.0 : 100000.0;
-  point->fid = static_cast<std::int64_t>(record.offset);
-  point->longitude = UnitsToDegrees(decoded.x, perDegree);
-  point->latitude = UnitsToDegrees(decoded.y, perDegree);
-  point->name = std::string_view(decoded.name, decoded.nameLength);
-  point->second = {};
-  point->third = {};
-  point->extended = false;
-  return true;
-}
-
-}  // namespace
-
-bool ReadLayer::NextLmkPoint(OverlayPoint* point) {
-  LmkRecord record;
-  for (;;) {
-    Result<bool> next = query_ ? query_->Next(&record) : lmk_->Next(&record);
-    if (!next.ok()) {
-      ReportFault(next.error());
-      return false;
-    }
-    if (!*next) return false;
-    if (record.IsPoint()) {
-      FromLmkRecord(record, point);
-      return true;
-    }
-  }
-}
-
-bool ReadLayer::NextLmqPoint(OverlayPoint* point) {
-  LmqRecord record;
-  Result<bool> next = false;
-  for (;;) {
-    next = lmq_->Next(&record);
-    if (!next.ok() || !*next) break;
-    lmqEnd_ = static_cast<std::int64_t>(record.offset) + 2 + record.bodyLength;
-    if (FromLmqRecord(record, point)) return true;
-  }
-  if (!next.ok()) {
-    ReportFault(next.error());
-  } else if (lmqEnd_ < fileSize_) {
-    // The format ends the data at a record cut short by the end of the file.
-    CPLError(CE_Warning, CPLE_AppDefined,
-             "%s: the record at offset %lld is cut short by the end of the file; the points end there",
-             path_.c_str(), static_cast<long long>(lmqEnd_));
-  }
-  return false;
 }
 
 bool ReadLayer::PassesSpatialFilter(double longitude, double latitude) {
@@ -209,17 +231,17 @@ void ReadLayer::SetString(OGRFeature* feature, int field, std::string_view bytes
   feature->SetField(field, recoder_.ToUtf8(bytes).c_str());
 }
 
-OGRFeature* ReadLayer::MakeFeature(const OverlayPoint& point) {
+OGRFeature* ReadLayer::MakeFeature(const lmk::OverlayPoint& point) {
   auto* feature = new OGRFeature(defn_);
-  feature->SetFID(point.fid);
+  feature->SetFID(point.offset);
   if (!defn_->IsGeometryIgnored()) {
-    auto* geometry = new OGRPoint(point.longitude, point.latitude);
+    auto* geometry = new OGRPoint(point.longitude(), point.latitude());
     geometry->assignSpatialReference(srs_);
     feature->SetGeometryDirectly(geometry);
   }
   SetString(feature, kNameField, point.name);
   // A type 2 record has no further strings: the fields stay unset.
-  if (point.extended) {
+  if (kind_ == OverlayKind::kLmk && point.type == kLmkExtendedPoint) {
     SetString(feature, kSecondField, point.second);
     SetString(feature, kThirdField, point.third);
   }
@@ -227,9 +249,9 @@ OGRFeature* ReadLayer::MakeFeature(const OverlayPoint& point) {
 }
 
 OGRFeature* ReadLayer::GetNextFeature() {
-  OverlayPoint point;
+  lmk::OverlayPoint point;
   while (NextPoint(&point)) {
-    if (!PassesSpatialFilter(point.longitude, point.latitude)) continue;
+    if (!PassesSpatialFilter(point.longitude(), point.latitude())) continue;
     OGRFeature* feature = MakeFeature(point);
     if (m_poAttrQuery != nullptr && !m_poAttrQuery->Evaluate(feature)) {
       delete feature;
@@ -242,79 +264,36 @@ OGRFeature* ReadLayer::GetNextFeature() {
 }
 
 OGRFeature* ReadLayer::GetFeature(GIntBig fid) {
-  if (fid < 0 || fid >= fileSize_) return nullptr;
-  VsiSource source(file_, false);
-  // The record's strings live in the reader: the feature is made at once.
-  OGRFeature* feature = nullptr;
-  OverlayPoint point;
-  if (kind_ == OverlayKind::kLmk) {
-    LmkReader reader(&source);
-    LmkRecord record;
-    // One read at the offset: a point record that lies inside the root is
-    // taken as the point there.
-    if (!reader.ReadAt(fid, &record) && record.IsPoint() &&
-        (!root_ || (fid >= root_->offset + kLmkAreaHeadSize &&
-                    fid + record.size <= root_->offset + root_->size))) {
-      FromLmkRecord(record, &point);
-      feature = MakeFeature(point);
-    }
-  } else {
-    LmqReader reader(&source, static_cast<std::uint64_t>(fid));
-    LmqRecord record;
-    Result<bool> next = reader.Next(&record);
-    if (next.ok() && *next && FromLmqRecord(record, &point)) feature = MakeFeature(point);
+  if (!locator_) {
+    locatorSource_ = std::make_unique<VsiSource>(file_, false);
+    locator_ = std::make_unique<PointLocator>(*locatorSource_, libraryKind());
   }
-  earlierBytes_ += source.bytesRead();
-  return feature;
+  lmk::OverlayPoint point;
+  Result<bool> found = locator_->ReadPointAt(fid, &point);
+  if (!found.ok()) {
+    ReportFault(found.error());
+    return nullptr;
+  }
+  if (locator_->fault() && !damage_) LearnDamage(locator_->fault());
+  // The point's strings live in the locator: the feature is made at once.
+  return *found ? MakeFeature(point) : nullptr;
 }
 
 bool ReadLayer::WalkPoints(GIntBig* count, OGREnvelope* bounds, bool filtered) {
   VsiSource source(file_, false);
   *count = 0;
+  std::unique_ptr<PointCursor> cursor = MakeCursor(&source, filtered);
   bool useFilter = filtered && m_poFilterGeom != nullptr;
-  auto take = [&](const OverlayPoint& point) {
-    if (useFilter && !PassesSpatialFilter(point.longitude, point.latitude)) return;
+  lmk::OverlayPoint point;
+  while (cursor->Next(&point)) {
+    if (useFilter && !PassesSpatialFilter(point.longitude(), point.latitude())) continue;
     ++*count;
-    if (bounds) bounds->Merge(point.longitude, point.latitude);
-  };
-  OverlayPoint point;
-  Error fault;
-  if (kind_ == OverlayKind::kLmq) {
-    LmqReader reader(&source);
-    LmqRecord record;
-    for (;;) {
-      Result<bool> next = reader.Next(&record);
-      if (!next.ok() || !*next) break;
-      if (FromLmqRecord(record, &point)) take(point);
-    }
-    fault = reader.error();
-  } else if (useFilter) {
-    BoxQuery query(&source, UnitBoxAround(m_sFilterEnvelope));
-    LmkRecord record;
-    for (;;) {
-      Result<bool> next = query.Next(&record);
-      if (!next.ok() || !*next) break;
-      FromLmkRecord(record, &point);
-      take(point);
-    }
-    fault = query.error();
-  } else {
-    LmkReader reader(&source);
-    // Counts and bounds need no string.
-    reader.ReadStrings(false);
-    LmkRecord record;
-    for (;;) {
-      Result<bool> next = reader.Next(&record);
-      if (!next.ok() || !*next) break;
-      if (!record.IsPoint()) continue;
-      FromLmkRecord(record, &point);
-      take(point);
-    }
-    fault = reader.error();
+    if (bounds) bounds->Merge(point.longitude(), point.latitude());
   }
   earlierBytes_ += source.bytesRead();
-  if (fault) {
-    ReportFault(fault);
+  AfterReading(*cursor);
+  if (cursor->failure()) {
+    ReportFault(cursor->failure());
     return false;
   }
   return true;
@@ -322,39 +301,50 @@ bool ReadLayer::WalkPoints(GIntBig* count, OGREnvelope* bounds, bool filtered) {
 
 GIntBig ReadLayer::GetFeatureCount(int force) {
   if (m_poAttrQuery != nullptr) return OGRLayer::GetFeatureCount(force);
+  // The count of a damaged file costs a walk, which only force asks for.
+  if (damage_ && !force) return -1;
+  if (damage_ && flatKnown_ && m_poFilterGeom == nullptr) return flatCount_;
   GIntBig count = 0;
-  return WalkPoints(&count, nullptr, true) ? count : -1;
+  if (!WalkPoints(&count, nullptr, true)) return -1;
+  if (damage_ && !force) return -1;
+  return count;
 }
 
 OGRErr ReadLayer::Extent(OGREnvelope* extent, bool force) {
+  if (damage_) {
+    if (!force || !flatKnown_ || flatCount_ == 0) return OGRERR_FAILURE;
+    *extent = flatBounds_;
+    return OGRERR_NONE;
+  }
   if (!force && root_) {
     // The root's box holds every point: the extent at no cost, a unit or so
     // larger than the points' own bounds.
-    extent->MinX = UnitsToDegrees(root_->box.west, 100000.0);
-    extent->MaxX = UnitsToDegrees(root_->box.east, 100000.0);
-    extent->MinY = UnitsToDegrees(root_->box.south, 100000.0);
-    extent->MaxY = UnitsToDegrees(root_->box.north, 100000.0);
+    ClosedBox box{root_->box.west, root_->box.south, root_->box.east, root_->box.north};
+    SetDegrees(extent, box);
     return OGRERR_NONE;
   }
   if (kind_ == OverlayKind::kLmk) {
-    // The tree leads to the outermost points; a record it cannot read is
-    // left to the walk below, which reports the first fault in file order.
+    // The tree leads to the outermost points.
     VsiSource source(file_, false);
     Result<std::optional<ClosedBox>> tree = FindPointBounds(&source);
     earlierBytes_ += source.bytesRead();
     if (tree.ok()) {
       if (!*tree) return OGRERR_FAILURE;
-      const ClosedBox& b = **tree;
-      extent->MinX = UnitsToDegrees(b.west, 100000.0);
-      extent->MaxX = UnitsToDegrees(b.east, 100000.0);
-      extent->MinY = UnitsToDegrees(b.south, 100000.0);
-      extent->MaxY = UnitsToDegrees(b.north, 100000.0);
+      SetDegrees(extent, **tree);
       return OGRERR_NONE;
     }
+    if (IsSourceFailure(tree.error())) {
+      ReportFault(tree.error());
+      return OGRERR_FAILURE;
+    }
+    // The tree is broken: the flat reading's points, known from now on.
+    LearnDamage(tree.error());
+    return Extent(extent, force);
   }
   OGREnvelope bounds;
   GIntBig count = 0;
-  if (!WalkPoints(&count, &bounds, false) || count == 0) return OGRERR_FAILURE;
+  if (!WalkPoints(&count, &bounds, false)) return OGRERR_FAILURE;
+  if ((damage_ && !force) || count == 0) return OGRERR_FAILURE;
   *extent = bounds;
   return OGRERR_NONE;
 }
@@ -374,11 +364,12 @@ int ReadLayer::TestCapability(const char* capability) LMK_GDAL_CONST_3_12 {
       EQUAL(capability, OLCIgnoreFields)) {
     return TRUE;
   }
+  // A damaged file's count and extent are known only from a walk.
   if (EQUAL(capability, OLCFastFeatureCount)) {
-    return m_poAttrQuery == nullptr && (m_poFilterGeom == nullptr || lmk);
+    return !damage_ && m_poAttrQuery == nullptr && (m_poFilterGeom == nullptr || lmk);
   }
-  if (EQUAL(capability, OLCFastGetExtent)) return lmk && root_.has_value();
-  if (EQUAL(capability, OLCFastSpatialFilter)) return lmk;
+  if (EQUAL(capability, OLCFastGetExtent)) return lmk && root_.has_value() && !damage_;
+  if (EQUAL(capability, OLCFastSpatialFilter)) return lmk && !damage_;
   return FALSE;
 }
 

@@ -2,9 +2,14 @@
 // virtual files. Fields name, second and third; FID = the byte offset of
 // the point's record; EPSG:4326, longitude before latitude.
 //
-// On an LMK file a spatial filter walks the area tree and passes over every
-// area whose box misses the filter's envelope without reading it. The filter
-// keeps OGR's meaning (a point on the envelope's edge is inside).
+// The points are those LmkText gives for the file (the flat reading of
+// point_cursor.h), also of a file whose structure breaks partway: its points
+// end at the first record that cannot be read, and one warning per dataset
+// says where and why. On an LMK file not known to be damaged a spatial
+// filter walks the area tree and passes over every area whose box misses
+// the filter's envelope without reading it. The filter keeps OGR's meaning
+// (a point on the envelope's edge is inside). GetFeature gives a feature
+// for exactly the FIDs that the reading without filters gives.
 #ifndef LMK_GDAL_READ_LAYER_H_
 #define LMK_GDAL_READ_LAYER_H_
 
@@ -16,26 +21,18 @@
 #include "cpl_vsi.h"
 #include "gdal/gdal_compat.h"
 #include "gdal/overlay_identify.h"
+#include "gdal/point_cursor.h"
 #include "gdal/string_recoder.h"
 #include "gdal/vsi_source.h"
 #include "lmk/box_query.h"
 #include "lmk/closed_box.h"
+#include "lmk/error.h"
 #include "lmk/lmk_reader.h"
-#include "lmk/lmq_reader.h"
+#include "lmk/overlay.h"
+#include "lmk/point_locator.h"
 #include "ogrsf_frmts.h"
 
 namespace lmk::ogr {
-
-// One point as the layer hands it out, before it becomes a feature.
-struct OverlayPoint {
-  std::int64_t fid = 0;
-  double longitude = 0;
-  double latitude = 0;
-  std::string_view name;
-  std::string_view second;
-  std::string_view third;
-  bool extended = false;  // the record holds a second and a third string
-};
 
 class ReadLayer final : public OGRLayer {
  public:
@@ -46,7 +43,9 @@ class ReadLayer final : public OGRLayer {
   ~ReadLayer() override;
 
   // Reads the first record; false, with a CPLError that names the offset and
-  // the reason, when the file is no overlay of its kind.
+  // the reason, when the file is no overlay of its kind: its first record's
+  // head cannot be read. A file whose structure breaks later opens, with a
+  // warning.
   bool Start();
 
   void ResetReading() override;
@@ -68,11 +67,14 @@ class ReadLayer final : public OGRLayer {
 
  private:
   // The next point of the current reading that passes the spatial filter's
-  // envelope test, or false at the end (a fault is reported once).
-  bool NextPoint(OverlayPoint* point);
-  bool NextLmkPoint(OverlayPoint* point);
-  bool NextLmqPoint(OverlayPoint* point);
-  OGRFeature* MakeFeature(const OverlayPoint& point);
+  // envelope test, or false at the end (a failure is reported once).
+  bool NextPoint(lmk::OverlayPoint* point);
+  // A reading over `source`: through the tree with the filter's box while
+  // the file is not known to be damaged, else flat.
+  std::unique_ptr<PointCursor> MakeCursor(ByteSource* source, bool filtered) const;
+  // What a reading met: a failure is reported, damage learned.
+  void AfterReading(const PointCursor& cursor);
+  OGRFeature* MakeFeature(const lmk::OverlayPoint& point);
   void SetString(OGRFeature* feature, int field, std::string_view bytes);
   // Whether a point passes the spatial filter (its envelope or geometry).
   bool PassesSpatialFilter(double longitude, double latitude);
@@ -80,6 +82,12 @@ class ReadLayer final : public OGRLayer {
   bool WalkPoints(GIntBig* count, OGREnvelope* bounds, bool filtered);
   OGRErr Extent(OGREnvelope* extent, bool force);
   void ReportFault(const Error& error);
+  // The file is damaged: `fault` is the first fault found. Walks the flat
+  // reading once for its count and bounds and warns, once per dataset.
+  void LearnDamage(const Error& fault);
+  lmk::OverlayKind libraryKind() const {
+    return kind_ == OverlayKind::kLmq ? lmk::OverlayKind::kLmq : lmk::OverlayKind::kLmk;
+  }
 
   GDALDataset* dataset_;
   VSILFILE* file_;
@@ -92,14 +100,22 @@ class ReadLayer final : public OGRLayer {
   std::int64_t fileSize_ = 0;
   // LMK: the single root area that covers the whole file, when there is one.
   std::optional<LmkRecord> root_;
+  // The first fault of the file's bytes found so far; none while the file
+  // seems sound. Once there is one, every reading is flat.
+  Error damage_;
+  // Once damaged: the flat reading's count and the bounds of its points.
+  bool flatKnown_ = false;
+  GIntBig flatCount_ = 0;
+  OGREnvelope flatBounds_;
 
-  // The current reading; one of the three readers is set.
+  // GetFeature's lookups, made on first use.
+  std::unique_ptr<VsiSource> locatorSource_;
+  std::unique_ptr<PointLocator> locator_;
+
+  // The current reading.
   std::unique_ptr<VsiSource> source_;
-  std::unique_ptr<LmkReader> lmk_;
-  std::unique_ptr<BoxQuery> query_;
-  std::unique_ptr<LmqReader> lmq_;
+  std::unique_ptr<PointCursor> cursor_;
   bool ended_ = false;
-  std::int64_t lmqEnd_ = 0;  // LMQ: the end of the last whole record read
   std::uint64_t earlierBytes_ = 0;  // read by readings and walks that have ended
 };
 

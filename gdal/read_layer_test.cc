@@ -309,47 +309,53 @@ TEST(ReadLayer, EncodingsGiveUtf8) {
   EXPECT_NE(messages.Of(CE_Failure).find("NO-SUCH-SET"), std::string::npos) << messages.Of(CE_Failure);
 }
 
-TEST(ReadLayer, DamagedFilesGiveAnErrorWithOffsetAndReason) {
+TEST(ReadLayer, DamagedFilesGiveThePointsBeforeTheDamageAndAWarning) {
   std::string good = OverlayWithStrings({{"a", "", ""}, {"b", "", ""}});
   std::string unknownType = good;
-  unknownType[21] = 9;  // the first point's type
+  unknownType[38] = 9;  // the second point's type
   std::string shortPoint = good;
-  shortPoint.replace(22, 4, Le32(10));  // a type 3 record below 16 bytes
+  shortPoint.replace(39, 4, Le32(10));  // a type 3 record below 16 bytes
   std::string pastRoot = good;
-  pastRoot.replace(22, 4, Le32(400));  // the point reaches past its area
+  pastRoot.replace(39, 4, Le32(400));  // the point reaches past its area
   std::string cut = good.substr(0, good.size() - 3);
   cut.replace(1, 4, Le32(static_cast<std::int32_t>(cut.size())));  // the last record cut short
   struct Case {
     const char* what;
     std::string bytes;
     const char* offset;
+    GIntBig points;  // -1: the open fails
   };
   const std::vector<Case> cases = {
-      {"unknown type", unknownType, "offset 21"},
-      {"short point", shortPoint, "offset 21"},
-      {"record past its area", pastRoot, "offset 21"},
-      {"cut short", cut, "offset 38"},
-      {"root longer than the file", good.substr(0, 30), "offset 0"},
-      {"not an overlay at all", "GIF89a....", "offset 0"},
+      {"unknown type", unknownType, "offset 38", 1},
+      {"short point", shortPoint, "offset 38", 1},
+      {"record past its area", pastRoot, "offset 38", 1},
+      {"cut short", cut, "offset 38", 1},
+      {"root longer than the file", good.substr(0, 30), "offset 0", 0},
+      {"not an overlay at all", "GIF89a....", "offset 0", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryFile file("damaged.lmk", c.bytes);
     Messages messages;
     std::unique_ptr<GDALDataset> dataset(OpenOverlay(file.path()));
+    ASSERT_EQ(dataset == nullptr, c.points < 0);
+    std::string said = messages.Of(dataset ? CE_Warning : CE_Failure);
     if (dataset) {
       OGRLayer* layer = dataset->GetLayer(0);
-      ReadPoints(layer);
-      EXPECT_EQ(layer->GetFeatureCount(), -1);
-      // No extent of the points before the fault either.
+      std::vector<LayerPoint> points = ReadPoints(layer);
+      EXPECT_EQ(static_cast<GIntBig>(points.size()), c.points);
+      EXPECT_EQ(layer->GetFeatureCount(TRUE), c.points);
+      EXPECT_EQ(layer->GetFeatureCount(FALSE), -1);
       OGREnvelope extent;
-      EXPECT_EQ(layer->GetExtent(&extent, TRUE), OGRERR_FAILURE);
+      EXPECT_EQ(layer->GetExtent(&extent, FALSE), OGRERR_FAILURE);
       layer->SetSpatialFilterRect(-180, -90, 180, 90);
-      ReadPoints(layer);
+      EXPECT_EQ(static_cast<GIntBig>(ReadPoints(layer).size()), c.points);
+      EXPECT_EQ(messages.Count(CE_Warning), 1);
+      EXPECT_EQ(messages.Count(CE_Failure), 0) << messages.Of(CE_Failure);
+      said = messages.Of(CE_Warning);
     }
-    std::string errors = messages.Of(CE_Failure);
-    EXPECT_NE(errors.find(c.offset), std::string::npos) << errors;
-    EXPECT_NE(errors.find(file.path()), std::string::npos) << errors;
+    EXPECT_NE(said.find(c.offset), std::string::npos) << said;
+    EXPECT_NE(said.find(file.path()), std::string::npos) << said;
   }
 }
 

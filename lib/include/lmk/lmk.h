@@ -26,6 +26,7 @@
 #include "lmk/overlay_kind.h"
 #include "lmk/point_bounds.h"
 #include "lmk/point_line.h"
+#include "lmk/point_locator.h"
 #include "lmk/poi_line.h"
 #include "lmk/structure_check.h"
 #include "lmk/version.h"
