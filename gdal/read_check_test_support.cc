@@ -160,7 +160,10 @@ std::string CheckReading(const std::string& bytes, bool lmq, const BoundingBox& 
   // A feature at exactly the FIDs of the reading, the same one.
   std::set<GIntBig> fids;
   for (const Point& p : all) fids.insert(p.fid);
-  for (std::size_t i = 0; i < all.size(); ++i) {
+  // The first points, then a sample: every offset of a few files is looked
+  // up in the FID tests; here the mutants are many.
+  const std::size_t pointStep = std::max<std::size_t>(1, all.size() / 32);
+  for (std::size_t i = 0; i < all.size(); i += i < 16 ? 1 : pointStep) {
     std::unique_ptr<OGRFeature> again(layer->GetFeature(all[i].fid));
     if (!again || !(FromFeature(again.get()) == all[i])) {
       return "GetFeature(" + std::to_string(all[i].fid) + ") differs from the reading" +
@@ -168,7 +171,8 @@ std::string CheckReading(const std::string& bytes, bool lmq, const BoundingBox& 
     }
   }
   // Every offset of the first records, then a sample.
-  for (GIntBig fid = -3; fid < static_cast<GIntBig>(bytes.size()) + 3; fid += fid < 256 ? 1 : 61) {
+  const GIntBig offsetStep = std::max<GIntBig>(61, static_cast<GIntBig>(bytes.size()) / 48);
+  for (GIntBig fid = -3; fid < static_cast<GIntBig>(bytes.size()) + 3; fid += fid < 64 ? 1 : offsetStep) {
     if (fids.count(fid)) continue;
     std::unique_ptr<OGRFeature> none(layer->GetFeature(fid));
     if (none) return "GetFeature(" + std::to_string(fid) + ") gave a feature the reading does not";

@@ -4,6 +4,7 @@
 // answer against itself; in the sanitizer build nothing may touch memory it
 // does not own. (The libFuzzer target fuzz_gdal_read runs the same check on
 // inputs of its own making.)
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,19 +62,27 @@ class Mutator : public Random {
 
 };
 
+// In name order, so that each shard gets the same seeds everywhere.
 std::vector<std::string> Seeds(const std::string& target) {
-  std::vector<std::string> seeds;
+  std::vector<std::filesystem::path> paths;
   for (const auto& entry : std::filesystem::directory_iterator(lmk::test::SourceDir() + "/fuzz/seeds/" + target)) {
-    seeds.push_back(lmk::test::ReadFileBytes(entry.path().string()));
+    paths.push_back(entry.path());
   }
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::string> seeds;
+  for (const auto& path : paths) seeds.push_back(lmk::test::ReadFileBytes(path.string()));
   return seeds;
 }
 
-void FuzzAll(const std::vector<std::string>& seeds, bool lmq, int mutants) {
+// Checks the seeds whose index leaves `shard` modulo `shards`, each with a
+// mutator of its own, so that the shards run apart and give the same mutants.
+void FuzzShard(const std::vector<std::string>& seeds, bool lmq, int mutants, std::size_t shard,
+               std::size_t shards) {
   UseDriver();
-  Mutator mutator(lmq ? 2 : 1);
   int checked = 0;
-  for (const std::string& seed : seeds) {
+  for (std::size_t i = shard; i < seeds.size(); i += shards) {
+    const std::string& seed = seeds[i];
+    Mutator mutator((lmq ? 2000000 : 1000000) + i);
     for (int m = 0; m <= mutants; ++m) {
       std::string bytes = m == 0 ? seed : mutator.Mutate(seed);
       // Boxes of every size, from a few units to the whole world.
@@ -82,24 +91,30 @@ void FuzzAll(const std::vector<std::string>& seeds, bool lmq, int mutants) {
       std::int32_t south = static_cast<std::int32_t>(mutator.Below(18000000)) - 9000000;
       BoundingBox box{west + size, south + size, west, south};
       std::string problem = CheckReading(bytes, lmq, box);
-      ASSERT_EQ(problem, "") << "seed " << &seed - seeds.data() << ", mutant " << m;
+      ASSERT_EQ(problem, "") << "seed " << i << ", mutant " << m;
       ++checked;
     }
   }
   EXPECT_GT(checked, 0);
 }
 
-TEST(ReadFuzz, DamagedLmkOverlays) {
+constexpr std::size_t kShards = 4;
+
+class ReadFuzzShard : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ReadFuzzShard, DamagedLmkOverlays) {
   std::vector<std::string> seeds = Seeds("dump_lmk");
   // Larger overlays, so that damage lands deep in the tree too.
   lmk::test::TempDir dir;
   seeds.push_back(BuildWithLmkBuild(lmk::test::PoiText(lmk::test::ClusteredPoints(600, 51, 3, 500)), dir));
   seeds.push_back(BuildWithLmkBuild(
       lmk::test::PoiText(lmk::test::UniformWorldPoints(300, 52, lmk::test::ExtraStrings::kAll)), dir));
-  FuzzAll(seeds, false, 1500);
+  FuzzShard(seeds, false, 1500, GetParam(), kShards);
 }
 
-TEST(ReadFuzz, DamagedLmqOverlays) { FuzzAll(Seeds("dump_lmq"), true, 1500); }
+TEST_P(ReadFuzzShard, DamagedLmqOverlays) { FuzzShard(Seeds("dump_lmq"), true, 1500, GetParam(), kShards); }
+
+INSTANTIATE_TEST_SUITE_P(ReadFuzz, ReadFuzzShard, ::testing::Range(std::size_t{0}, kShards));
 
 }  // namespace
 }  // namespace lmk::ogr::test
