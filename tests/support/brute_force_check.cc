@@ -105,132 +105,166 @@ class TreeWalk {
     if (r.size > 1029) Add(kRuleRecordLimit, r.offset, "point record of " + Num(r.size) + " bytes; at most 1,029");
   }
 
+  // What is known of an area while its records are walked.
+  struct Seen {
+    bool any = false;
+    bool holdsAreas = false;
+    bool halfReported = false;
+    int areas = 0;
+    int lastSlot = -1;
+    std::int64_t points = 0;
+    std::int64_t beneath = 0;
+    std::int32_t lastX = 0;
+  };
+
   // The rules on what area `i` holds, at the depth `chain` gives, and on the
-  // area itself once all of it is seen. The number of points in it.
+  // area itself once all of it is seen. The number of points in it. Only
+  // this recurses, so that its frame stays small on deep trees.
   std::int64_t Inside(std::size_t i, std::vector<std::size_t>& chain) {
     chain.push_back(i);
-    const std::size_t depth = chain.size() - 1;
-    const LmkRecord& a = nodes_[i].record;
-    bool any = false, holdsAreas = false, halfReported = false;
-    int areas = 0, lastSlot = -1;
-    std::int64_t points = 0, beneath = 0;
-    std::int32_t lastX = 0;
-    auto holds = [&](bool area, std::int64_t offset) {
-      if (!any) {
-        any = true;
-        holdsAreas = area;
-        return true;
-      }
-      if (holdsAreas == area) return true;
-      Add(kRuleAreaContents, offset,
-          std::string(area ? "area" : "point record") + " in the " + RoleName(depth) + " at offset " +
-              Num(a.offset) + ", which holds " + (area ? "point records" : "areas") + "; never both");
-      return false;
-    };
+    Seen seen;
     for (std::size_t k : nodes_[i].kids) {
       const LmkRecord& c = nodes_[k].record;
       if (c.type == kLmkArea) {
-        holds(true, c.offset);
-        if (++areas == 3) {
-          Add(kRuleAreaContents, c.offset,
-              "a third area in the " + std::string(RoleName(depth)) + " at offset " + Num(a.offset) +
-                  "; at most two");
-        }
-        const bool half = !IsQuarter(depth + 1);
-        if (half && IsQuarter(depth) && areas == 1) {
-          const LmkRecord& from = nodes_[chain[depth - 2]].record;
-          const HalfSides s = SidesOf(from.box);
-          if (s.e < 2 || s.h < 2) {
-            Add(kRuleLeafSize, a.offset,
-                "latitude quarter divided although the node it was cut from (offset " + Num(from.offset) +
-                    ") has half width " + Num(s.e) + " and half height " + Num(s.h) +
-                    "; below 2 a quarter stays a leaf");
-          }
-        }
-        // Halves are cut from this area, quarters from the one above it.
-        const LmkRecord& from = half ? a : nodes_[chain[depth - 1]].record;
-        const BoundingBox& fb = from.box;
-        const HalfSides s = SidesOf(fb);
-        int slot = -1;
-        for (int k2 = 1; k2 >= 0; --k2) {
-          Edges cut;
-          if (half) {
-            const std::int64_t west = fb.west + k2 * s.e;
-            cut = {west + s.e, fb.north, west, fb.south};
-          } else {
-            const std::int64_t south = fb.south + k2 * s.h;
-            cut = {std::min<std::int64_t>(a.box.east, fb.east), std::min<std::int64_t>(south + s.h, fb.north),
-                   a.box.west, south};
-          }
-          if (cut == c.box) slot = k2;
-        }
-        if (slot < 0) {
-          Add(kRuleExactCuts, c.offset,
-              std::string(RoleName(depth + 1)) + " with the box " + BoxText(c.box) + " is no " +
-                  (half ? "half" : "quarter") + " of the node at offset " + Num(from.offset) + " " + BoxText(fb));
-        } else {
-          if (slot == lastSlot) {
-            Add(kRuleChildOrder, c.offset,
-                std::string("a second ") +
-                    (half ? (slot ? "eastern" : "western") : (slot ? "northern" : "southern")) + " " +
-                    RoleName(depth + 1) + " in the area at offset " + Num(a.offset));
-          } else if (slot < lastSlot) {
-            Add(kRuleChildOrder, c.offset,
-                std::string(half ? "western half after the eastern one" : "southern quarter after the northern one") +
-                    " in the area at offset " + Num(a.offset));
-          }
-          lastSlot = slot;
-        }
-        beneath += Inside(k, chain);
+        AreaIn(seen, c, chain);
+        seen.beneath += Inside(k, chain);
       } else if (c.IsPoint()) {
-        OfAnyPoint(c);
-        if (holds(false, c.offset) && !IsQuarter(depth) && !halfReported) {
-          halfReported = true;
-          Add(kRuleExactCuts, a.offset,
-              std::string(RoleName(depth)) + " holds a point record (offset " + Num(c.offset) +
-                  "); only latitude quarters hold points");
-        }
-        if (points > 0 && c.x < lastX) {
-          Add(kRulePointOrder, c.offset,
-              "point at longitude " + Num(c.x) + " after one at " + Num(lastX) + " in the area at offset " +
-                  Num(a.offset) + "; points go in ascending longitude");
-        }
-        lastX = c.x;
-        ++points;
-        for (std::size_t up = chain.size(); up-- > 0;) {
-          const LmkRecord& around = nodes_[chain[up]].record;
-          const BoundingBox& b = around.box;
-          if (c.x < b.west || c.x >= b.east || c.y < b.south || c.y >= b.north) {
-            Add(kRulePointInside, c.offset,
-                "point (x " + Num(c.x) + ", y " + Num(c.y) + ") outside the box " + BoxText(b) +
-                    " of the area at offset " + Num(around.offset));
-            break;
-          }
-        }
+        PointIn(seen, c, chain);
       } else {
         Add(kRuleAreaContents, c.offset,
-            "deleted record inside the area at offset " + Num(a.offset) + "; areas hold areas or point records");
+            "deleted record inside the area at offset " + Num(nodes_[i].record.offset) +
+                "; areas hold areas or point records");
       }
     }
     chain.pop_back();
     // An area is done with when a record follows it, or at the end of a
     // file read whole; one that the reading stopped in is not.
-    if (!cut_ || nodes_[i].end < nodes_.size()) {
-      if (!any) Add(kRuleAreaContents, a.offset, std::string(RoleName(depth)) + " that holds nothing; an area holds areas or points");
-      if (IsQuarter(depth)) {
-        const LmkRecord& from = nodes_[chain[depth - 2]].record;
-        const HalfSides s = SidesOf(from.box);
-        if (holdsAreas && beneath <= 20) {
-          Add(kRuleLeafSize, a.offset,
-              "latitude quarter divided although it holds only " + Num(beneath) + " points; up to 20 stay in one leaf");
-        } else if (!holdsAreas && points > 20 && s.e >= 2 && s.h >= 2) {
-          Add(kRuleLeafSize, a.offset,
-              "leaf of " + Num(points) + " points, which should have been divided: the node it was cut from (offset " +
-                  Num(from.offset) + ") has half width " + Num(s.e) + " and half height " + Num(s.h));
-        }
+    if (!cut_ || nodes_[i].end < nodes_.size()) Done(seen, i, chain);
+    return seen.points + seen.beneath;
+  }
+
+  // Whether the area at the end of `chain` may hold the record; a fault if
+  // it mixes areas and points.
+  bool Holds(Seen& seen, bool area, std::int64_t offset, const std::vector<std::size_t>& chain) {
+    if (!seen.any) {
+      seen.any = true;
+      seen.holdsAreas = area;
+      return true;
+    }
+    if (seen.holdsAreas == area) return true;
+    Add(kRuleAreaContents, offset,
+        std::string(area ? "area" : "point record") + " in the " + RoleName(chain.size() - 1) +
+            " at offset " + Num(nodes_[chain.back()].record.offset) + ", which holds " +
+            (area ? "point records" : "areas") + "; never both");
+    return false;
+  }
+
+  // The rules on area `c` as a child of the area at the end of `chain`.
+  void AreaIn(Seen& seen, const LmkRecord& c, const std::vector<std::size_t>& chain) {
+    const std::size_t depth = chain.size() - 1;
+    const LmkRecord& a = nodes_[chain.back()].record;
+    Holds(seen, true, c.offset, chain);
+    if (++seen.areas == 3) {
+      Add(kRuleAreaContents, c.offset,
+          "a third area in the " + std::string(RoleName(depth)) + " at offset " + Num(a.offset) +
+              "; at most two");
+    }
+    const bool half = !IsQuarter(depth + 1);
+    if (half && IsQuarter(depth) && seen.areas == 1) {
+      const LmkRecord& from = nodes_[chain[depth - 2]].record;
+      const HalfSides s = SidesOf(from.box);
+      if (s.e < 2 || s.h < 2) {
+        Add(kRuleLeafSize, a.offset,
+            "latitude quarter divided although the node it was cut from (offset " + Num(from.offset) +
+                ") has half width " + Num(s.e) + " and half height " + Num(s.h) +
+                "; below 2 a quarter stays a leaf");
       }
     }
-    return points + beneath;
+    // Halves are cut from this area, quarters from the one above it.
+    const LmkRecord& from = half ? a : nodes_[chain[depth - 1]].record;
+    const BoundingBox& fb = from.box;
+    const HalfSides s = SidesOf(fb);
+    int slot = -1;
+    for (int k = 1; k >= 0; --k) {
+      Edges cut;
+      if (half) {
+        const std::int64_t west = fb.west + k * s.e;
+        cut = {west + s.e, fb.north, west, fb.south};
+      } else {
+        const std::int64_t south = fb.south + k * s.h;
+        cut = {std::min<std::int64_t>(a.box.east, fb.east), std::min<std::int64_t>(south + s.h, fb.north),
+               a.box.west, south};
+      }
+      if (cut == c.box) slot = k;
+    }
+    if (slot < 0) {
+      Add(kRuleExactCuts, c.offset,
+          std::string(RoleName(depth + 1)) + " with the box " + BoxText(c.box) + " is no " +
+              (half ? "half" : "quarter") + " of the node at offset " + Num(from.offset) + " " + BoxText(fb));
+      return;
+    }
+    if (slot == seen.lastSlot) {
+      Add(kRuleChildOrder, c.offset,
+          std::string("a second ") + (half ? (slot ? "eastern" : "western") : (slot ? "northern" : "southern")) +
+              " " + RoleName(depth + 1) + " in the area at offset " + Num(a.offset));
+    } else if (slot < seen.lastSlot) {
+      Add(kRuleChildOrder, c.offset,
+          std::string(half ? "western half after the eastern one" : "southern quarter after the northern one") +
+              " in the area at offset " + Num(a.offset));
+    }
+    seen.lastSlot = slot;
+  }
+
+  // The rules on point `c` in the area at the end of `chain`.
+  void PointIn(Seen& seen, const LmkRecord& c, const std::vector<std::size_t>& chain) {
+    const std::size_t depth = chain.size() - 1;
+    const LmkRecord& a = nodes_[chain.back()].record;
+    OfAnyPoint(c);
+    if (Holds(seen, false, c.offset, chain) && !IsQuarter(depth) && !seen.halfReported) {
+      seen.halfReported = true;
+      Add(kRuleExactCuts, a.offset,
+          std::string(RoleName(depth)) + " holds a point record (offset " + Num(c.offset) +
+              "); only latitude quarters hold points");
+    }
+    if (seen.points > 0 && c.x < seen.lastX) {
+      Add(kRulePointOrder, c.offset,
+          "point at longitude " + Num(c.x) + " after one at " + Num(seen.lastX) + " in the area at offset " +
+              Num(a.offset) + "; points go in ascending longitude");
+    }
+    seen.lastX = c.x;
+    ++seen.points;
+    for (std::size_t up = chain.size(); up-- > 0;) {
+      const LmkRecord& around = nodes_[chain[up]].record;
+      const BoundingBox& b = around.box;
+      if (c.x < b.west || c.x >= b.east || c.y < b.south || c.y >= b.north) {
+        Add(kRulePointInside, c.offset,
+            "point (x " + Num(c.x) + ", y " + Num(c.y) + ") outside the box " + BoxText(b) +
+                " of the area at offset " + Num(around.offset));
+        return;
+      }
+    }
+  }
+
+  // The rules on area `i`, all of it seen, below the areas of `chain`.
+  void Done(const Seen& seen, std::size_t i, const std::vector<std::size_t>& chain) {
+    const std::size_t depth = chain.size();
+    const LmkRecord& a = nodes_[i].record;
+    if (!seen.any) {
+      Add(kRuleAreaContents, a.offset,
+          std::string(RoleName(depth)) + " that holds nothing; an area holds areas or points");
+    }
+    if (!IsQuarter(depth)) return;
+    const LmkRecord& from = nodes_[chain[depth - 2]].record;
+    const HalfSides s = SidesOf(from.box);
+    if (seen.holdsAreas && seen.beneath <= 20) {
+      Add(kRuleLeafSize, a.offset,
+          "latitude quarter divided although it holds only " + Num(seen.beneath) +
+              " points; up to 20 stay in one leaf");
+    } else if (!seen.holdsAreas && seen.points > 20 && s.e >= 2 && s.h >= 2) {
+      Add(kRuleLeafSize, a.offset,
+          "leaf of " + Num(seen.points) + " points, which should have been divided: the node it was cut from (offset " +
+              Num(from.offset) + ") has half width " + Num(s.e) + " and half height " + Num(s.h));
+    }
   }
 
   const std::vector<Node>& nodes_;
