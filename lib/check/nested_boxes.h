@@ -1,7 +1,9 @@
-// The boxes of the open areas of a walk, from the root inward: whether a
-// point lies inside all of them costs one test, and which is the innermost
-// box that misses it a step per doubling of the depth, so that the check of
-// a point never walks the areas around it.
+// The boxes of the open areas of a walk, from the root inward, so that the
+// check of a point never walks the areas around it: whether the point lies
+// inside all of them is one test against their intersection. Which is the
+// innermost box that misses it is found in a tree over the boxes, made at
+// the first miss; from then on a miss, a push and a pop cost a step per
+// doubling of the depth.
 #ifndef LMK_CHECK_NESTED_BOXES_H_
 #define LMK_CHECK_NESTED_BOXES_H_
 
