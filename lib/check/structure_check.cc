@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "lib/check/nested_boxes.h"
 #include "lmk/lmk_reader.h"
 #include "lmk/lmk_record.h"
 #include "lmk/config.h"
@@ -199,6 +200,7 @@ class ShapeCheck {
       child.childCut = CutOf(r.offset, r.box);
     }
     frames_.push_back(child);
+    boxes_.Push(r.box);
   }
 
   static int HalfSlot(const BoundingBox& b, const Cut& cut) {
@@ -251,20 +253,20 @@ class ShapeCheck {
     }
     parent.previousX = r.x;
     ++parent.points;
-    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
-      if (!it->box.Contains(r.x, r.y)) {
-        Fault(kRulePointInside, r.offset,
-              "point (x " + Num(r.x) + ", y " + Num(r.y) + ") outside the box " + BoxText(it->box) +
-                  " of the area at offset " + Num(it->offset));
-        break;
-      }
+    // The fault names the innermost area whose box misses the point: a
+    // longitude half may reach past its parent's east edge, so the leaf's
+    // own box does not answer for the boxes around it.
+    if (!boxes_.AllContain(r.x, r.y)) {
+      const Frame& f = frames_[static_cast<std::size_t>(boxes_.InnermostMiss(r.x, r.y))];
+      Fault(kRulePointInside, r.offset,
+            "point (x " + Num(r.x) + ", y " + Num(r.y) + ") outside the box " + BoxText(f.box) +
+                " of the area at offset " + Num(f.offset));
     }
   }
 
   // Leaves the innermost area.
   void Close() {
-    Frame f = frames_.back();
-    frames_.pop_back();
+    const Frame& f = frames_.back();
     if (!f.any) {
       Fault(kRuleAreaContents, f.offset,
             std::string(RoleName(f.role)) + " that holds nothing; an area holds areas or points");
@@ -284,6 +286,8 @@ class ShapeCheck {
                   " and half height " + Num(f.cutFrom.h));
       }
     }
+    frames_.pop_back();
+    boxes_.Pop();
     if (!frames_.empty()) frames_.back().beneath += total;
   }
 
@@ -291,6 +295,7 @@ class ShapeCheck {
   std::size_t maxFaults_;
   std::int64_t fileLength_;
   std::vector<Frame> frames_;
+  NestedBoxes boxes_;  // the boxes of frames_, place for place
   bool sawRecord_ = false;
   bool rootReported_ = false;
   int pointType_ = -1;

@@ -9,6 +9,7 @@
 #include "lmk/byte_sink.h"
 #include "lmk/byte_source.h"
 #include "lmk/overlay_builder.h"
+#include "tests/support/brute_force_check.h"
 #include "tests/support/lmk_checker.h"
 #include "tests/support/lmk_fixtures.h"
 #include "tests/support/point_generators.h"
@@ -84,22 +85,21 @@ TEST(StructureCheck, FindsNoFaultInBuiltOverlays) {
   }
 }
 
-// One planted fault per rule: the check names that rule at that offset as
-// its first fault, and the tests' own checker rejects the file too, naming
-// the same place.
-TEST(StructureCheck, FindsEachPlantedFaultWithItsRuleAndOffset) {
+struct PlantedFault {
+  const char* what;
+  std::string file;
+  int rule;
+  std::int64_t offset;
+  std::string checkerSays;  // a piece of the tests' checker's complaint
+};
+
+// Small files that break one rule each, every rule once.
+std::vector<PlantedFault> PlantedFaults() {
   const std::string a = Point2(100, 50, "A");
   const std::string good = OnePointFile({a});
   const std::string westHalf = Area(kWestHalf, {Area({100, 52, 98, 50}, {Point2(99, 51, "w")})});
   const std::string eastHalf = Area(kEastHalf, {Area(kNorthQuarter, {a})});
-  struct Case {
-    const char* what;
-    std::string file;
-    int rule;
-    std::int64_t offset;
-    std::string checkerSays;  // a piece of the tests' checker's complaint
-  };
-  const Case cases[] = {
+  return {
       {"file ends inside a head", good + std::string("\2\0", 2), kRuleHeadComplete, 78,
        "ends at offset 78"},
       {"unknown type", OnePointFile({std::string(1, '\7') + Le32(5)}), kRuleKnownType, 63,
@@ -160,8 +160,37 @@ TEST(StructureCheck, FindsEachPlantedFaultWithItsRuleAndOffset) {
       {"two point types", OnePointFile({a, Point3(100, 51, "B", "", "")}), kRuleOnePointType, 78,
        "point record at offset 78 has type 3"},
   };
+}
+
+// The check and the plain reference find the same faults, in the same
+// order, with the same texts, and stop at the same one.
+void ExpectSameAsBruteForce(const std::string& file, const std::string& what,
+                            std::size_t maxFaults = 100) {
+  MemorySource source(file);
+  const CheckReport check = CheckOverlay(&source, CheckLevel::kShape, maxFaults);
+  EXPECT_EQ(test::ReportText(check), test::ReportText(test::BruteForceCheck(file, maxFaults)))
+      << what;
+}
+
+// `levels` nested areas of one unit around (100, 50), each its own half or
+// quarter, the innermost holding `leaf`; the area at depth `odd` (if any)
+// has its box one unit to the east.
+std::string UnitChain(int levels, const std::vector<std::string>& leaf, int odd = -1) {
+  auto box = [&](int depth) {
+    return depth == odd ? test::LmkBox{102, 51, 101, 50} : test::LmkBox{101, 51, 100, 50};
+  };
+  std::string inner = Area(box(levels - 1), leaf);
+  for (int depth = levels - 2; depth >= 0; --depth) inner = Area(box(depth), {inner});
+  return inner;
+}
+
+// One planted fault per rule: the check names that rule at that offset as
+// its first fault, and the tests' own checker rejects the file too, naming
+// the same place.
+TEST(StructureCheck, FindsEachPlantedFaultWithItsRuleAndOffset) {
+  const std::vector<PlantedFault> cases = PlantedFaults();
   std::set<int> rules;
-  for (const Case& c : cases) {
+  for (const PlantedFault& c : cases) {
     CheckReport report = Check(c.file);
     ASSERT_FALSE(report.faults.empty()) << c.what;
     EXPECT_EQ(report.faults[0].rule, c.rule) << c.what << "\n" << Faults(report);
@@ -191,6 +220,7 @@ TEST(StructureCheck, AgreesWithTheTestsCheckerOnEveryByteChangeAndCut) {
     ASSERT_TRUE(Check(file).ok());
     int faulty = 0;
     auto agree = [&](const std::string& changed, const std::string& what) {
+      ExpectSameAsBruteForce(changed, what);
       CheckReport report = Check(changed);
       if (report.ok()) return;
       ++faulty;
@@ -206,6 +236,88 @@ TEST(StructureCheck, AgreesWithTheTestsCheckerOnEveryByteChangeAndCut) {
     for (std::size_t n = 0; n < file.size(); ++n)
       agree(file.substr(0, n), "cut to " + std::to_string(n));
     EXPECT_GT(faulty, static_cast<int>(file.size()));
+  }
+}
+
+// Each point is tested against every box around it, and a fault names the
+// innermost box that misses it, whatever the depth.
+TEST(StructureCheck, AgreesWithTheBruteForceCheckOnCraftedFiles) {
+  const std::string a = Point2(100, 50, "A");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string says;  // a piece of one of its faults; empty: not looked at
+  };
+  std::vector<Case> cases;
+  for (const PlantedFault& c : PlantedFaults()) cases.push_back({c.what, c.file, ""});
+  // The node east 9, north 9, west 0, south 0 has e = 5: its eastern half
+  // reaches to 10, its quarters are clipped at 9.
+  const test::LmkBox root{9, 9, 0, 0};
+  const test::LmkBox east{10, 9, 5, 0};
+  const test::LmkBox south{9, 5, 5, 0};
+  const test::LmkBox unclipped{10, 5, 5, 0};
+  const std::vector<Case> more = {
+      {"an eastern half one unit past its parent",
+       Area(root, {Area(east, {Area(south, {Point2(8, 2, "p")})})}), ""},
+      {"a point on the clipped east edge of a quarter",
+       Area(root, {Area(east, {Area(south, {Point2(9, 2, "p")})})}),
+       "point (x 9, y 2) outside the box (east 9, north 5, west 5, south 0) of the area at offset 42"},
+      {"a point in its leaf and its half, but east of the root",
+       Area(root, {Area(east, {Area(unclipped, {Point2(9, 2, "p")})})}),
+       "outside the box (east 9, north 9, west 0, south 0) of the area at offset 0"},
+      {"a point that misses its half and the root: the half is named",
+       Area(root, {Area({8, 9, 5, 0}, {Area(unclipped, {Point2(9, 2, "p")})})}),
+       "outside the box (east 8, north 9, west 5, south 0) of the area at offset 21"},
+      {"a point south and west of the root only",
+       Area({9, 9, 3, 3}, {Area(east, {Area(unclipped, {Point2(6, 1, "p")})})}),
+       "of the area at offset 0"},
+      {"two roots, the second holding a point at the top",
+       OnePointFile({a}) + Area(kRoot, {a, Area(kNorthQuarter, {})}), "a second top-level record"},
+      {"a chain of 61 unit areas", UnitChain(61, Repeat(a, 25)), "latitude quarter divided"},
+      {"a chain of 400 unit areas whose leaf is a half", UnitChain(400, {a, Point2(100, 51, "N")}),
+       "latitude quarter divided"},
+      {"a deleted record deep down", UnitChain(301, {a, std::string(1, '\0') + Le32(5), a}),
+       "latitude quarter divided"},
+      {"an area shifted in the middle of a chain", UnitChain(301, Repeat(a, 30), 150),
+       "latitude quarter divided"},
+      {"a chain cut short", UnitChain(201, Repeat(a, 3)).substr(0, 201 * 21 + 20), ""},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  for (const Case& c : cases) {
+    ExpectSameAsBruteForce(c.file, c.what);
+    if (c.says.empty()) continue;
+    const std::string faults = Faults(Check(c.file));
+    EXPECT_NE(faults.find(c.says), std::string::npos) << c.what << "\n" << faults;
+  }
+  // Cut off at every limit, the two stop at the same fault.
+  const std::string many = UnitChain(31, Repeat(Point2(100, 52, "N"), 4), 9) + std::string("\2\0", 2);
+  ASSERT_EQ(test::BruteForceCheck(many, 1000).faults.size(), 20u);
+  for (std::size_t limit = 1; limit <= 21; ++limit) ExpectSameAsBruteForce(many, "limit", limit);
+}
+
+// A fault planted deep down is found where it is, and so is every fault of a
+// point there, each naming the area that its point misses.
+TEST(StructureCheck, FindsAPlantedFaultAtItsOffsetInADeepFile) {
+  const int levels = 3001;
+  std::vector<std::string> leaf = Repeat(Point2(100, 50, "P"), 50);
+  leaf[17] = Point2(100, 51, "N");  // on the north edge of every box
+  const std::string file = UnitChain(levels, leaf, 1000);
+  MemorySource source(file);
+  const CheckReport report = CheckOverlay(&source, CheckLevel::kShape, 10000);
+  EXPECT_EQ(test::ReportText(report), test::ReportText(test::BruteForceCheck(file, 10000)));
+  const std::int64_t firstPoint = 21 * levels;
+  std::vector<const Fault*> outside;
+  for (const Fault& f : report.faults) {
+    if (f.rule == kRulePointInside) outside.push_back(&f);
+  }
+  ASSERT_EQ(outside.size(), 50u) << Faults(report);
+  for (std::size_t i = 0; i < outside.size(); ++i) {
+    EXPECT_EQ(outside[i]->offset, firstPoint + 15 * static_cast<std::int64_t>(i));
+    EXPECT_EQ(outside[i]->text,
+              i == 17 ? "point (x 100, y 51) outside the box (east 101, north 51, west 100, south 50) "
+                        "of the area at offset 63000"
+                      : "point (x 100, y 50) outside the box (east 102, north 51, west 101, south 50) "
+                        "of the area at offset 21000");
   }
 }
 
