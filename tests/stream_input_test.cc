@@ -189,6 +189,47 @@ TEST(StreamInputs, LmkInfoReadsAFifoAsTheSameBytesInAFile) {
   EXPECT_NE(r.output.find(sizeLine + " bytes"), std::string::npos) << r.output;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LMK_STREAM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LMK_STREAM_SANITIZED 1
+#endif
+#endif
+
+// A pipe larger than the memory LmkInfo may take (ulimit -v) is one line
+// that says so, with status 2; none of it passes for the whole file. Under
+// a limit that rises in steps the program either does not start or says
+// so; it never dies of the failure nor describes a part.
+TEST(StreamInputs, LmkInfoSaysWhenAPipeDoesNotFitInMemory) {
+#if defined(LMK_STREAM_SANITIZED)
+  GTEST_SKIP() << "a sanitized program reserves terabytes of address space and starts under no such limit";
+#else
+  const std::string bytes(96u << 20, '\0');
+  int refused = 0;
+  for (long long limit = 8 << 20; limit <= 64 << 20; limit += 8 << 20) {
+    SCOPED_TRACE(limit);
+    TempDir dir;
+    FifoFeeder feeder(dir / "big.lmq", bytes);
+    ChildOptions options;
+    options.addressSpaceLimit = limit;
+    options.timeoutSeconds = 60;
+    LimitedResult r = RunChild(LmkInfoPath(), {"big.lmq"}, dir.path(), options);
+    feeder.Finish();
+    if (r.status == 127 && r.output.rfind("LmkInfo: ", 0) != 0) {
+      EXPECT_EQ(0, refused) << "a limit that let it start before stops it now";
+      continue;
+    }
+    EXPECT_EQ(2, r.status) << r.output;
+    const std::string start = "LmkInfo: big.lmq: not enough memory to hold the stream whole (";
+    EXPECT_EQ(0u, r.output.find(start)) << r.output;
+    EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << r.output;  // one line
+    ++refused;
+  }
+  EXPECT_GT(refused, 0);
+#endif
+}
+
 // A unix socket bound at `path`, closed with the object.
 class BoundSocket {
  public:
