@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "info/box_points.h"
 #include "info/check_result.h"
@@ -42,6 +43,18 @@ const char* OpenFailureText(PathKind kind) {
     default:
       return "cannot be opened for reading";
   }
+}
+
+// What a failed open found: the source says when it refused a directory, a
+// device or a socket by the kind of the file it opened (a link to a device,
+// Windows' NUL); otherwise the name tells whether there is anything at all.
+PathKind RefusedKind(const Error& e, const std::string& file) {
+  std::string_view reason = e.reason;
+  if (reason.ends_with(": is a device")) return PathKind::kDevice;
+  if (reason.ends_with(": is a socket")) return PathKind::kSocket;
+  if (reason.ends_with(": is a directory")) return PathKind::kDirectory;
+  PathKind kind = KindOfPath(file);
+  return kind == PathKind::kMissing ? kind : PathKind::kFile;
 }
 
 std::string OffsetLine(const std::string& file, const Error& e) {
@@ -188,10 +201,8 @@ int RunLmkInfo(const std::vector<std::string>& args) {
     return finish(kStatusUsage);
   }
   FileSource source;
-  if (source.Open(file)) {
-    // The open refused it by the kind of what it opened; the name tells
-    // which kind that was.
-    err(ErrorLine(file, OpenFailureText(KindOfPath(file))));
+  if (Error e = source.Open(file)) {
+    err(ErrorLine(file, OpenFailureText(RefusedKind(e, file))));
     return finish(kStatusUsage);
   }
   // Every mode needs the length first or more than one pass: a pipe is read
