@@ -241,8 +241,9 @@ int ConvertOverlay(const std::string& input, const std::string& output, const st
     return kOutputExists;
   }
   FileSource in;
-  // A directory opens for reading on some systems but holds no bytes to read.
-  if (KindOfPath(openPath) == PathKind::kDirectory || in.Open(openPath)) {
+  // Neither a directory nor a device nor a socket opens: /dev/zero would
+  // never end. A pipe is read as a stream.
+  if (in.Open(openPath)) {
     std::printf("Can't open %s\n", input.c_str());
     return kStatusFileError;
   }

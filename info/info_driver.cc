@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "info/box_points.h"
 #include "info/check_result.h"
@@ -12,6 +13,7 @@
 #include "info/overlay_summary.h"
 #include "info/summary_json.h"
 #include "info/summary_text.h"
+#include "lib/io/held_stream.h"
 #include "lib/platform/platform.h"
 #include "lmk/overlay_kind.h"
 
@@ -25,6 +27,34 @@ constexpr std::size_t kLineBuffer = 1 << 20;
 
 std::string ErrorLine(const std::string& file, const std::string& message) {
   return "LmkInfo: " + file + ": " + message + "\n";
+}
+
+// Why a file did not open as an overlay.
+const char* OpenFailureText(PathKind kind) {
+  switch (kind) {
+    case PathKind::kMissing:
+      return "no such file";
+    case PathKind::kDirectory:
+      return "is a directory, not an overlay file";
+    case PathKind::kDevice:
+      return "is a device, not an overlay file";
+    case PathKind::kSocket:
+      return "is a socket, not an overlay file";
+    default:
+      return "cannot be opened for reading";
+  }
+}
+
+// What a failed open found: the source says when it refused a directory, a
+// device or a socket by the kind of the file it opened (a link to a device,
+// Windows' NUL); otherwise the name tells whether there is anything at all.
+PathKind RefusedKind(const Error& e, const std::string& file) {
+  std::string_view reason = e.reason;
+  if (reason.ends_with(": is a device")) return PathKind::kDevice;
+  if (reason.ends_with(": is a socket")) return PathKind::kSocket;
+  if (reason.ends_with(": is a directory")) return PathKind::kDirectory;
+  PathKind kind = KindOfPath(file);
+  return kind == PathKind::kMissing ? kind : PathKind::kFile;
 }
 
 std::string OffsetLine(const std::string& file, const Error& e) {
@@ -159,8 +189,10 @@ int RunLmkInfo(const std::vector<std::string>& args) {
   }
 
   const std::string& file = options.file;
+  // A directory is told before anything else, as it always was; the open
+  // below refuses it too when it became one since.
   if (KindOfPath(file) == PathKind::kDirectory) {
-    err(ErrorLine(file, "is a directory, not an overlay file"));
+    err(ErrorLine(file, OpenFailureText(PathKind::kDirectory)));
     return finish(kStatusUsage);
   }
   // The picture never takes the place of the overlay it shows.
@@ -169,14 +201,30 @@ int RunLmkInfo(const std::vector<std::string>& args) {
     return finish(kStatusUsage);
   }
   FileSource source;
-  if (source.Open(file)) {
-    err(ErrorLine(file, KindOfPath(file) == PathKind::kMissing ? "no such file" : "cannot be opened for reading"));
+  if (Error e = source.Open(file)) {
+    err(ErrorLine(file, OpenFailureText(RefusedKind(e, file))));
     return finish(kStatusUsage);
+  }
+  // Every mode needs the length first or more than one pass: a pipe is read
+  // whole first, and then read as the same bytes in a file.
+  HeldStream held;
+  ByteSource* overlay = &source;
+  if (source.isStream()) {
+    if (Error e = held.Hold(&source)) {
+      if (e.kind == ErrorKind::kOutOfMemory) {
+        err(ErrorLine(file, e.reason));
+        return finish(kStatusUsage);
+      }
+      err(OffsetLine(file, e));
+      return finish(kStatusBroken);
+    }
+    source.Close();
+    overlay = &held;
   }
   // POI text lines carry their own "\r\n".
   if (options.points && !options.json) UseBinaryStandardOutput();
   std::string svg;
-  int status = InspectOverlay(&source, options, out, err, &svg);
+  int status = InspectOverlay(overlay, options, out, err, &svg);
   source.Close();
   // No picture is made of a file that failed between its two walks.
   if (!options.svgPath.empty() && !svg.empty()) {

@@ -15,6 +15,7 @@
 
 #include "lib/platform/platform.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fifo_feeder.h"
 #include "tests/support/lmk_checker.h"
 #include "tests/support/point_generators.h"
 #include "tests/support/test_support.h"
@@ -218,13 +219,13 @@ TEST_F(Faults, FullDiskEndsTheDumpWithItsOwnMessage) {
   EXPECT_EQ(text, Read("out.asc"));
 }
 
-// A directory, a FIFO without a writer and an empty file as the builder's
-// input: reported or read as empty, never a hang; the earlier overlay of that
-// name stays, no work directory stays.
+// A directory, a FIFO whose writer writes nothing and an empty file as the
+// builder's input: reported or read as empty, never a hang; the earlier
+// overlay of that name stays, no work directory stays.
 TEST_F(Faults, InputsThatAreNoOrdinaryFilesForTheBuilder) {
   ASSERT_TRUE(CreateDirectoryExclusive(Path("d.asc")));
-  MakeFifo("f.asc");
-  MakeFifo("g.lmq");
+  FifoFeeder f(Path("f.asc"), "");
+  FifoFeeder g(Path("g.lmq"), "");
   Write("e.asc", "");
   Write("h.lmq", "");
   const std::string none = "Error, no locations read: no overlay written\n";
@@ -256,8 +257,8 @@ TEST_F(Faults, InputsThatAreNoOrdinaryFilesForTheBuilder) {
 // FIFO and the empty file convert to a text without points.
 TEST_F(Faults, InputsThatAreNoOrdinaryFilesForTheDumper) {
   ASSERT_TRUE(CreateDirectoryExclusive(Path("d.lmk")));
-  MakeFifo("f.lmk");
-  MakeFifo("f.lmq");
+  FifoFeeder fLmk(Path("f.lmk"), "");
+  FifoFeeder fLmq(Path("f.lmq"), "");
   Write("e.lmk", "");
   auto emptyText = [](const std::string& input) {
     return "; Readable locations in " + input +

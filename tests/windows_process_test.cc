@@ -257,6 +257,26 @@ TEST(WindowsBuild, OverlayHeldOpenByAReaderStaysWhole) {
   EXPECT_EQ(78u, ReadFileBytes(dir / "pois.lmk").size());
 }
 
+// The NUL device is no input: each program refuses it at the open, by the
+// kind of the handle, with its own message; nothing is written.
+TEST(WindowsPrograms, TheNulDeviceIsRefusedAtTheOpen) {
+  TempDir dir;
+  ProcessResult build = RunProcess(LmkBuildPath(), {"NUL", "out"}, dir.path());
+  EXPECT_EQ(1, build.status);
+  const std::string message = "Error, could not open input file NUL\n";
+  ASSERT_GE(build.output.size(), message.size()) << build.output;
+  EXPECT_EQ(message, build.output.substr(build.output.size() - message.size())) << build.output;
+
+  ProcessResult text = RunProcess(LmkTextPath(), {"NUL", "out.asc"}, dir.path());
+  EXPECT_EQ(0xFFFFFFFFu, static_cast<DWORD>(text.status));
+  EXPECT_EQ(kTextBanner + "Converting NUL -> out.asc\nCan't open NUL\n", text.output);
+
+  ProcessResult info = RunProcess(LmkInfoPath(), {"--check", "NUL"}, dir.path());
+  EXPECT_EQ(2, info.status);
+  EXPECT_EQ("LmkInfo: NUL: is a device, not an overlay file\n", info.output);
+  EXPECT_TRUE(ListNames(dir.path()).empty());
+}
+
 // --- LmkText -------------------------------------------------------------
 
 TEST(WindowsText, OneArgumentReplacesTheExtensionOfTheLastComponent) {

@@ -10,9 +10,9 @@
 
 LMK_BEGIN_NAMESPACE
 
-// Opens `name` for reading; a directory or anything else that is not a
-// readable file is reported to `messages` as "Error, could not open input
-// file".
+// Opens `name` for reading: a regular file, or a pipe read as a stream. A
+// directory, a device, a socket or anything that cannot be read is reported
+// to `messages` as "Error, could not open input file".
 bool OpenInputFile(const std::string& name, FileReader* input, const MessageSink& messages);
 
 LMK_END_NAMESPACE

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lib/io/byte_buffer.h"
+#include "lib/io/open_input.h"
 #include "lib/platform/platform.h"
 #include "lmk/config.h"
 
@@ -66,28 +67,35 @@ FileSource& FileSource::operator=(FileSource&& other) noexcept {
 
 Error FileSource::Open(const std::string& path) {
   Close();
-  FileHandle file = OpenFileForReading(path);
+  PathKind kind;
+  std::string why;
+  FileHandle file = OpenInput(path, &kind, &why);
   if (file == kNoFile) {
-    std::string why = LastErrorText();
-    // Windows opens no directory for reading; POSIX does, and fstat tells.
-    if (KindOfPath(path) == PathKind::kDirectory) return OpenFailure(path, "is a directory");
-    return OpenFailure(path, why);
+    switch (kind) {
+      case PathKind::kDirectory:
+        return OpenFailure(path, "is a directory");
+      case PathKind::kDevice:
+        return OpenFailure(path, "is a device");
+      case PathKind::kSocket:
+        return OpenFailure(path, "is a socket");
+      default:
+        return OpenFailure(path, why);
+    }
   }
-  PathKind kind = KindOfOpenFile(file);
-  std::int64_t length = kind == PathKind::kFile ? FileLength(file) : 0;
-  if (kind == PathKind::kDirectory || kind == PathKind::kMissing || length < 0) {
-    std::string why = kind == PathKind::kDirectory ? "is a directory" : LastErrorText();
+  std::int64_t length = kind == PathKind::kFile ? FileLength(file) : -1;
+  if (kind == PathKind::kFile && length < 0) {
+    std::string failure = LastErrorText();
     CloseFile(file);
-    return OpenFailure(path, why);
+    return OpenFailure(path, failure);
   }
   try {
-    if (kind != PathKind::kFile) stream_ = std::make_unique<Stream>();
+    if (kind == PathKind::kPipe) stream_ = std::make_unique<Stream>();
   } catch (const std::bad_alloc&) {
     CloseFile(file);
     return {ErrorKind::kOutOfMemory, 0, "not enough memory to open " + path};
   }
   file_ = file;
-  size_ = kind == PathKind::kFile ? length : -1;
+  size_ = length;
   return {};
 }
 

@@ -7,10 +7,13 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <thread>
 #endif
 
@@ -102,7 +105,8 @@ TEST(ByteSinks, FailedWriteTellsTheSystemsReason) {
 #endif
 
 // A file that cannot be opened says so at once, in the system's words; a
-// directory is refused at the open, not at the first read.
+// directory, a device or a socket is refused at the open, not at the first
+// read (/dev/zero would read for ever), a link to one as well.
 TEST(ByteSources, FileSourceRefusesWhatItCannotReadAtTheOpen) {
   test::TempDir dir;
   ASSERT_TRUE(CreateDirectoryExclusive(dir / "sub"));
@@ -113,7 +117,24 @@ TEST(ByteSources, FileSourceRefusesWhatItCannotReadAtTheOpen) {
       {dir / "missing", "missing: "},
       {dir / "sub", "sub: is a directory"},
       {dir.path(), ": is a directory"},
+#if !defined(_WIN32)
+      {"/dev/zero", "/dev/zero: is a device"},
+      {"/dev/null", "/dev/null: is a device"},
+      {dir / "zero.lmk", "zero.lmk: is a device"},
+      {dir / "socket", "socket: is a socket"},
+#endif
   };
+#if !defined(_WIN32)
+  ASSERT_EQ(0, ::symlink("/dev/zero", (dir / "zero.lmk").c_str()));
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = dir / "socket";
+  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(0, ::bind(listener, reinterpret_cast<const struct sockaddr*>(&address), sizeof(address)));
+#endif
   for (const Case& c : cases) {
     FileSource source;
     Error e = source.Open(c.path);
@@ -127,6 +148,9 @@ TEST(ByteSources, FileSourceRefusesWhatItCannotReadAtTheOpen) {
     char byte;
     EXPECT_EQ(source.ReadAt(0, &byte, 1).error().kind, ErrorKind::kRead);
   }
+#if !defined(_WIN32)
+  ::close(listener);
+#endif
 }
 
 // The name holds the old file until Commit, then the whole new one; nothing
@@ -173,16 +197,15 @@ TEST(ByteSinks, ReplacingFileSinkChangesTheNameOnlyAtCommit) {
 }
 
 #if !defined(_WIN32)
-// A FIFO fed by a thread of the test: opened for writing once FileSource
-// has it open for reading, so that no read finds it without a writer.
+// A FIFO fed by a thread of the test. FileSource::Open waits for the
+// writer, which the thread's open of the FIFO for writing brings.
 class Fifo {
  public:
   Fifo(const test::TempDir& dir, const std::string& bytes) : path_(dir / "fifo") {
     EXPECT_EQ(0, ::mkfifo(path_.c_str(), 0600));
-    EXPECT_FALSE(source_.Open(path_)) << path_;
-    int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    writer_ = std::thread([fd, bytes] {
+    writer_ = std::thread([this, bytes] {
+      int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+      EXPECT_GE(fd, 0);
       std::size_t done = 0;
       while (done < bytes.size()) {
         ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -191,6 +214,7 @@ class Fifo {
       }
       ::close(fd);
     });
+    EXPECT_FALSE(source_.Open(path_)) << path_;
   }
   ~Fifo() {
     source_.Close();  // a writer still blocked gets EPIPE

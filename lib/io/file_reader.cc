@@ -1,6 +1,8 @@
 #include "lib/io/file_reader.h"
 
 #include <cstring>
+
+#include "lib/io/open_input.h"
 #include "lmk/config.h"
 
 LMK_BEGIN_NAMESPACE
@@ -11,7 +13,9 @@ FileReader::~FileReader() { Close(); }
 
 bool FileReader::Open(const std::string& path) {
   Close();
-  file_ = OpenFileForReading(path);
+  PathKind kind;
+  std::string why;
+  file_ = OpenInput(path, &kind, &why);
   pos_ = end_ = 0;
   error_ = eof_ = false;
   return file_ != kNoFile;

@@ -21,7 +21,9 @@ class FileReader {
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
-  // Opens `path` for binary reading.
+  // Opens `path` for binary reading: a regular file, or a pipe read as a
+  // stream (once a writer has opened it). A directory, a device or a socket
+  // is not opened.
   bool Open(const std::string& path);
   // False when the system reports an error at the close.
   bool Close();
@@ -39,7 +41,8 @@ class FileReader {
   // could be read: at the end of the input or on an error.
   bool ReadLine(std::string* line);
 
-  // Length of the file in bytes, or -1 when it cannot be measured.
+  // Length of the file in bytes; -1 for a pipe and when it cannot be
+  // measured.
   std::int64_t Length();
   bool readError() const { return error_; }
 

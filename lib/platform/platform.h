@@ -24,7 +24,8 @@ using FileHandle = std::intptr_t;
 constexpr FileHandle kNoFile = -1;
 
 // Opens an existing file for reading; names are bytes as given on the
-// command line.
+// command line. Never waits: a FIFO opens at once, with or without a
+// writer (see AwaitPipeWriter).
 FileHandle OpenFileForReading(const std::string& path);
 
 enum class CreateMode {
@@ -50,7 +51,8 @@ bool WriteToFile(FileHandle file, const void* data, std::size_t n);
 void StartWriteback(FileHandle file, std::uint64_t offset, std::uint64_t n);
 // Moves to `offset` from the start of the file.
 bool SeekFile(FileHandle file, std::uint64_t offset);
-// Length in bytes, or -1 when it cannot be measured.
+// Length in bytes of a regular file; -1 for anything else (a pipe or a
+// device has no length to tell) and when it cannot be measured.
 std::int64_t FileLength(FileHandle file);
 // False when the close reports an error (data may be lost).
 bool CloseFile(FileHandle file);
@@ -87,11 +89,25 @@ bool RemoveFile(const std::string& path);
 // that cannot be told.
 bool NameTaken(const std::string& path);
 
-enum class PathKind { kMissing, kFile, kDirectory, kOther };
+enum class PathKind {
+  kMissing,    // nothing, or nothing that could be told
+  kFile,       // a regular file
+  kDirectory,
+  kPipe,       // a FIFO, or a pipe handed down
+  kDevice,     // a character or block device, a console, anything else
+  kSocket,
+};
+// The kind of what `path` names, links followed.
 PathKind KindOfPath(const std::string& path);
-// The kind of an open file: kFile for a regular file, kDirectory, kOther for
-// a pipe, a device or a socket; kMissing when it cannot be told.
+// The kind of an open file.
 PathKind KindOfOpenFile(FileHandle file);
+
+// A FIFO opened for reading before any writer has opened it reads as empty.
+// Waits until a writer has opened it (or has opened and closed it again), so
+// that its reads then end only where the writer ends. At once for any other
+// file, and on Windows, where a pipe opens only once its server is there.
+// False on an error.
+bool AwaitPipeWriter(FileHandle file);
 
 // The system's words for the failure of the last call on this thread that
 // failed (errno, GetLastError), in one line.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -121,8 +122,8 @@ bool IsPathSeparator(char c) { return c == '/'; }
 FileHandle OpenFileForReading(const std::string& path) {
   if (Faulted(FileCall::kOpen, path)) return kNoFile;
   // Opening a FIFO for reading waits for a writer; without O_NONBLOCK one
-  // that has none would hang the program here. Later reads block as usual,
-  // and a FIFO without a writer reads as empty.
+  // that has none would hang here, before its kind could be told (a
+  // device, too, may wait for its line). Later reads block as usual.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return kNoFile;
   int flags = ::fcntl(fd, F_GETFL);
@@ -191,6 +192,8 @@ bool SeekFile(FileHandle file, std::uint64_t offset) {
 std::int64_t FileLength(FileHandle file) {
   struct stat st;
   if (Faulted(FileCall::kStat, file) || ::fstat(Fd(file), &st) != 0) return -1;
+  // What fstat says of a pipe or a device is no length of its data.
+  if (!S_ISREG(st.st_mode)) return -1;
   return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -255,20 +258,42 @@ bool NameTaken(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+PathKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return PathKind::kFile;
+  if (S_ISDIR(mode)) return PathKind::kDirectory;
+  if (S_ISFIFO(mode)) return PathKind::kPipe;
+  if (S_ISSOCK(mode)) return PathKind::kSocket;
+  return PathKind::kDevice;
+}
+
+}  // namespace
+
 PathKind KindOfPath(const std::string& path) {
   struct stat st;
   if (Faulted(FileCall::kStat, path) || ::stat(path.c_str(), &st) != 0) return PathKind::kMissing;
-  if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
-  if (S_ISREG(st.st_mode)) return PathKind::kFile;
-  return PathKind::kOther;
+  return KindOfMode(st.st_mode);
 }
 
 PathKind KindOfOpenFile(FileHandle file) {
   struct stat st;
   if (Faulted(FileCall::kStat, file) || ::fstat(Fd(file), &st) != 0) return PathKind::kMissing;
-  if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
-  if (S_ISREG(st.st_mode)) return PathKind::kFile;
-  return PathKind::kOther;
+  return KindOfMode(st.st_mode);
+}
+
+bool AwaitPipeWriter(FileHandle file) {
+  struct stat st;
+  if (::fstat(Fd(file), &st) != 0) return false;
+  if (!S_ISFIFO(st.st_mode)) return true;
+  // A FIFO opened without a writer reports neither data nor a hang-up until
+  // one comes: the first writer's bytes, or its close, end the wait.
+  for (;;) {
+    struct pollfd wait = {Fd(file), POLLIN, 0};
+    int n = ::poll(&wait, 1, -1);
+    if (n > 0) return (wait.revents & (POLLERR | POLLNVAL)) == 0;
+    if (n < 0 && errno != EINTR) return false;
+  }
 }
 
 namespace {

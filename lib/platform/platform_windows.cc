@@ -176,7 +176,9 @@ bool SeekFile(FileHandle file, std::uint64_t offset) {
 
 std::int64_t FileLength(FileHandle file) {
   LARGE_INTEGER size;
-  if (Faulted(FileCall::kStat, file) || !GetFileSizeEx(Native(file), &size)) return -1;
+  if (Faulted(FileCall::kStat, file)) return -1;
+  // A pipe or a console has no length of its data.
+  if (GetFileType(Native(file)) != FILE_TYPE_DISK || !GetFileSizeEx(Native(file), &size)) return -1;
   return size.QuadPart;
 }
 
@@ -242,7 +244,7 @@ PathKind KindOfPath(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kDirectory;
-  if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::kOther;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::kDevice;
   return PathKind::kFile;
 }
 
@@ -254,12 +256,18 @@ PathKind KindOfOpenFile(FileHandle file) {
       if (!GetFileInformationByHandle(Native(file), &info)) return PathKind::kMissing;
       return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::kDirectory : PathKind::kFile;
     }
+    case FILE_TYPE_PIPE:
+      return PathKind::kPipe;  // a named or an anonymous pipe (or a socket handed down)
     case FILE_TYPE_UNKNOWN:
-      return GetLastError() == NO_ERROR ? PathKind::kOther : PathKind::kMissing;
+      return GetLastError() == NO_ERROR ? PathKind::kDevice : PathKind::kMissing;
     default:
-      return PathKind::kOther;  // a pipe, a console or another device
+      return PathKind::kDevice;  // FILE_TYPE_CHAR: a console, NUL, a serial line
   }
 }
+
+// A client's end of a named pipe opens only once the server has made it, so
+// there is nobody to wait for.
+bool AwaitPipeWriter(FileHandle) { return true; }
 
 std::string LastErrorText() {
   DWORD error = GetLastError();

@@ -71,7 +71,8 @@ class LMK_API MemorySource final : public ByteSource {
 // A file, read where each call says. A regular file is read with pread (on
 // Windows, ReadFile at an offset): nothing is buffered here, since every
 // reader keeps its own buffer, and any number of threads may read at once.
-// A pipe (a FIFO) opens as a stream; a directory does not open.
+// A pipe (a FIFO) opens as a stream, once a writer has opened it; a
+// directory, a device or a socket does not open.
 class LMK_API FileSource final : public ByteSource {
  public:
   FileSource();
@@ -83,13 +84,14 @@ class LMK_API FileSource final : public ByteSource {
 
   // Opens `path` (bytes as the platform takes them) for reading; an open
   // file is closed first. kOpen with the system's words when it cannot be
-  // opened, and with "is a directory" for a directory.
+  // opened, and with "is a directory", "is a device" or "is a socket" for
+  // those.
   [[nodiscard]] Error Open(const std::string& path);
   // Closes the file; reads then fail. Not while another thread reads.
   void Close();
 
   bool isOpen() const { return file_ != -1; }
-  // True for a pipe or a device: its length is unknown and it is read in
+  // True for a pipe: its length is unknown and it is read in
   // rising offsets only.
   bool isStream() const { return stream_ != nullptr; }
 
