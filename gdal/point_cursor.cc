@@ -2,21 +2,11 @@
 
 #include <string>
 
+#include "lib/read/lenient_record.h"
 #include "lmk/lmk_record.h"
 
 namespace lmk::ogr {
 
-namespace {
-
-// The longest body the flat reading takes (LmkText's record buffer).
-constexpr std::int64_t kFlatMaxBody = 4096;
-
-}  // namespace
-
-bool IsSourceFailure(const Error& e) {
-  return e.kind == ErrorKind::kOpen || e.kind == ErrorKind::kRead || e.kind == ErrorKind::kSeek ||
-         e.kind == ErrorKind::kOutOfMemory || e.kind == ErrorKind::kInvalidArgument;
-}
 
 PointCursor::PointCursor(ByteSource* source, lmk::OverlayKind kind, std::optional<ClosedBox> box, bool tree)
     : source_(source), kind_(kind), box_(box) {
@@ -45,20 +35,13 @@ bool PointCursor::NextInTree(lmk::OverlayPoint* point) {
       }
       continue;
     }
-    if (static_cast<std::int64_t>(r.size) - kLmkHeadSize > kFlatMaxBody) {
+    if (static_cast<std::int64_t>(r.size) - kLmkHeadSize > kLenientMaxBody) {
       return LeaveTree({ErrorKind::kRecordTooLarge, r.offset,
                         "record of " + std::to_string(r.size) + " bytes, above the 4,101 this reader takes"},
                        point);
     }
     if (!r.IsPoint() || !box_->Contains(r.x, r.y)) continue;
-    point->offset = r.offset;
-    point->type = r.type;
-    point->x = r.x;
-    point->y = r.y;
-    point->unit = CoordinateUnit::kUnit1e5;
-    point->name = r.name;
-    point->second = r.second;
-    point->third = r.third;
+    *point = OverlayPointOf(r);
     return true;
   }
 }

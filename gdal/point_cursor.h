@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "lib/read/flat_reading.h"
 #include "lmk/byte_source.h"
 #include "lmk/closed_box.h"
 #include "lmk/error.h"
@@ -22,10 +23,6 @@
 #include "lmk/overlay_kind.h"
 
 namespace lmk::ogr {
-
-// True when `e` is a failure of the source (a read, a seek, memory), after
-// which nothing is known of the file; false for a fault of the file's bytes.
-bool IsSourceFailure(const Error& e);
 
 class PointCursor {
  public:

@@ -1,6 +1,8 @@
 #include "lmk/overlay.h"
 
 #include <string>
+
+#include "lib/read/flat_reading.h"
 #include "lmk/config.h"
 
 LMK_BEGIN_NAMESPACE
@@ -42,14 +44,7 @@ bool OverlayPoints::NextLmk() {
     }
     if (!*next) return false;
     if (!r.IsPoint()) continue;
-    point_.offset = r.offset;
-    point_.type = r.type;
-    point_.x = r.x;
-    point_.y = r.y;
-    point_.unit = CoordinateUnit::kUnit1e5;
-    point_.name = r.name;
-    point_.second = r.second;
-    point_.third = r.third;
+    point_ = OverlayPointOf(r);
     return true;
   }
 }
@@ -64,24 +59,12 @@ bool OverlayPoints::NextLmq() {
     }
     if (!*next) {
       if (lmq_.cutShort()) {
-        error_ = {ErrorKind::kEndInRecord, static_cast<std::int64_t>(lmq_.position()),
-                  "the file ends inside this record, " + std::to_string(lmq_.dataEnd() - lmq_.position()) +
-                      " bytes after its start"};
+        error_ = LmqCutShort(lmq_.position(), lmq_.dataEnd());
       }
       return false;
     }
-    if (r.type != kLmqPoint4 && r.type != kLmqPoint5) continue;
-    // A body too short for both coordinates still gives a point, as it gives
-    // a line in LmkText: its missing bytes read as zero.
-    LmqPoint p = DecodeLmqPoint(r);
-    point_.offset = static_cast<std::int64_t>(r.offset);
-    point_.type = r.type;
-    point_.x = p.x;
-    point_.y = p.y;
-    point_.unit = r.type == kLmqPoint4 ? CoordinateUnit::kUnit1e4 : CoordinateUnit::kUnit1e5;
-    point_.name = std::string_view(p.name, p.nameLength);
-    point_.second = {};
-    point_.third = {};
+    if (!IsLmqPoint(r.type)) continue;
+    point_ = OverlayPointOf(r);
     return true;
   }
 }

@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "lib/read/flat_reading.h"
 #include "lmk/lmk_record.h"
 #include "lmk/config.h"
 
@@ -12,39 +13,6 @@ LMK_BEGIN_NAMESPACE
 namespace {
 
 constexpr std::int64_t kStride = 32;
-
-// A failed read, a stream asked to go back or no memory: the source's
-// failure, after which nothing is known of the file.
-bool SourceFailed(const Error& e) {
-  return e.kind == ErrorKind::kOpen || e.kind == ErrorKind::kRead || e.kind == ErrorKind::kSeek ||
-         e.kind == ErrorKind::kOutOfMemory || e.kind == ErrorKind::kInvalidArgument;
-}
-
-// As the walk of overlay.cc gives them.
-void FromLmk(const LmkRecord& r, OverlayPoint* point) {
-  point->offset = r.offset;
-  point->type = r.type;
-  point->x = r.x;
-  point->y = r.y;
-  point->unit = CoordinateUnit::kUnit1e5;
-  point->name = r.name;
-  point->second = r.second;
-  point->third = r.third;
-}
-
-void FromLmq(const LmqRecord& r, OverlayPoint* point) {
-  LmqPoint p = DecodeLmqPoint(r);
-  point->offset = static_cast<std::int64_t>(r.offset);
-  point->type = r.type;
-  point->x = p.x;
-  point->y = p.y;
-  point->unit = r.type == kLmqPoint4 ? CoordinateUnit::kUnit1e4 : CoordinateUnit::kUnit1e5;
-  point->name = std::string_view(p.name, p.nameLength);
-  point->second = {};
-  point->third = {};
-}
-
-bool IsLmqPoint(int type) { return type == kLmqPoint4 || type == kLmqPoint5; }
 
 }  // namespace
 
@@ -82,7 +50,7 @@ Error PointLocator::IndexLmk() {
   for (;;) {
     Result<bool> next = reader.Next(&r);
     if (!next.ok()) {
-      if (SourceFailed(next.error())) return next.error();
+      if (IsSourceFailure(next.error())) return next.error();
       // Every record before the fault is read as the walk reads it.
       fault_ = next.error();
       end_ = fault_.offset;
@@ -109,9 +77,7 @@ Error PointLocator::IndexLmq() {
   }
   end_ = static_cast<std::int64_t>(reader.position());
   if (reader.cutShort()) {
-    fault_ = {ErrorKind::kEndInRecord, end_,
-              "the file ends inside this record, " +
-                  std::to_string(static_cast<std::int64_t>(reader.dataEnd()) - end_) + " bytes after its start"};
+    fault_ = LmqCutShort(reader.position(), reader.dataEnd());
   }
   return Error();
 }
@@ -145,7 +111,7 @@ Result<bool> PointLocator::FindLmk(std::int64_t start, std::int64_t offset, Over
     if (!*next) return false;
   }
   if (r.offset != offset || !r.IsPoint()) return false;
-  FromLmk(r, point);
+  *point = OverlayPointOf(r);
   return true;
 }
 
@@ -159,7 +125,7 @@ Result<bool> PointLocator::FindLmq(std::int64_t start, std::int64_t offset, Over
     const std::int64_t at = static_cast<std::int64_t>(r.offset);
     if (at < offset) continue;
     if (at != offset || !IsLmqPoint(r.type)) return false;
-    FromLmq(r, point);
+    *point = OverlayPointOf(r);
     return true;
   }
 }
