@@ -185,7 +185,7 @@ void ReadLayer::LearnDamage(const Error& fault) {
     end = ", up to offset " + std::to_string(stop.offset) + " (" + stop.reason + ")";
   }
   CPLError(CE_Warning, CPLE_AppDefined,
-           "%s: damaged overlay: %s at offset %lld; read as LmkText reads it: %lld points%s", path_.c_str(),
+           "%s: damaged overlay: %s (the record at offset %lld); read as LmkText reads it: %lld points%s", path_.c_str(),
            fault.reason.c_str(), static_cast<long long>(fault.offset), static_cast<long long>(count),
            end.c_str());
 }
