@@ -161,7 +161,7 @@ TEST(ReadFid, EveryTruncationGivesLmkTextsPointsWithOneWarning) {
     ASSERT_EQ(messages.Count(CE_Warning), damaged ? 1 : 0) << messages.Of(CE_Warning);
     if (damaged) {
       EXPECT_NE(messages.Of(CE_Warning).find(file.path() + ": damaged overlay: "), std::string::npos);
-      EXPECT_NE(messages.Of(CE_Warning).find(" at offset 0;"), std::string::npos) << messages.Of(CE_Warning);
+      EXPECT_NE(messages.Of(CE_Warning).find(" (the record at offset 0);"), std::string::npos) << messages.Of(CE_Warning);
     }
   }
 }
