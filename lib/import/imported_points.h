@@ -28,7 +28,8 @@ struct ImportedPoints {
 // threads keep the input order at little cost: Place sets aside their room
 // and adds their count and box, in input order; Fill copies them there, on
 // any thread, at the same time as other batches.
-class PointBatch {
+// Each worker fills a batch of its own, next to the others in a vector.
+class alignas(kCacheLineBytes) PointBatch {
  public:
   void Add(std::int32_t x, std::int32_t y, std::string_view name, std::string_view second,
            std::string_view third);

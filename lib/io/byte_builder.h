@@ -11,7 +11,13 @@
 
 LMK_BEGIN_NAMESPACE
 
-class ByteBuilder {
+// The cache line of the processors the programs run on. Objects that
+// threads write side by side (one builder per worker in a vector) start on
+// lines of their own, so that a thread's writes to its size field never
+// evict a neighbour's.
+constexpr std::size_t kCacheLineBytes = 64;
+
+class alignas(kCacheLineBytes) ByteBuilder {
  public:
   // Room for `n` more bytes at the returned position; Advance(n) keeps them.
   unsigned char* Reserve(std::size_t n) {
