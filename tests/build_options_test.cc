@@ -170,6 +170,15 @@ TEST_F(BuildOptions, AnInputThatCannotBeOpenedStopsTheRunBeforeAnyImport) {
             r.output);
   EXPECT_EQ(std::vector<std::string>{"a.asc"}, Names());
 
+  // Any input, not only the first, may be the output overlay itself.
+  Write("m.lmk", "3 4 B\n");
+  ProcessResult self = Build({"-o", "m", "a.asc", "m.lmk"});
+  EXPECT_EQ(1, self.status);
+  EXPECT_NE(std::string::npos, self.output.find("\t2) \"m.bmp\"\nError, output file m.lmk is the input file\n"))
+      << self.output;
+  EXPECT_EQ("3 4 B\n", Read("m.lmk"));
+  ASSERT_TRUE(RemoveFile(dir_ / "m.lmk"));
+
   // With no input at all, -o is the usage error.
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-o", "m"}, {"-o", "m", "--"}, {"--"}}) {
     ProcessResult usage = Build(args);
