@@ -1,13 +1,17 @@
 #include "builder/build_driver.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "builder/build_command_line.h"
 #include "builder/build_help.h"
 #include "builder/build_names.h"
 #include "lib/import/imported_points.h"
+#include "lib/import/input_file.h"
 #include "builder/category_slot.h"
 #include "builder/category_table.h"
 #include "builder/icon_file.h"
@@ -16,7 +20,6 @@
 #include "lib/import/text_importer.h"
 #include "builder/work_directory.h"
 #include "runtime/allocation_reserve.h"
-#include "runtime/info_option.h"
 #include "runtime/thread_setting.h"
 #include "lmk/lmk_record.h"
 #include "lmk/version.h"
@@ -49,21 +52,24 @@ bool Write(const WorkDirectory& work, ImportedPoints* imported, WorkerPool& pool
 }
 
 int Build(int argc, char** argv, WorkDirectory* work) {
-  if (argc == 2) {
-    InfoOption option = InfoOptionOf(argv[1]);
-    if (option != InfoOption::kNone) {
-      std::fputs(option == InfoOption::kHelp ? kLmkBuildHelp : kLmkBuildVersion, stdout);
-      return 0;
-    }
+  BuildCommandLine line = ReadBuildCommandLine(argc, argv);
+  if (line.action == BuildCommandLine::Action::kHelp || line.action == BuildCommandLine::Action::kVersion) {
+    std::fputs(line.action == BuildCommandLine::Action::kHelp ? kLmkBuildHelp : kLmkBuildVersion, stdout);
+    return 0;
   }
   const char* program = argc > 0 ? argv[0] : "LmkBuild";
   std::printf("%s version " LMK_VERSION_STRING "\n", program);
-  if (argc < 2) {
+  if (line.action == BuildCommandLine::Action::kOptionError) {
+    std::fputs(line.error.c_str(), stdout);
+    std::printf("Usage: %s inputfile [outputfile]\n", program);
+    return 1;
+  }
+  if (line.action == BuildCommandLine::Action::kUsageError) {
     std::printf("ERROR: Usage: %s inputfile [outputfile]\n", program);
     return 1;
   }
-  std::string input = argv[1];
-  std::string base = DeriveBaseName(argc > 2 ? argv[2] : argv[1]);
+  const std::vector<std::string>& inputs = line.inputs;
+  std::string base = OutputBaseName(line.output, inputs[0]);
   std::string overlay = base + ".lmk";
   std::string icon = base + ".bmp";
 
@@ -75,14 +81,26 @@ int Build(int argc, char** argv, WorkDirectory* work) {
     return 1;
   }
 
-  bool legacy = IsLegacyInputName(input);
-  std::printf("INPUT:\n\t1) \"%s\"  %s\n", input.c_str(), legacy ? "(LMQ file)" : "(ASC file)");
+  std::printf("INPUT:\n");
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    std::printf("\t%d) \"%s\"  %s\n", static_cast<int>(i + 1), inputs[i].c_str(),
+                IsLegacyInputName(inputs[i]) ? "(LMQ file)" : "(ASC file)");
+  }
   std::printf("OUTPUT:\n\t1) \"%s\"\n\t2) \"%s\"\n", overlay.c_str(), icon.c_str());
-  // The overlay would replace the input it is made from. Names spelt apart
-  // ("x.lmk", "./x.lmk", a link) can still reach one file.
-  if (KindOfPath(input) != PathKind::kDirectory && SameFile(input, overlay)) {
-    std::printf("Error, output file %s is the input file\n", overlay.c_str());
-    return 1;
+
+  // Every input is opened before any is read, so that one that cannot be
+  // opened stops the run before anything is imported.
+  const MessageSink plain = PrintLine;
+  std::vector<std::unique_ptr<FileReader>> readers;
+  for (const std::string& input : inputs) {
+    // The overlay would replace the input it is made from. Names spelt
+    // apart ("x.lmk", "./x.lmk", a link) can still reach one file.
+    if (KindOfPath(input) != PathKind::kDirectory && SameFile(input, overlay)) {
+      std::printf("Error, output file %s is the input file\n", overlay.c_str());
+      return 1;
+    }
+    readers.push_back(std::make_unique<FileReader>(kInputReaderBuffer));
+    if (!OpenInputFile(input, readers.back().get(), plain)) return 1;
   }
 
   // One pool for the whole run, of the size the user set; its threads start
@@ -90,9 +108,16 @@ int Build(int argc, char** argv, WorkDirectory* work) {
   WorkerPool pool(ThreadSetting());
   // The points stay in memory, in the form the record table needs.
   ImportedPoints imported;
-  const MessageSink messages = PrintLine;
-  if (!(legacy ? ImportLmqFile(input, &imported, pool, messages) : ImportPoiText(input, &imported, pool, messages))) {
-    return 1;
+  // All inputs go into one overlay, their points in the order given.
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& input = inputs[i];
+    const MessageSink messages = line.outputOption ? PrefixedSink(input + ": ", plain) : plain;
+    FileReader* reader = readers[i].get();
+    if (!(IsLegacyInputName(input) ? ImportLmqFile(input, reader, &imported, pool, messages)
+                                   : ImportPoiText(input, reader, &imported, pool, messages))) {
+      return 1;
+    }
+    readers[i].reset();  // its descriptor is not needed any more
   }
 
   if (WriteIconFile(icon, work->out() + "poi.bmp") == IconResult::kWriteFailed) return 1;

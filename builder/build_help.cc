@@ -6,6 +6,7 @@ namespace lmk {
 
 const char kLmkBuildHelp[] =
     "Usage: LmkBuild INPUTFILE [OUTPUTFILE]\n"
+    "  or:  LmkBuild [OPTION]... -o OUTPUT INPUTFILE...\n"
     "  or:  LmkBuild OPTION\n"
     "Build an LMK overlay file of points of interest, and a 22 x 22 icon beside\n"
     "it, from a POI text file or a legacy LMQ overlay file.\n"
@@ -22,17 +23,26 @@ const char kLmkBuildHelp[] =
     "\".bmp\" (the icon). The base name is OUTPUTFILE when given, else\n"
     "INPUTFILE, without its last extension. An existing overlay is replaced in\n"
     "one step once the new one is complete, and never when it is the input\n"
-    "itself; an existing icon is kept.\n"
+    "itself; an existing icon is kept. An OUTPUTFILE or OUTPUT that ends in\n"
+    "\"/\" (or \"\\\" on Windows) names a directory: the outputs go there,\n"
+    "named after the (first) input without its directory and last extension.\n"
+    "\n"
+    "Options come before the file names; \"--\" ends them, and so does the\n"
+    "first file name. A file whose name starts with \"-\" is given after \"--\"\n"
+    "or as ./-name.\n"
     "\n"
     "Options:\n"
+    "  -o OUTPUT      build one overlay from every INPUTFILE, their points in the\n"
+    "                 order given; OUTPUT names the outputs as OUTPUTFILE does,\n"
+    "                 and each line of an import starts with its input's name\n"
     "  -h, --help     display this help and exit\n"
     "      --version  output version information and exit\n"
     "\n"
     "Exit status:\n"
     "  0  the overlay was made\n"
-    "  1  an error: a wrong command line, an input that cannot be read, no\n"
-    "     valid point, an output that is the input, a file that cannot be\n"
-    "     written, an overlay too large for the format\n";
+    "  1  an error: a wrong command line or option, an input that cannot be\n"
+    "     read, no valid point, an output that is the input, a file that\n"
+    "     cannot be written, an overlay too large for the format\n";
 
 const char kLmkBuildVersion[] = "LmkBuild " LMK_VERSION_STRING "\n";
 

@@ -14,6 +14,14 @@ std::string DeriveBaseName(const std::string& name) {
   return name;
 }
 
+std::string OutputBaseName(const std::optional<std::string>& output, const std::string& input) {
+  if (!output) return DeriveBaseName(input);
+  if (output->empty() || !IsPathSeparator(output->back())) return DeriveBaseName(*output);
+  std::size_t start = input.size();
+  while (start > 0 && !IsPathSeparator(input[start - 1])) --start;
+  return *output + DeriveBaseName(input.substr(start));
+}
+
 bool IsLegacyInputName(const std::string& name) {
   if (name.size() < 3) return false;
   const char* tail = name.c_str() + name.size() - 3;

@@ -344,8 +344,11 @@ TEST_F(BuildProcess, HelpAndVersion) {
   EXPECT_EQ(Banner() + "INPUT:\n\t1) \"" + dotted + "\"  (ASC file)\nOUTPUT:\n\t1) \"" + dotted +
                 ".lmk\"\n\t2) \"" + dotted + ".bmp\"\nError, could not open input file " + dotted + "\n",
             file.output);
+  // Among other arguments before the first file name it is still the
+  // option; after "--" it is a file name.
   Write("--version", "1 1 A\n");
-  ProcessResult two = Build({"--version", "v"});
+  EXPECT_EQ("LmkBuild 1.1\n", Build({"--version", "v"}).output);
+  ProcessResult two = Build({"--", "--version", "v"});
   EXPECT_EQ(0, two.status) << two.output;
   EXPECT_EQ(78u, Read("v.lmk").size());
 }

@@ -103,7 +103,8 @@ TEST_F(HostileNames, AreUsedAsPlainFileNames) {
   for (const std::string& name : TroublesomeNames()) {
     SCOPED_TRACE(Describe({0, 0, name, "", ""}));
     WriteFileBytes(dir_ / name + ".asc", text);
-    LimitedResult asInput = Build({name + ".asc"});
+    // "--": a name may start with a dash.
+    LimitedResult asInput = Build({"--", name + ".asc"});
     EXPECT_EQ(0, asInput.status) << asInput.output;
     EXPECT_NE(std::string::npos, asInput.output.find("INPUT:\n\t1) \"" + name + ".asc\"  (ASC file)\n"))
         << asInput.output;

@@ -2,6 +2,7 @@
 #ifndef LMK_LIB_INPUT_FILE_H_
 #define LMK_LIB_INPUT_FILE_H_
 
+#include <cstddef>
 #include <string>
 
 #include "lib/import/messages.h"
@@ -14,6 +15,10 @@ LMK_BEGIN_NAMESPACE
 // directory, a device, a socket or anything that cannot be read is reported
 // to `messages` as "Error, could not open input file".
 bool OpenInputFile(const std::string& name, FileReader* input, const MessageSink& messages);
+
+// The buffer of an import's reader: the importers read their chunks past
+// it, so it is kept small.
+inline constexpr std::size_t kInputReaderBuffer = 64 << 10;
 
 LMK_END_NAMESPACE
 

@@ -144,9 +144,14 @@ void SendMessages(const ByteBuilder& messages, std::uint64_t base, const Message
 
 bool ImportLmqFile(const std::string& inputName, ImportedPoints* points, WorkerPool& workers,
                    const MessageSink& sink) {
-  // Blocks are read past the reader's buffer, which is kept small.
-  FileReader input(64 << 10);
+  FileReader input(kInputReaderBuffer);
   if (!OpenInputFile(inputName, &input, sink)) return false;
+  return ImportLmqFile(inputName, &input, points, workers, sink);
+}
+
+bool ImportLmqFile(const std::string& inputName, FileReader* opened, ImportedPoints* points,
+                   WorkerPool& workers, const MessageSink& sink) {
+  FileReader& input = *opened;
 
   FileWorkers fileWorkers(workers, input.Length(), kBlockBytes);
   WorkerPool& pool = fileWorkers.pool();

@@ -7,6 +7,7 @@
 
 #include "lib/import/imported_points.h"
 #include "lib/import/messages.h"
+#include "lib/io/file_reader.h"
 #include "lib/parallel/worker_pool.h"
 #include "lmk/config.h"
 
@@ -22,6 +23,11 @@ void NormalizeNameCase(char* name);
 // threads of `pool`.
 bool ImportLmqFile(const std::string& inputName, ImportedPoints* points, WorkerPool& pool,
                    const MessageSink& messages);
+
+// The same for an input already opened (by OpenInputFile); `inputName` is
+// its name in the messages. Points already in `points` stay before them.
+bool ImportLmqFile(const std::string& inputName, FileReader* input, ImportedPoints* points,
+                   WorkerPool& pool, const MessageSink& messages);
 
 LMK_END_NAMESPACE
 

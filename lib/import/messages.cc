@@ -3,8 +3,18 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 LMK_BEGIN_NAMESPACE
+
+MessageSink PrefixedSink(std::string prefix, MessageSink messages) {
+  return [prefix = std::move(prefix), messages = std::move(messages)](std::string_view line) {
+    std::string whole;
+    whole.reserve(prefix.size() + line.size());
+    whole.append(prefix).append(line);
+    messages(whole);
+  };
+}
 
 void SendLine(const MessageSink& messages, const char* format, ...) {
   // Most lines fit here; a longer one (a bad line of the input, quoted

@@ -4,6 +4,7 @@
 #define LMK_LIB_IMPORT_MESSAGES_H_
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "lmk/config.h"
@@ -21,6 +22,10 @@ using MessageSink = std::function<void(std::string_view line)>;
 #else
 #define LMK_PRINTF_FORMAT(format_index, first_arg)
 #endif
+
+// A sink that puts `prefix` in front of every line before `messages` gets
+// it: the lines of one input among several name their input.
+MessageSink PrefixedSink(std::string prefix, MessageSink messages);
 
 // Formats a line as std::printf would print it and hands it to `messages`.
 void SendLine(const MessageSink& messages, const char* format, ...) LMK_PRINTF_FORMAT(2, 3);

@@ -152,9 +152,16 @@ void SendMessages(const ByteBuilder& messages, std::uint32_t linesBefore, const 
 
 bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerPool& workers,
                    const MessageSink& sink) {
-  // Chunks are read past the reader's buffer, which is kept small.
-  FileReader input(64 << 10);
+  FileReader input(kInputReaderBuffer);
   if (!OpenInputFile(inputName, &input, sink)) return false;
+  return ImportPoiText(inputName, &input, points, workers, sink);
+}
+
+bool ImportPoiText(const std::string& inputName, FileReader* opened, ImportedPoints* points,
+                   WorkerPool& workers, const MessageSink& sink) {
+  FileReader& input = *opened;
+  // The count is of this input's points, whatever the points held before.
+  const std::int32_t before = points->bounds.count;
 
   // Each line is read whole, whatever its length; the parser sees it up to
   // its first zero byte, and so do the messages. Line numbers count lines
@@ -185,7 +192,7 @@ bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerP
     SendLine(sink, "Error, could not read input file %s\n", inputName.c_str());
     return false;
   }
-  SendLine(sink, "%d locations successfully read\n", points->bounds.count);
+  SendLine(sink, "%d locations successfully read\n", points->bounds.count - before);
   return true;
 }
 

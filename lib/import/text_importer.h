@@ -7,6 +7,7 @@
 
 #include "lib/import/imported_points.h"
 #include "lib/import/messages.h"
+#include "lib/io/file_reader.h"
 #include "lib/parallel/worker_pool.h"
 #include "lmk/config.h"
 #include "lmk/overlay_builder.h"
@@ -19,6 +20,12 @@ LMK_BEGIN_NAMESPACE
 // after a fatal error, whose message has gone to `messages`.
 bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerPool& pool,
                    const MessageSink& messages);
+
+// The same for an input already opened (by OpenInputFile); `inputName` is
+// its name in the messages. The count line counts the points of this input
+// only, so several inputs can be read into one `points`.
+bool ImportPoiText(const std::string& inputName, FileReader* input, ImportedPoints* points,
+                   WorkerPool& pool, const MessageSink& messages);
 
 LMK_END_NAMESPACE
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "builder/build_command_line.h"
 #include "builder/build_names.h"
 #include "gtest/gtest.h"
 #include "lib/platform/platform.h"
@@ -241,11 +242,14 @@ ProcessResult RunProcessSplit(const std::string& program, const std::vector<std:
 
 void CheckBuiltOverlay(const std::string& program, const std::vector<std::string>& args,
                        const std::string& workingDir, int status) {
-  if (program != LmkBuildPath() || status != 0 || args.empty() || args[0] == "--help" || args[0] == "-h" ||
-      args[0] == "--version") {
-    return;
-  }
-  const std::string overlay = DeriveBaseName(args.size() >= 2 ? args[1] : args[0]) + ".lmk";
+  if (program != LmkBuildPath() || status != 0) return;
+  // The overlay's name as LmkBuild reads its command line.
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (std::string& a : copies) argv.push_back(a.data());
+  BuildCommandLine line = ReadBuildCommandLine(static_cast<int>(argv.size()), argv.data());
+  if (line.action != BuildCommandLine::Action::kBuild) return;
+  const std::string overlay = OutputBaseName(line.output, line.inputs[0]) + ".lmk";
   ProcessResult info = Run(LmkInfoPath(), {"--check", "--", overlay}, workingDir, "", true);
   if (info.status != 0) {
     ADD_FAILURE() << "LmkInfo --check " << overlay << " (built in " << workingDir << ") ended with "

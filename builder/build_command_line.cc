@@ -1,0 +1,66 @@
+#include "builder/build_command_line.h"
+
+#include <span>
+#include <utility>
+
+#include "runtime/option_parser.h"
+
+namespace lmk {
+
+namespace {
+
+enum OptionId { kHelpOption, kVersionOption, kOutputOption };
+
+// Every option of LmkBuild; one that takes effect later is one more line.
+constexpr OptionSpec kOptions[] = {
+    {"--help", kHelpOption, false, true},
+    {"-h", kHelpOption, false, true},
+    {"--version", kVersionOption, false, true},
+    {"-o", kOutputOption, true, false},
+};
+
+}  // namespace
+
+BuildCommandLine ReadBuildCommandLine(int argc, char** argv) {
+  BuildCommandLine line;
+  std::span<char* const> arguments;
+  if (argc > 1) arguments = std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1));
+  ParsedCommandLine parsed = ParseCommandLine(arguments, kOptions);
+  switch (parsed.error) {
+    case ParsedCommandLine::Error::kNone:
+      break;
+    case ParsedCommandLine::Error::kUnknownOption:
+      line.action = BuildCommandLine::Action::kOptionError;
+      line.error = "ERROR: unknown option " + parsed.culprit + "\n";
+      return line;
+    case ParsedCommandLine::Error::kMissingValue:
+      line.action = BuildCommandLine::Action::kOptionError;
+      line.error = "ERROR: option " + parsed.culprit + " needs a value\n";
+      return line;
+  }
+  for (const ParsedOption& option : parsed.options) {
+    switch (option.id) {
+      case kHelpOption:
+        line.action = BuildCommandLine::Action::kHelp;
+        return line;
+      case kVersionOption:
+        line.action = BuildCommandLine::Action::kVersion;
+        return line;
+      case kOutputOption:  // the last one given counts
+        line.output = option.value;
+        line.outputOption = true;
+        break;
+    }
+  }
+  if (line.outputOption) {
+    line.inputs = std::move(parsed.files);
+  } else {
+    // inputfile [outputfile]; any further name is ignored.
+    if (!parsed.files.empty()) line.inputs.push_back(parsed.files[0]);
+    if (parsed.files.size() > 1) line.output = parsed.files[1];
+  }
+  if (line.inputs.empty()) line.action = BuildCommandLine::Action::kUsageError;
+  return line;
+}
+
+}  // namespace lmk
