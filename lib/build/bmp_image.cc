@@ -137,8 +137,8 @@ Result<IconPixels> ReadIconPixels(std::string_view bmp) {
         // The leftmost pixel is in the byte's highest bits.
         const std::uint32_t index = (byte >> (8 - bits - static_cast<int>(bit % 8))) & ((1u << bits) - 1);
         if (index >= paletteSize) {
-          return Refuse("has a pixel of palette index " + std::to_string(index) + " in a palette of " +
-                            std::to_string(paletteSize) + " colours",
+          return Refuse("has a pixel of palette index " + std::to_string(index) + ", beyond its palette of " +
+                            std::to_string(paletteSize),
                         static_cast<std::int64_t>(rowStart + bit / 8));
         }
         colour = Bgr(bmp, paletteStart + 4 * static_cast<std::uint64_t>(index));
