@@ -51,7 +51,10 @@ Result<IconPixels> ReadIconPixels(std::string_view bmp) {
   const std::uint64_t size = bmp.size();
   if (size < 2 || bmp[0] != 'B' || bmp[1] != 'M') return Refuse("is no BMP file");
   if (size < kFileHeaderSize + 4) return Refuse("ends inside its file header");
+  // The file size at offset 2 is not read: writers leave it 0 or wrong, and
+  // every part of the file is checked against the bytes there are instead.
   const std::uint64_t pixelOffset = U32(bmp, 10);
+  // BITMAPINFOHEADER and its later, longer forms (V2, V3, V4, V5).
   const std::uint64_t headerSize = U32(bmp, 14);
   if (headerSize == 12) return Refuse("has an OS/2 header, which is not read", 14);
   if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124) {

@@ -42,7 +42,9 @@ struct LMK_API BmpIcon {
 
 // Makes the icon from the bytes of a BMP file: 22 x 22 pixels of 1, 4, 8,
 // 24 bits (BI_RGB), or 16 or 32 bits (BI_RGB or BI_BITFIELDS), with rows
-// bottom-up or top-down. The palette holds the image's own colours in the
+// bottom-up or top-down and an information header of 40 bytes or one of its
+// longer forms (52, 56, 108, 124). Alpha is not read; a bit field of n bits
+// gives 8 as round(value * 255 / (2^n - 1)). The palette holds the image's own colours in the
 // order in which they first appear, rows from the bottom up and each from
 // left to right. A file already in the icon's form gives itself.
 //
