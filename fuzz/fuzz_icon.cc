@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(again.ok(), again.error().reason);
   FUZZ_CHECK(std::string(again->bytes.begin(), again->bytes.end()) == bytes, "a second conversion changed the icon");
   // The icon holds at most 16 colours, all of them its own.
-  FUZZ_CHECK(again->colours <= 16 && again->colours <= icon->colours, std::to_string(again->colours) + " colours after");
+  FUZZ_CHECK(again->colours <= 16 && again->colours <= icon->colours,
+             std::to_string(again->colours) + " colours after");
   return 0;
 }

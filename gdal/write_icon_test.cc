@@ -54,8 +54,8 @@ TEST(WriteIcon, TheOptionWritesTheFixedIconNoneOrTheUsersOwn) {
     std::string icon;    // empty: none written
   };
   const Case cases[] = {
-      {"", kFixedIcon},           {"ICON=YES", kFixedIcon}, {"ICON=on", kFixedIcon}, {"ICON=NO", ""},
-      {"ICON=off", ""},           {"ICON=" + own.path(), ownIcon},
+      {"", kFixedIcon}, {"ICON=YES", kFixedIcon}, {"ICON=on", kFixedIcon},
+      {"ICON=NO", ""},  {"ICON=off", ""},         {"ICON=" + own.path(), ownIcon},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -95,8 +95,8 @@ TEST(WriteIcon, ManyColoursAreReducedWithAWarning) {
 TEST(WriteIcon, ABadIconFileFailsTheLayerAndNothingIsWritten) {
   MemoryFile large("large.bmp", lmk::test::MakeBmp(BmpLayout().Width(32).Height(32), [](int, int) { return 0u; }));
   MemoryFile rle("rle.bmp", [] {
-    std::string b = lmk::test::MakeBmp(BmpLayout().Bits(8).Palette({0, 0xffffff}).ColoursUsed(2),
-                                       [](int, int) { return 0u; });
+    std::string b =
+        lmk::test::MakeBmp(BmpLayout().Bits(8).Palette({0, 0xffffff}).ColoursUsed(2), [](int, int) { return 0u; });
     lmk::test::Put32(&b, 30, 1);
     return b;
   }());

@@ -111,9 +111,9 @@ Result<IconPixels> ReadIconPixels(std::string_view bmp) {
     paletteSize = U32(bmp, 46);
     if (paletteSize == 0) paletteSize = most;
     if (paletteSize > most) {
-      return Refuse("gives " + std::to_string(paletteSize) + " palette colours for " + std::to_string(bits) +
-                        " bits per pixel",
-                    46);
+      return Refuse(
+          "gives " + std::to_string(paletteSize) + " palette colours for " + std::to_string(bits) + " bits per pixel",
+          46);
     }
     tableEnd += 4 * paletteSize;
   }
@@ -124,7 +124,8 @@ Result<IconPixels> ReadIconPixels(std::string_view bmp) {
   const std::uint64_t stride = (static_cast<std::uint64_t>(kIconSide) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
   const std::uint64_t pixelEnd = pixelOffset + stride * kIconSide;  // pixelOffset < 2^32: no overflow
   if (size < pixelEnd) {
-    return Refuse("ends at byte " + std::to_string(size) + ", before its pixels do at byte " + std::to_string(pixelEnd));
+    return Refuse("ends at byte " + std::to_string(size) + ", before its pixels do at byte " +
+                  std::to_string(pixelEnd));
   }
 
   IconPixels pixels;

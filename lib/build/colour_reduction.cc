@@ -95,7 +95,8 @@ IndexedIcon ReduceColours(const IconPixels& pixels) {
       std::uint64_t total = 0, sums[3] = {0, 0, 0};
       for (std::size_t i = b.begin; i < b.end; ++i) {
         total += colours[i].weight;
-        for (int c = 0; c < 3; ++c) sums[c] += colours[i].weight * static_cast<std::uint64_t>(ChannelOf(colours[i].rgb, c));
+        for (int c = 0; c < 3; ++c)
+          sums[c] += colours[i].weight * static_cast<std::uint64_t>(ChannelOf(colours[i].rgb, c));
       }
       std::uint32_t mean = 0;
       for (int c = 0; c < 3; ++c) mean = mean << 8 | static_cast<std::uint32_t>((2 * sums[c] + total) / (2 * total));

@@ -69,8 +69,7 @@ TEST(IconFromBmp, EveryDepthAndRowOrderGivesTheIconOfItsColours) {
     cases.push_back({"32 bits", BmpLayout().Bits(32).TopDown(topDown).Masks(kBgrx), rich});
     cases.push_back({"32 bits fields", BmpLayout().Bits(32).Compression(3).TopDown(topDown).Masks(kXbgr), rich});
     cases.push_back({"32 bits fields, 124-byte header",
-                     BmpLayout().Bits(32).Compression(3).TopDown(topDown).HeaderSize(124).Masks(kXbgr),
-                     rich});
+                     BmpLayout().Bits(32).Compression(3).TopDown(topDown).HeaderSize(124).Masks(kXbgr), rich});
   }
   for (DepthCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.layout.topDown ? ", top-down" : ", bottom-up"));
@@ -81,7 +80,8 @@ TEST(IconFromBmp, EveryDepthAndRowOrderGivesTheIconOfItsColours) {
     const std::uint32_t first = bits == 1 ? 0 : bits == 4 ? 2 : 250;
     if (bits <= 8) {
       c.layout.palette.assign(bits == 1 ? 2 : bits == 4 ? 9 : 256, 0x777777);
-      for (int j = 0; j < n; ++j) c.layout.palette[first + static_cast<std::uint32_t>(n - 1 - j)] = c.colours[static_cast<std::size_t>(j)];
+      for (int j = 0; j < n; ++j)
+        c.layout.palette[first + static_cast<std::uint32_t>(n - 1 - j)] = c.colours[static_cast<std::size_t>(j)];
     }
     auto colourOf = [&](int x, int y) { return OrderOf(Slot(x, y, n), n); };
     const std::string bmp = MakeBmp(c.layout, [&](int x, int y) -> std::uint32_t {
@@ -132,7 +132,8 @@ TEST(IconFromBmp, BitFieldsOfFewerBitsScaleTheirLargestValueTo255) {
       {BmpLayout().Bits(16).Masks(k555), 16u << 10 | 16u << 5 | 16u, 0x848484},
       {BmpLayout().Bits(16).Compression(3).Masks(k565), 16u << 11 | 32u << 5 | 1u, 0x848208},
       // Channels of 10 bits (a 2-10-10-10 layout) scale down alike.
-      {BmpLayout().Bits(32).Compression(3).Masks(std::array<std::uint32_t, 3>{0x3ff00000, 0x000ffc00, 0x000003ff}), 1023u << 20 | 512u << 10, 0xff8000},
+      {BmpLayout().Bits(32).Compression(3).Masks(std::array<std::uint32_t, 3>{0x3ff00000, 0x000ffc00, 0x000003ff}),
+       1023u << 20 | 512u << 10, 0xff8000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.raw);
@@ -162,12 +163,16 @@ TEST(IconFromBmp, MoreThanSixteenColoursAreReducedByMedianCut) {
       // The first three colours twice as common as the others; three boxes
       // keep more than one colour (0xa62e5a, 0xe47408, 0xf63e2a; 0x10f094,
       // 0x22bab6; 0xaf13eb, 0xed5999).
-      {"scattered", scattered, 23,
+      {"scattered",
+       scattered,
+       23,
        {0x070b03, 0x3c6c20, 0x71cd3d, 0xd54b2f, 0xdb8f77, 0x19d5a5, 0x4551b1, 0x7ab2ce, 0xce36c2, 0x19d525, 0x4e3642,
         0x83975f, 0xb8f87c, 0x571bd3, 0x8c7cf0, 0xc1dd0d},
        {0, 1, 2, 3, 4, 5, 6, 7, 8, 3, 9, 10, 11, 12, 8, 5, 13, 14, 15, 3}},
       // Boxes 0x284037 + 0x304041 and 0x38404b + 0x404055.
-      {"paired", paired, 18,
+      {"paired",
+       paired,
+       18,
        {0x000000, 0x004005, 0x08000a, 0x08400f, 0x100014, 0x104019, 0x18001e, 0x184023, 0x200028, 0x20402d, 0x280032,
         0x2c403c, 0x30003c, 0x380046, 0x3c4050, 0x400050},
        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 11, 13, 14, 15, 14}},
@@ -176,7 +181,8 @@ TEST(IconFromBmp, MoreThanSixteenColoursAreReducedByMedianCut) {
     SCOPED_TRACE(c.name);
     const std::size_t n = c.colours.size();
     auto colourOf = [&](int x, int y) { return static_cast<std::size_t>((y * 22 + x) % c.period) % n; };
-    Result<BmpIcon> icon = IconFromBmp(MakeBmp(BmpLayout().Bits(24), [&](int x, int y) { return c.colours[colourOf(x, y)]; }));
+    Result<BmpIcon> icon =
+        IconFromBmp(MakeBmp(BmpLayout().Bits(24), [&](int x, int y) { return c.colours[colourOf(x, y)]; }));
     ASSERT_TRUE(icon.ok()) << icon.error().reason;
     EXPECT_EQ(icon->colours, static_cast<int>(n));
     EXPECT_TRUE(icon->reduced());
@@ -203,8 +209,12 @@ TEST(IconFromBmp, RefusesWhatIsNoIconWithOneClause) {
     std::string bmp;
     std::string reason;
   };
+  const std::string fields565 =
+      MakeBmp(BmpLayout().Bits(16).Compression(3).Masks(k565), [](int, int) { return 0u; });
   const Case cases[] = {
       {"", "is no BMP file"},
+      {fields565.substr(0, 60), "ends inside its bit fields"},
+      {with(fields565, 10, 54), "has its pixels at byte 54, inside its headers or palette"},
       {"GIF89a" + good8.substr(6), "is no BMP file"},
       {good8.substr(0, 10), "ends inside its file header"},
       {good8.substr(0, 40), "ends inside its information header"},
@@ -219,7 +229,9 @@ TEST(IconFromBmp, RefusesWhatIsNoIconWithOneClause) {
       {with(good8, 22, 0x7fffffff), "is 22 x 2147483647 pixels; an icon is 22 x 22"},
       {with(good8, 22, 0x80000000), "is 22 x 2147483648 pixels; an icon is 22 x 22"},
       {with(good8, 30, 1), "uses RLE compression, which is not read"},
-      {with(MakeBmp(BmpLayout().Bits(4).Palette(std::vector<std::uint32_t>{0, 0}).ColoursUsed(2), [](int, int) { return 0u; }), 30, 2),
+      {with(MakeBmp(BmpLayout().Bits(4).Palette(std::vector<std::uint32_t>{0, 0}).ColoursUsed(2),
+                    [](int, int) { return 0u; }),
+            30, 2),
        "uses RLE compression, which is not read"},
       {with(good8, 30, 4), "holds a JPEG image, which is not read"},
       {with(good8, 30, 5), "holds a PNG image, which is not read"},
@@ -227,13 +239,17 @@ TEST(IconFromBmp, RefusesWhatIsNoIconWithOneClause) {
       {MakeBmp(BmpLayout().Bits(24).Compression(3).Masks(kBgrx), [](int, int) { return 0u; }),
        "uses bit fields with 24 bits per pixel; they are for 16 or 32"},
       {with(good8, 30, 3), "uses bit fields with 8 bits per pixel; they are for 16 or 32"},
-      {MakeBmp(BmpLayout().Bits(16).Compression(3).Masks(std::array<std::uint32_t, 3>{0xf800, 0x0fe0, 0x001f}), [](int, int) { return 0u; }),
+      {MakeBmp(BmpLayout().Bits(16).Compression(3).Masks(std::array<std::uint32_t, 3>{0xf800, 0x0fe0, 0x001f}),
+               [](int, int) { return 0u; }),
        "has bit fields that are no three separate runs of bits"},
-      {MakeBmp(BmpLayout().Bits(16).Compression(3).Masks(std::array<std::uint32_t, 3>{0x10000, 0x07e0, 0x001f}), [](int, int) { return 0u; }),
+      {MakeBmp(BmpLayout().Bits(16).Compression(3).Masks(std::array<std::uint32_t, 3>{0x10000, 0x07e0, 0x001f}),
+               [](int, int) { return 0u; }),
        "has bit fields that are no three separate runs of bits"},
-      {MakeBmp(BmpLayout().Bits(32).Compression(3).Masks(std::array<std::uint32_t, 3>{0xff0000, 0, 0xff}), [](int, int) { return 0u; }),
+      {MakeBmp(BmpLayout().Bits(32).Compression(3).Masks(std::array<std::uint32_t, 3>{0xff0000, 0, 0xff}),
+               [](int, int) { return 0u; }),
        "has bit fields that are no three separate runs of bits"},
-      {MakeBmp(BmpLayout().Bits(32).Compression(3).Masks(std::array<std::uint32_t, 3>{0xf0f000, 0xff00, 0xff}), [](int, int) { return 0u; }),
+      {MakeBmp(BmpLayout().Bits(32).Compression(3).Masks(std::array<std::uint32_t, 3>{0xf0f000, 0xff00, 0xff}),
+               [](int, int) { return 0u; }),
        "has bit fields that are no three separate runs of bits"},
       {as16(good8, 28, 2), "has 2 bits per pixel; an icon is read from 1, 4, 8, 16, 24 or 32"},
       {as16(good8, 26, 3), "has 3 colour planes, not 1"},
@@ -245,7 +261,8 @@ TEST(IconFromBmp, RefusesWhatIsNoIconWithOneClause) {
       {with(good8, 10, 54), "has its pixels at byte 54, inside its headers or palette"},
       {with(good8, 10, 0xffffffff), "ends at byte 598, before its pixels do at byte 4294967823"},
       {with(good8, 46, 3), "has a pixel of palette index 3, beyond its palette of 3"},
-      {MakeBmp(BmpLayout().Bits(1).Palette(std::vector<std::uint32_t>{0}).ColoursUsed(1), [](int x, int y) { return x == 21 && y == 21 ? 1u : 0u; }),
+      {MakeBmp(BmpLayout().Bits(1).Palette(std::vector<std::uint32_t>{0}).ColoursUsed(1),
+               [](int x, int y) { return x == 21 && y == 21 ? 1u : 0u; }),
        "has a pixel of palette index 1, beyond its palette of 1"},
   };
   for (const Case& c : cases) {

@@ -19,19 +19,46 @@ struct BmpLayout {
   std::int32_t width = 22;
   std::int32_t height = 22;  // as stored is -height when topDown
   std::uint32_t headerSize = 40;
-  std::vector<std::uint32_t> palette;  // 0xRRGGBB, written as blue, green, red, 0
-  std::uint32_t coloursUsed = 0;       // the header's palette count
+  std::vector<std::uint32_t> palette;    // 0xRRGGBB, written as blue, green, red, 0
+  std::uint32_t coloursUsed = 0;         // the header's palette count
   std::array<std::uint32_t, 3> masks{};  // red, green, blue; written with BI_BITFIELDS
 
-  BmpLayout& Bits(int v) { bits = v; return *this; }
-  BmpLayout& Compression(std::uint32_t v) { compression = v; return *this; }
-  BmpLayout& TopDown(bool v) { topDown = v; return *this; }
-  BmpLayout& Width(std::int32_t v) { width = v; return *this; }
-  BmpLayout& Height(std::int32_t v) { height = v; return *this; }
-  BmpLayout& HeaderSize(std::uint32_t v) { headerSize = v; return *this; }
-  BmpLayout& Palette(std::vector<std::uint32_t> v) { palette = std::move(v); return *this; }
-  BmpLayout& ColoursUsed(std::uint32_t v) { coloursUsed = v; return *this; }
-  BmpLayout& Masks(std::array<std::uint32_t, 3> v) { masks = v; return *this; }
+  BmpLayout& Bits(int v) {
+    bits = v;
+    return *this;
+  }
+  BmpLayout& Compression(std::uint32_t v) {
+    compression = v;
+    return *this;
+  }
+  BmpLayout& TopDown(bool v) {
+    topDown = v;
+    return *this;
+  }
+  BmpLayout& Width(std::int32_t v) {
+    width = v;
+    return *this;
+  }
+  BmpLayout& Height(std::int32_t v) {
+    height = v;
+    return *this;
+  }
+  BmpLayout& HeaderSize(std::uint32_t v) {
+    headerSize = v;
+    return *this;
+  }
+  BmpLayout& Palette(std::vector<std::uint32_t> v) {
+    palette = std::move(v);
+    return *this;
+  }
+  BmpLayout& ColoursUsed(std::uint32_t v) {
+    coloursUsed = v;
+    return *this;
+  }
+  BmpLayout& Masks(std::array<std::uint32_t, 3> v) {
+    masks = v;
+    return *this;
+  }
 };
 
 // A whole file: headers, masks, palette, then the rows in the file's order.
