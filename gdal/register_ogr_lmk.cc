@@ -37,8 +37,9 @@ constexpr char kLayerCreationOptions[] =
     "  <Option name='ENCODING' type='string' default='UTF-8' description='Character set of the "
     "strings in the overlay: UTF-8 (the bytes as OGR gives them), CP1252 for older devices, or "
     "one of CP1250, CP1251, CP1253, CP1254, CP1257, ISO-8859-1, ISO-8859-2, ISO-8859-15'/>"
-    "  <Option name='ICON' type='boolean' default='YES' description='Write the 22 x 22 icon "
-    "beside the overlay (.bmp), unless a file of that name exists'/>"
+    "  <Option name='ICON' type='string' default='YES' description='YES: write the 22 x 22 "
+    "icon beside the overlay (.bmp), unless a file of that name exists; NO: write none; any other "
+    "value: the name of a 22 x 22 BMP file (1 to 32 bits per pixel) to make that icon from'/>"
     "</LayerCreationOptionList>";
 
 }  // namespace

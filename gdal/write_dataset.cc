@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "cpl_conv.h"
 #include "cpl_error.h"
@@ -24,6 +26,81 @@ std::optional<std::string> Option(CSLConstList options, const char* key) {
 // The icon's name: the overlay's with its last extension replaced by ".bmp".
 std::string IconPath(const std::string& overlay) {
   return CPLResetExtension(overlay.c_str(), "bmp");
+}
+
+// The bytes of the user's icon file, read through VSI so that /vsimem/ and
+// the other virtual file systems serve; `problem` says why not.
+std::optional<std::string> ReadIconFile(const std::string& path, std::string* problem) {
+  // Far above any 22 x 22 BMP: a larger file is refused unread.
+  constexpr vsi_l_offset kMostBytes = 1 << 20;
+  VSIStatBufL stat;
+  if (VSIStatL(path.c_str(), &stat) != 0) {
+    *problem = "does not exist";
+    return std::nullopt;
+  }
+  if (VSI_ISDIR(stat.st_mode)) {
+    *problem = "is a directory";
+    return std::nullopt;
+  }
+  if (static_cast<vsi_l_offset>(stat.st_size) > kMostBytes) {
+    *problem = "is larger than 1 MiB, far more than a 22 x 22 BMP";
+    return std::nullopt;
+  }
+  VSILFILE* file = VSIFOpenL(path.c_str(), "rb");
+  if (file == nullptr) {
+    *problem = "could not be opened";
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[4096];
+  bool failed = false;
+  for (;;) {
+    std::size_t got = VSIFReadL(buffer, 1, sizeof buffer, file);
+    bytes.append(buffer, got);
+    if (bytes.size() > kMostBytes) break;
+    if (got < sizeof buffer) {
+      failed = VSIFEofL(file) == 0;  // short of the end: a read error
+      break;
+    }
+  }
+  VSIFCloseL(file);
+  if (failed) {
+    *problem = "could not be read";
+    return std::nullopt;
+  }
+  if (bytes.size() > kMostBytes) {
+    *problem = "is larger than 1 MiB, far more than a 22 x 22 BMP";
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// ICON: YES (the fixed icon) and NO (none) in the words GDAL takes for a
+// boolean, anything else the name of a BMP file to make the icon from.
+bool SetIcon(const char* value, WriteOptions* settings) {
+  if (value == nullptr || value[0] == '\0' || EQUAL(value, "YES") || EQUAL(value, "TRUE") || EQUAL(value, "ON") ||
+      EQUAL(value, "1")) {
+    return true;
+  }
+  if (EQUAL(value, "NO") || EQUAL(value, "FALSE") || EQUAL(value, "OFF") || EQUAL(value, "0")) {
+    settings->icon = false;
+    return true;
+  }
+  std::string problem;
+  std::optional<std::string> bytes = ReadIconFile(value, &problem);
+  if (bytes) {
+    Result<BmpIcon> icon = IconFromBmp(*bytes);
+    if (icon.ok()) {
+      if (icon->reduced()) {
+        CPLError(CE_Warning, CPLE_AppDefined, "icon %s has %d colours, reduced to 16", value, icon->colours);
+      }
+      settings->iconBytes = icon->bytes;
+      return true;
+    }
+    problem = icon.error().reason;
+  }
+  CPLError(CE_Failure, CPLE_OpenFailed, "icon %s: %s", value, problem.c_str());
+  return false;
 }
 
 }  // namespace
@@ -106,7 +183,10 @@ OGRLayer* WriteDataset::CreatePointLayer(const char* name, const OGRSpatialRefer
   settings.fields.name = Option(options, "NAME_FIELD");
   settings.fields.second = Option(options, "SECOND_FIELD");
   settings.fields.third = Option(options, "THIRD_FIELD");
-  settings.icon = CPLFetchBool(options, "ICON", true);
+  if (!SetIcon(CSLFetchNameValue(options, "ICON"), &settings)) {
+    failed_ = true;
+    return nullptr;
+  }
   settings.threads = BuildThreadsOf(CPLGetConfigOption("GDAL_NUM_THREADS", nullptr));
   std::string encoding = CSLFetchNameValueDef(options, "ENCODING", "UTF-8");
   std::string problem;
@@ -190,7 +270,9 @@ void WriteDataset::WriteIcon() {
   if (StagedFile::NameTaken(path)) return;
   StagedFile icon;
   std::string problem;
-  bool ok = icon.Begin(path, &problem) && !lmk::WriteIcon(icon.sink());
+  const auto& own = pointsLayer_->iconBytes();
+  bool ok = icon.Begin(path, &problem) &&
+            !(own ? icon.sink()->Write(own->data(), own->size()) : lmk::WriteIcon(icon.sink()));
   StagedFile::Result installed = ok ? icon.Install(false, &problem) : StagedFile::Result::kFailed;
   if (installed == StagedFile::Result::kNotDurable) {
     CPLError(CE_Warning, CPLE_FileIO, "%s: the icon is written and in place, but %s", path.c_str(),

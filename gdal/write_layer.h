@@ -20,6 +20,7 @@
 #include "gdal/gdal_compat.h"
 #include "gdal/string_fields.h"
 #include "gdal/string_recoder.h"
+#include "lmk/icon.h"
 #include "lmk/overlay_builder.h"
 #include "ogr_spatialref.h"
 #include "ogrsf_frmts.h"
@@ -31,6 +32,8 @@ struct WriteOptions {
   StringFieldNames fields;
   StringRecoder recoder;  // UTF-8 (as OGR gives the strings) or another set
   bool icon = true;
+  // The icon made from the user's BMP (ICON=FILE); the fixed one without.
+  std::optional<std::array<unsigned char, kIconSize>> iconBytes;
   int threads = 0;  // of the overlay's build, as BuildOptions takes them
 };
 
@@ -66,6 +69,7 @@ class WriteLayer final : public OGRLayer {
   const OverlayBuilder& builder() const { return builder_; }
   bool failed() const { return failed_; }
   bool icon() const { return options_.icon; }
+  const std::optional<std::array<unsigned char, kIconSize>>& iconBytes() const { return options_.iconBytes; }
 
  protected:
   OGRErr ICreateFeature(OGRFeature* feature) override;
