@@ -15,21 +15,6 @@ constexpr std::size_t kHeadersSize = 54;
 constexpr std::size_t kPaletteSize = 4 * kIconColours;
 constexpr std::size_t kRowSize = 12;
 
-// Whether the file is in the icon's form already: the fixed icon's headers,
-// and zeros in every byte that holds no colour or pixel. Its palette may
-// then hold one colour twice and entries no pixel uses, so it is kept as it
-// is rather than made anew.
-bool IsIconForm(std::string_view bmp) {
-  if (bmp.size() != kIconSize || std::memcmp(bmp.data(), kIconBytes, kHeadersSize) != 0) return false;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(kIconColours); ++i) {
-    if (bmp[kHeadersSize + 4 * i + 3] != 0) return false;
-  }
-  for (std::size_t row = 0; row < static_cast<std::size_t>(kIconSide); ++row) {
-    if (bmp[kHeadersSize + kPaletteSize + row * kRowSize + kRowSize - 1] != 0) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<BmpIcon> IconFromBmp(std::string_view bmp) {
@@ -38,10 +23,6 @@ Result<BmpIcon> IconFromBmp(std::string_view bmp) {
   IndexedIcon indexed = ReduceColours(*pixels);
   BmpIcon icon;
   icon.colours = indexed.colours;
-  if (IsIconForm(bmp)) {
-    std::memcpy(icon.bytes.data(), bmp.data(), kIconSize);
-    return icon;
-  }
   std::memcpy(icon.bytes.data(), kIconBytes, kHeadersSize);
   unsigned char* palette = icon.bytes.data() + kHeadersSize;
   for (std::size_t i = 0; i < static_cast<std::size_t>(kIconColours); ++i) {

@@ -106,11 +106,35 @@ TEST(IconFromBmp, EveryDepthAndRowOrderGivesTheIconOfItsColours) {
   }
 }
 
-TEST(IconFromBmp, TheFixedIconGivesItselfAndSixteenColoursStayUnreduced) {
+// The colour of each pixel of an icon, rows from the bottom up.
+std::vector<std::uint32_t> PixelColours(const std::string& icon) {
+  std::vector<std::uint32_t> colours;
+  for (int row = 0; row < 22; ++row) {
+    for (int x = 0; x < 22; ++x) {
+      const unsigned char byte = static_cast<unsigned char>(icon[54 + 64 + row * 12 + x / 2]);
+      const int index = x % 2 == 0 ? byte >> 4 : byte & 15;
+      const auto* entry = reinterpret_cast<const unsigned char*>(icon.data() + 54 + 4 * index);
+      colours.push_back(std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0]);
+    }
+  }
+  return colours;
+}
+
+TEST(IconFromBmp, TheFixedIconKeepsItsPixelsAndSixteenColoursStayUnreduced) {
   Result<BmpIcon> icon = IconFromBmp(kBuiltIn);
   ASSERT_TRUE(icon.ok()) << icon.error().reason;
-  EXPECT_EQ(Bytes(*icon), kBuiltIn);
+  EXPECT_EQ(PixelColours(Bytes(*icon)), PixelColours(kBuiltIn));
+  EXPECT_EQ(Bytes(*icon).substr(0, 54), kBuiltIn.substr(0, 54));
   EXPECT_EQ(icon->colours, 4);
+  // Its palette begins with the colour of the bottom left pixel.
+  EXPECT_EQ(PixelColours(Bytes(*icon))[0], [&] {
+    const std::string& b = Bytes(*icon);
+    return std::uint32_t{static_cast<unsigned char>(b[56])} << 16 | std::uint32_t{static_cast<unsigned char>(b[55])} << 8 |
+           static_cast<unsigned char>(b[54]);
+  }());
+  Result<BmpIcon> again = IconFromBmp(Bytes(*icon));
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(Bytes(*again), Bytes(*icon));
 
   // Exactly 16 colours need no reduction: each keeps its own entry.
   auto grey = [](int x, int y) { return static_cast<std::uint32_t>((x + y) % 16) * 0x111111; };

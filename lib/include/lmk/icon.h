@@ -46,7 +46,8 @@ struct LMK_API BmpIcon {
 // longer forms (52, 56, 108, 124). Alpha is not read; a bit field of n bits
 // gives 8 as round(value * 255 / (2^n - 1)). The palette holds the image's own colours in the
 // order in which they first appear, rows from the bottom up and each from
-// left to right. A file already in the icon's form gives itself.
+// left to right; so the fixed icon itself comes back with the same pixels
+// and its palette in that order.
 //
 // With more than 16 colours, median cut reduces them to 16. A colour's value
 // is 0xRRGGBB; each distinct colour weighs as many as its pixels. Starting
