@@ -165,8 +165,13 @@ std::vector<test::TestPoint> ExpectedTextPoints(const std::string& bytes) {
     PoiLine parsed = ParsePoiLine(std::string_view(bytes).substr(at, end - at));
     at = end;
     if (!parsed.IsPoint()) continue;
-    test::TestPoint point{TextDegreesToUnits(parsed.longitude()), TextDegreesToUnits(parsed.latitude()),
-                          std::string(parsed.name()), std::string(parsed.second()), std::string(parsed.third())};
+    std::int32_t x, y;
+    if (!UnitsInside(parsed.longitude(), kLongitudeUnitsLimit, &x) ||
+        !UnitsInside(parsed.latitude(), kLatitudeUnitsLimit, &y)) {
+      continue;  // rounds onto the world's edge
+    }
+    test::TestPoint point{x, y, std::string(parsed.name()), std::string(parsed.second()),
+                          std::string(parsed.third())};
     if (EntrySize(point) <= 1024) points.push_back(point);
   }
   return points;
