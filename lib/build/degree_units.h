@@ -15,8 +15,16 @@
 LMK_BEGIN_NAMESPACE
 
 // The bounds, exclusive, of stored coordinates.
-constexpr double kLongitudeUnitsLimit = 18000000;
-constexpr double kLatitudeUnitsLimit = 9000000;
+constexpr std::int32_t kLongitudeEdge = 18000000;
+constexpr std::int32_t kLatitudeEdge = 9000000;
+constexpr double kLongitudeUnitsLimit = kLongitudeEdge;
+constexpr double kLatitudeUnitsLimit = kLatitudeEdge;
+
+// Whether a point in units lies strictly inside the world, as every stored
+// point must for its dump to be built again.
+constexpr bool InsideWorld(std::int64_t x, std::int64_t y) {
+  return x > -kLongitudeEdge && x < kLongitudeEdge && y > -kLatitudeEdge && y < kLatitudeEdge;
+}
 
 // The units before the cut: degrees times 100000, half a unit further from
 // zero. Cut towards zero they are the rounded units.
