@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/support/lmk_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace lmk::test {
@@ -113,6 +114,26 @@ TEST(EdgeProcess, LmqPointsOnTheEdgeAreSkipped) {
   ASSERT_EQ(0, RunProcess(LmkTextPath(), {"p.lmk", "p.txt"}, dir.path()).status);
   EXPECT_EQ("-179.99990 ,   89.99990 , \"In\"\r\n 179.99999 ,  -89.99999 , \"Also\"\r\n",
             PointLines(ReadFileBytes(dir / "p.txt")));
+}
+
+// An overlay in LmkBuild's shape but for its point at 180 degrees: the check
+// names the point, and its dump is text that LmkBuild refuses.
+TEST(EdgeProcess, CheckFindsAPointOnTheEdge) {
+  TempDir dir;
+  const LmkBox box{18000001, 1, 18000000, 0};
+  WriteFileBytes(dir / "e.lmk", Area(box, {Area(box, {Area(box, {Point2(18000000, 0, "Edge")})})}));
+  ProcessResult r = RunProcessSplit(LmkInfoPath(), {"--check", "e.lmk"}, dir.path());
+  EXPECT_EQ(3, r.status) << r.output << r.errors;
+  EXPECT_NE(std::string::npos,
+            r.output.find("e.lmk: offset 63: rule 20: point (x 18000000, y 0) on or beyond the world's edge"))
+      << r.output;
+
+  ASSERT_EQ(0, RunProcess(LmkTextPath(), {"e.lmk", "e.asc"}, dir.path()).status);
+  ProcessResult again = RunProcess(LmkBuildPath(), {"e.asc", "again"}, dir.path());
+  EXPECT_NE(std::string::npos,
+            again.output.find("Invalid coordinates on line 6:  180.00000 ,    0.00000 , \"Edge\n"
+                              "0 locations successfully read\n"))
+      << again.output;
 }
 
 // An LMK file whose second record has an unknown type: reading it would end
