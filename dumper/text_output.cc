@@ -14,6 +14,9 @@ TextOutput::~TextOutput() {
 }
 
 bool TextOutput::Open(const std::string& output) {
+  // No file can have the empty name: refused here, before the input is
+  // read, rather than when the finished text cannot take it.
+  if (output.empty()) return false;
   // Made and registered in one stretch: an interrupt removes it.
   InterruptsHeld held;
   if (!staged_.Begin(output, ".LmkText-")) return false;

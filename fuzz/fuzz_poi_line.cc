@@ -69,21 +69,25 @@ void Check(const std::uint8_t* data, std::size_t size) {
 
   // The canonical line (as the dumper writes it) of the stored point. Strings
   // with both quote kinds cannot be written in it, and a coordinate that
-  // rounds to the bound itself (179.999996 gives 180.00000) is no longer in
-  // range.
-  test::TestPoint stored{TextDegreesToUnits(point.longitude), TextDegreesToUnits(point.latitude),
-                         point.name, point.second, point.third};
+  // rounds onto the world's edge (179.999996 would give 180.00000) is not
+  // stored at all.
+  test::TestPoint stored{0, 0, point.name, point.second, point.third};
+  if (!UnitsInside(point.longitude, kLongitudeUnitsLimit, &stored.x) ||
+      !UnitsInside(point.latitude, kLatitudeUnitsLimit, &stored.y)) {
+    return;
+  }
   for (const std::string* s : {&stored.name, &stored.second, &stored.third}) {
     if (s->find('"') != std::string::npos && s->find('\'') != std::string::npos) return;
   }
-  if (stored.x <= -18000000 || stored.x >= 18000000 || stored.y <= -9000000 || stored.y >= 9000000) return;
   std::string canonical = test::PoiTextLine(stored);
   std::vector<char> again(canonical.begin(), canonical.end());
   again.push_back('\0');
   PoiFields back;
   FUZZ_CHECK(ParsePoiFields(again.data(), &back) == kPoiPoint, canonical);
-  test::TestPoint reread{TextDegreesToUnits(back.longitude), TextDegreesToUnits(back.latitude),
-                         back.name, back.second, back.third};
+  test::TestPoint reread{0, 0, back.name, back.second, back.third};
+  FUZZ_CHECK(UnitsInside(back.longitude, kLongitudeUnitsLimit, &reread.x) &&
+                 UnitsInside(back.latitude, kLatitudeUnitsLimit, &reread.y),
+             canonical + " rounds onto the edge");
   FUZZ_CHECK(reread == stored, canonical + " reads back as " + test::Describe(reread) + " for " +
                                    test::Describe(stored));
 }

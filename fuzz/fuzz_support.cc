@@ -165,8 +165,13 @@ std::vector<test::TestPoint> ExpectedTextPoints(const std::string& bytes) {
     PoiLine parsed = ParsePoiLine(std::string_view(bytes).substr(at, end - at));
     at = end;
     if (!parsed.IsPoint()) continue;
-    test::TestPoint point{TextDegreesToUnits(parsed.longitude()), TextDegreesToUnits(parsed.latitude()),
-                          std::string(parsed.name()), std::string(parsed.second()), std::string(parsed.third())};
+    std::int32_t x, y;
+    if (!UnitsInside(parsed.longitude(), kLongitudeUnitsLimit, &x) ||
+        !UnitsInside(parsed.latitude(), kLatitudeUnitsLimit, &y)) {
+      continue;  // rounds onto the world's edge
+    }
+    test::TestPoint point{x, y, std::string(parsed.name()), std::string(parsed.second()),
+                          std::string(parsed.third())};
     if (EntrySize(point) <= 1024) points.push_back(point);
   }
   return points;
@@ -177,8 +182,6 @@ std::vector<test::TestPoint> ExpectedLmqPoints(const std::string& bytes, int* sk
   if (skipped) *skipped = 0;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size(), at = 0;
-  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min() + 3;
-  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max() - 3;
   while (n - at >= 2) {
     int type = b[at] & 0x0F;
     std::size_t length = static_cast<std::size_t>(b[at] >> 4) * 256 + b[at + 1];
@@ -191,7 +194,7 @@ std::vector<test::TestPoint> ExpectedLmqPoints(const std::string& bytes, int* sk
       x *= 10;
       y *= 10;
     }
-    if (x < kLow || x > kHigh || y < kLow || y > kHigh) {
+    if (!InsideWorld(x, y)) {
       if (skipped) ++*skipped;
       continue;
     }

@@ -1,14 +1,30 @@
 // The rounding of degrees to units of 1e-5 degree that POI text gets: times
-// 100000, halves away from zero, then cut towards zero. DegreesToUnits
-// (lmk/overlay_builder.h) adds the range check; LmkBuild's text importer,
-// whose parser has checked its own ranges, takes the units directly.
+// 100000, halves away from zero, then cut towards zero. A coordinate is kept
+// only when its units lie strictly inside the world (+/-18000000 for a
+// longitude, +/-9000000 for a latitude): the text of a point on the edge,
+// 180.00000 say, is out of range for the parser and could not be built
+// again. DegreesToUnits (lmk/overlay_builder.h) and LmkBuild's text importer
+// both go by this one rule.
 #ifndef LMK_LIB_BUILD_DEGREE_UNITS_H_
 #define LMK_LIB_BUILD_DEGREE_UNITS_H_
 
+#include <cmath>
 #include <cstdint>
 #include "lmk/config.h"
 
 LMK_BEGIN_NAMESPACE
+
+// The bounds, exclusive, of stored coordinates.
+constexpr std::int32_t kLongitudeEdge = 18000000;
+constexpr std::int32_t kLatitudeEdge = 9000000;
+constexpr double kLongitudeUnitsLimit = kLongitudeEdge;
+constexpr double kLatitudeUnitsLimit = kLatitudeEdge;
+
+// Whether a point in units lies strictly inside the world, as every stored
+// point must for its dump to be built again.
+constexpr bool InsideWorld(std::int64_t x, std::int64_t y) {
+  return x > -kLongitudeEdge && x < kLongitudeEdge && y > -kLatitudeEdge && y < kLatitudeEdge;
+}
 
 // The units before the cut: degrees times 100000, half a unit further from
 // zero. Cut towards zero they are the rounded units.
@@ -17,10 +33,16 @@ inline double ShiftedUnits(double degrees) {
   return units + (degrees < 0 ? -0.5 : 0.5);
 }
 
-// The rounded units of a coordinate strictly inside -180 ... 180, the
-// range of POI text; outside it the cut is not defined.
-inline std::int32_t TextDegreesToUnits(double degrees) {
-  return static_cast<std::int32_t>(ShiftedUnits(degrees));
+// Sets `units` to the rounded units of `degrees` and returns true when they
+// lie strictly inside +/-limit; false otherwise (NaN included), `units` then
+// untouched. Cut towards zero, the units reach the limit exactly when the
+// shifted value does, so the test comes before the cut, which is defined
+// only for values an int32 holds.
+inline bool UnitsInside(double degrees, double limit, std::int32_t* units) {
+  double shifted = ShiftedUnits(degrees);
+  if (!(std::fabs(shifted) < limit)) return false;
+  *units = static_cast<std::int32_t>(shifted);
+  return true;
 }
 
 LMK_END_NAMESPACE

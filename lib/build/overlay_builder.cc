@@ -20,19 +20,15 @@ LMK_BEGIN_NAMESPACE
 
 Result<std::int32_t> DegreesToUnits(double degrees, Axis axis) {
   const bool longitude = axis == Axis::kLongitude;
-  const double limit = longitude ? 18000000 : 9000000;
-  // Cut towards zero, the units reach the limit exactly when the shifted
-  // value does; a NaN fails both comparisons. Checked before the cut,
-  // which is defined only for values an int32 holds.
-  double units = ShiftedUnits(degrees);
-  if (!(units > -limit && units < limit)) {
+  std::int32_t units;
+  if (!UnitsInside(degrees, longitude ? kLongitudeUnitsLimit : kLatitudeUnitsLimit, &units)) {
     char text[96];
     std::snprintf(text, sizeof(text), "%s %.10g outside %s once rounded to 1e-5 degree",
                   longitude ? "longitude" : "latitude", degrees,
                   longitude ? "-180 < longitude < 180" : "-90 < latitude < 90");
     return Error{ErrorKind::kOutOfRange, 0, text};
   }
-  return static_cast<std::int32_t>(units);
+  return units;
 }
 
 // The points as category entries, which the record table reads.

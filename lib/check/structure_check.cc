@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "lib/build/degree_units.h"
 #include "lib/check/nested_boxes.h"
 #include "lmk/lmk_reader.h"
 #include "lmk/lmk_record.h"
@@ -21,6 +22,12 @@ std::string Num(std::int64_t v) { return std::to_string(v); }
 std::string BoxText(const BoundingBox& b) {
   return "(east " + Num(b.east) + ", north " + Num(b.north) + ", west " + Num(b.west) + ", south " +
          Num(b.south) + ")";
+}
+
+std::string EdgeText(std::int32_t x, std::int32_t y) {
+  return "point (x " + Num(x) + ", y " + Num(y) +
+         ") on or beyond the world's edge; points lie strictly inside -18000000 < x < 18000000, "
+         "-9000000 < y < 9000000";
 }
 
 int FormatRuleOf(ErrorKind kind) {
@@ -236,6 +243,7 @@ class ShapeCheck {
     if (r.size > kMaxPointRecord) {
       Fault(kRuleRecordLimit, r.offset, "point record of " + Num(r.size) + " bytes; at most 1,029");
     }
+    if (!InsideWorld(r.x, r.y)) Fault(kRuleInsideWorld, r.offset, EdgeText(r.x, r.y));
     if (frames_.empty()) return;  // a top-level point: reported as a second root
     Frame& parent = frames_.back();
     bool fits = Holds(parent, false, r.offset);
@@ -342,6 +350,9 @@ const char* RuleText(int rule) {
       return "point records are at most 1,029 bytes long";
     case kRuleOnePointType:
       return "all point records of the file have one type";
+    case kRuleInsideWorld:
+      return "every point lies strictly inside the world, -180 < longitude < 180 and -90 < latitude "
+             "< 90; the dump of a point on or beyond the edge cannot be built again";
     default:
       return "no such rule";
   }

@@ -85,6 +85,12 @@ TEST(StructureCheck, FindsNoFaultInBuiltOverlays) {
   }
 }
 
+// A root, its half and the half's quarter, all with the one-unit box `box`
+// (each the exact cut of the one around it), holding `point`.
+std::string EdgeChain(const test::LmkBox& box, const std::string& point) {
+  return Area(box, {Area(box, {Area(box, {point})})});
+}
+
 struct PlantedFault {
   const char* what;
   std::string file;
@@ -159,6 +165,9 @@ std::vector<PlantedFault> PlantedFaults() {
        kRuleRecordLimit, 63, "offset 63 is 1030 bytes long"},
       {"two point types", OnePointFile({a, Point3(100, 51, "B", "", "")}), kRuleOnePointType, 78,
        "point record at offset 78 has type 3"},
+      // Inside every box around it, but on the world's east edge.
+      {"point at 180 degrees", EdgeChain({18000001, 1, 18000000, 0}, Point2(18000000, 0, "E")),
+       kRuleInsideWorld, 63, "point at offset 63 (x 18000000, y 0) lies on or beyond the world's edge"},
   };
 }
 
@@ -170,6 +179,50 @@ void ExpectSameAsBruteForce(const std::string& file, const std::string& what,
   const CheckReport check = CheckOverlay(&source, CheckLevel::kShape, maxFaults);
   EXPECT_EQ(test::ReportText(check), test::ReportText(test::BruteForceCheck(file, maxFaults)))
       << what;
+}
+
+// A point on any edge of the world, or beyond it, is a shape fault of its
+// own, even where every box around it holds it; one unit inside, none.
+TEST(StructureCheck, PointsOnTheWorldsEdgeAreFaults) {
+  struct Case {
+    std::int32_t x, y;
+    bool fault;
+  } cases[] = {
+      {17999999, 8999999, false}, {-17999999, -8999999, false}, {18000000, 0, true},
+      {-18000000, 0, true},       {0, 9000000, true},           {0, -9000000, true},
+      {-2147483645, 2147483000, true},
+  };
+  for (const Case& c : cases) {
+    const std::string file = EdgeChain({c.x + 1, c.y + 1, c.x, c.y}, Point2(c.x, c.y, "P"));
+    CheckReport report = Check(file);
+    EXPECT_FALSE(report.error);
+    std::string where = std::to_string(c.x) + ", " + std::to_string(c.y);
+    if (!c.fault) {
+      EXPECT_TRUE(report.ok()) << where << "\n" << Faults(report);
+      continue;
+    }
+    ASSERT_EQ(1u, report.faults.size()) << where << "\n" << Faults(report);
+    EXPECT_EQ(kRuleInsideWorld, report.faults[0].rule) << where;
+    EXPECT_EQ(63, report.faults[0].offset) << where;
+    EXPECT_NE(std::string::npos, report.faults[0].text.find("(x " + std::to_string(c.x))) << where;
+    EXPECT_TRUE(Check(file, CheckLevel::kFormat).ok()) << where;
+  }
+  // Among the other faults of its point, in their place: after the record
+  // limit, before the point's order and its boxes; a point at the top
+  // level has it too.
+  const std::string far = Point2(18000000, 0, std::string(1016, 'n'));
+  const std::string file = OnePointFile({Point2(100, 50, "A"), far});
+  ExpectSameAsBruteForce(file, "far point after a near one");
+  CheckReport report = Check(file);
+  std::vector<int> rules;
+  for (const Fault& f : report.faults) rules.push_back(f.rule);
+  EXPECT_EQ((std::vector<int>{kRuleRecordLimit, kRuleInsideWorld, kRulePointInside}), rules) << Faults(report);
+  const std::string alone = Point2(18000000, 0, "T");
+  ExpectSameAsBruteForce(alone, "far point at the top");
+  CheckReport top = Check(alone);
+  ASSERT_EQ(2u, top.faults.size()) << Faults(top);
+  EXPECT_EQ(kRuleOneRoot, top.faults[0].rule);
+  EXPECT_EQ(kRuleInsideWorld, top.faults[1].rule);
 }
 
 // `levels` nested areas of one unit around (100, 50), each its own half or
@@ -204,7 +257,7 @@ TEST(StructureCheck, FindsEachPlantedFaultWithItsRuleAndOffset) {
     EXPECT_NE(checked.error.find(c.checkerSays), std::string::npos)
         << c.what << ": the tests' checker says " << checked.error;
   }
-  const std::set<int> all = {1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  const std::set<int> all = {1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
   EXPECT_EQ(rules, all);
   for (int rule : all) EXPECT_STRNE(RuleText(rule), "no such rule") << rule;
 }

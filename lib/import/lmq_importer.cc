@@ -8,6 +8,7 @@
 #include "lib/import/input_file.h"
 #include "lib/io/byte_builder.h"
 #include "lib/build/category_entry.h"
+#include "lib/build/degree_units.h"
 #include "lib/io/file_reader.h"
 #include "lib/parallel/ordered_pieces.h"
 #include "lib/parallel/worker_pool.h"
@@ -28,8 +29,6 @@ bool IsSmall(unsigned char b) {
   return (b >= 'a' && b <= 'z') || (b >= 224 && b <= 239) || (b >= 241 && b <= 246) ||
          (b >= 249 && b <= 252);
 }
-
-bool Carriable(std::int64_t v) { return v >= kLowestCoordinate && v <= kHighestCoordinate; }
 
 }  // namespace
 
@@ -110,7 +109,10 @@ void ReadBlock(const ByteBuilder& block, PointBatch* points, ByteBuilder* messag
       x *= 10;
       y *= 10;
     }
-    if (!Carriable(x) || !Carriable(y)) {
+    // Only points inside the world are carried: one on its edge would
+    // dump as text that cannot be built again. The tenfold of type 1 is
+    // taken in 64 bits, so it cannot overflow before the test.
+    if (!InsideWorld(x, y)) {
       message(kOutOfRange);
       continue;
     }

@@ -111,18 +111,36 @@ TEST(LmqImporter, CutRecordEndsTheImport) {
   EXPECT_EQ(Entry(1, 1, "A"), Entries(r.category));
 }
 
-TEST(LmqImporter, CoordinatesThatCannotBeCarriedAreSkipped) {
-  std::string first = Point(1, 300000000, 1, "BIG");        // tenfold overflows 32 bits
-  std::string second = Point(11, 2147483646, 1, "EDGE");    // too close to the limit
-  std::string third = Point(11, -2147483647 - 1, 1, "LOW");
-  Imported r = Import(first + second + third + Point(1, -1800000, 900000, "OK"));
+// Only points strictly inside the world are carried, after the tenfold of
+// type 1 (1e-4 degree); the rest are skipped with their record's offset.
+TEST(LmqImporter, PointsNotInsideTheWorldAreSkipped) {
+  struct Case {
+    int type;
+    std::int32_t x, y;
+    bool kept;
+  } cases[] = {
+      {1, 1799999, 899999, true},     {1, -1799999, -899999, true},  {1, 1800000, 0, false},
+      {1, -1800000, 0, false},        {1, 0, 900000, false},         {1, 0, -900000, false},
+      {1, 300000000, 1, false},       // the tenfold passes 32 bits
+      {11, 17999999, 8999999, true},  {11, -17999999, -8999999, true}, {11, 18000000, 0, false},
+      {11, -18000000, 0, false},      {11, 0, 9000000, false},       {11, 0, -9000000, false},
+      {11, 2147483646, 1, false},     {11, -2147483647 - 1, 1, false},
+  };
+  std::string input, expectedOutput, expectedEntries;
+  for (const Case& c : cases) {
+    std::string record = Point(c.type, c.x, c.y, "P");
+    std::int64_t scale = c.type == 1 ? 10 : 1;
+    if (c.kept) {
+      expectedEntries += Entry(static_cast<std::int32_t>(c.x * scale), static_cast<std::int32_t>(c.y * scale), "P");
+    } else {
+      expectedOutput += "Skipping point at offset " + std::to_string(input.size()) + ": coordinates out of range\n";
+    }
+    input += record;
+  }
+  Imported r = Import(input);
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ("Skipping point at offset 0: coordinates out of range\n"
-            "Skipping point at offset " + std::to_string(first.size()) + ": coordinates out of range\n"
-            "Skipping point at offset " + std::to_string(first.size() + second.size()) +
-                ": coordinates out of range\n",
-            r.output);
-  EXPECT_EQ(Entry(-18000000, 9000000, "Ok"), Entries(r.category));
+  EXPECT_EQ(expectedOutput, r.output);
+  EXPECT_EQ(expectedEntries, Entries(r.category));
 }
 
 // A name of up to 1,013 bytes makes an entry of 1,024 bytes, the most the

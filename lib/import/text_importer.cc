@@ -104,12 +104,18 @@ std::uint32_t ParseChunk(ByteBuilder& chunk, PointBatch* points, ByteBuilder* me
     *next = '\0';
     PoiFields point;
     int result = ParsePoiFields(p, &point);
+    std::int32_t x = 0, y = 0;
+    // A point that rounds onto the world's edge is refused as one beyond it;
+    // the parser has cut its fields as it does for those.
+    if (result == kPoiPoint && !(UnitsInside(point.longitude, kLongitudeUnitsLimit, &x) &&
+                                 UnitsInside(point.latitude, kLatitudeUnitsLimit, &y))) {
+      result = kPoiOutOfRange;
+    }
     if (result == kPoiPoint) {
       // Each string measured once.
       std::string_view name = point.name, second = point.second, third = point.third;
       if (EntryFits(name, second, third)) {
-        points->Add(TextDegreesToUnits(point.longitude), TextDegreesToUnits(point.latitude), name, second,
-                    third);
+        points->Add(x, y, name, second, third);
       } else {
         unsigned char kind = kTooLongRecord;
         messages->Append(&kind, 1);

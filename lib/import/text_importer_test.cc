@@ -7,6 +7,7 @@
 
 #include "lib/build/degree_units.h"
 #include "lib/io/byte_order.h"
+#include "lmk/overlay_builder.h"
 #include "tests/support/table_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -111,7 +112,7 @@ TEST(TextImporter, LastStringsLoseTheLineEnd) {
 // A line is read whole, however long, and the line numbers count real lines.
 TEST(TextImporter, LongLinesAreReadWhole) {
   // A 1,500-byte line that is one syntax error, shown whole.
-  std::string bad = "x" + std::string(1497, 'y') + "\r\n";
+  std::string bad = std::string(1, 'x').append(1497, 'y').append("\r\n");
   ASSERT_EQ(1500u, bad.size());
   Imported r = Import("1 2 A\n" + bad + "3 4 B\n+5 6 C\n");
   EXPECT_EQ("Error parsing expression on line 2: " + bad + "\n" +
@@ -164,7 +165,63 @@ TEST(TextImporter, ConversionRoundsHalvesAwayFromZero) {
       {4.12345, 412345}, {4.123455, 412346}, {-4.123455, -412346}, {-0.0, 0},
       {179.99999, 17999999}, {-179.99999, -17999999}, {0.000004, 0}, {-0.000006, -1},
   };
-  for (auto [degrees, units] : cases) EXPECT_EQ(units, TextDegreesToUnits(degrees)) << degrees;
+  for (auto [degrees, units] : cases) {
+    std::int32_t got = 0;
+    EXPECT_TRUE(UnitsInside(degrees, kLongitudeUnitsLimit, &got)) << degrees;
+    EXPECT_EQ(units, got) << degrees;
+  }
+}
+
+// A point whose rounded units reach the world's edge is refused as 180
+// itself is: its message shows the buffer as the parser cut it, and it is
+// not counted. Just inside, on both sides, the point is kept.
+TEST(TextImporter, PointsThatRoundOntoTheEdgeAreLeftOut) {
+  const std::string longName(1100, 'n');
+  std::string text =
+      "179.999994 89.999994 \"In\" , \"x\"\n"
+      "179.999995 0 East\n"
+      "-179.999995 0 West, w\n"
+      "0 89.999995 North\n"
+      "0 -89.999995 South\r\n"
+      "-179.999994 -89.999994 Out\n"
+      "180 0 Beyond\n"
+      "179.999995 0 '";
+  text += longName;
+  text += "'\n";
+  Imported r = Import(text);
+  ASSERT_TRUE(r.ok);
+  std::string expected =
+      "Invalid coordinates on line 2: 179.999995 0 East\n"
+      "Invalid coordinates on line 3: -179.999995 0 West\n"
+      "Invalid coordinates on line 4: 0 89.999995 North\n"
+      "Invalid coordinates on line 5: 0 -89.999995 South\n"
+      "Invalid coordinates on line 7: 180 0 Beyond\n"
+      "Invalid coordinates on line 8: 179.999995 0 '";
+  expected += longName;
+  expected += "\n2 locations successfully read\n";
+  EXPECT_EQ(expected, r.output);
+  EXPECT_EQ(Entry(17999999, 8999999, "In", "x") + Entry(-17999999, -8999999, "Out") +
+                Trailer(2, 18000000, 9000000, -17999999, -8999999),
+            r.category);
+}
+
+// One rule for the public conversion and the import: refused exactly where
+// the importer leaves a point out.
+TEST(TextImporter, DegreesToUnitsAgreesWithTheImport) {
+  double cases[] = {179.999994, 179.999995, -179.999995, -179.999994, 89.999994, 89.999995, -89.999995, 180.0};
+  for (double d : cases) {
+    for (Axis axis : {Axis::kLongitude, Axis::kLatitude}) {
+      bool lon = axis == Axis::kLongitude;
+      std::string degrees = std::to_string(d);
+      std::string line = lon ? degrees + " 0 p\n" : std::string("0 ").append(degrees).append(" p\n");
+      Imported r = Import(line);
+      Result<std::int32_t> units = DegreesToUnits(d, axis);
+      EXPECT_EQ(units.ok(), r.output == "1 locations successfully read\n") << d << ' ' << lon;
+      if (!units.ok() || r.category.size() < 12) continue;
+      const auto* entry = reinterpret_cast<const unsigned char*>(r.category.data());
+      EXPECT_EQ(*units, ReadLe32(entry + (lon ? 4 : 8))) << d << ' ' << lon;
+    }
+  }
 }
 
 TEST(TextImporter, MissingInput) {

@@ -103,6 +103,12 @@ class TreeWalk {
               Num(pointType_));
     }
     if (r.size > 1029) Add(kRuleRecordLimit, r.offset, "point record of " + Num(r.size) + " bytes; at most 1,029");
+    if (r.x <= -18000000 || r.x >= 18000000 || r.y <= -9000000 || r.y >= 9000000) {
+      Add(kRuleInsideWorld, r.offset,
+          "point (x " + Num(r.x) + ", y " + Num(r.y) +
+              ") on or beyond the world's edge; points lie strictly inside -18000000 < x < 18000000, "
+              "-9000000 < y < 9000000");
+    }
   }
 
   // What is known of an area while its records are walked.

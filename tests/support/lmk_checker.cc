@@ -296,6 +296,10 @@ class Walker {
     }
     point->x = I32(pos + 5);
     point->y = I32(pos + 9);
+    if (point->x <= -18000000 || point->x >= 18000000 || point->y <= -9000000 || point->y >= 9000000) {
+      return Fail(Cat("point at offset ", pos, " (x ", point->x, ", y ", point->y,
+                      ") lies on or beyond the world's edge"));
+    }
     const int strings = type == 2 ? 1 : 3;
     std::string* fields[] = {&point->name, &point->second, &point->third};
     std::int64_t at = pos + 13;

@@ -65,6 +65,8 @@ struct LmkCheckResult {
 //    had e < 2 or h < 2; a divided quarter has more than 20 points beneath it
 //    and was cut from a node with e >= 2 and h >= 2;
 //  - the points of a leaf are in non-decreasing longitude;
+//  - every point lies strictly inside the world, -18000000 < x < 18000000
+//    and -9000000 < y < 9000000;
 //  - point record sizes match their zero-terminated strings (type 2: 14 +
 //    name length; type 3: 16 + the three lengths), at most 1029 bytes.
 LmkCheckResult CheckLmkFile(const std::string& bytes, int pointType);

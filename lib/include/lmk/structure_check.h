@@ -61,6 +61,10 @@ enum ShapeRule : int {
                            // and its node's half sides are both at least 2
   kRuleRecordLimit = 18,   // point records at most 1,029 bytes
   kRuleOnePointType = 19,  // all point records of the file have one type
+  kRuleInsideWorld = 20,   // every point lies strictly inside the world:
+                           // -18000000 < x < 18000000, -9000000 < y <
+                           // 9000000 (the dump of a point on the edge,
+                           // 180.00000 say, cannot be built again)
 };
 
 // One line that says what the rule demands.
