@@ -9,7 +9,7 @@ namespace lmk {
 
 namespace {
 
-enum OptionId { kHelpOption, kVersionOption, kOutputOption };
+enum OptionId { kHelpOption, kVersionOption, kOutputOption, kIconOption };
 
 // Every option of LmkBuild; one that takes effect later is one more line.
 constexpr OptionSpec kOptions[] = {
@@ -17,6 +17,7 @@ constexpr OptionSpec kOptions[] = {
     {"-h", kHelpOption, false, true},
     {"--version", kVersionOption, false, true},
     {"-o", kOutputOption, true, false},
+    {"--icon", kIconOption, true, false},
 };
 
 }  // namespace
@@ -49,6 +50,9 @@ BuildCommandLine ReadBuildCommandLine(int argc, char** argv) {
       case kOutputOption:  // the last one given counts
         line.output = option.value;
         line.outputOption = true;
+        break;
+      case kIconOption:  // the last one given counts
+        line.icon = option.value;
         break;
     }
   }

@@ -24,6 +24,8 @@ struct BuildCommandLine {
   // -o: every file name is an input, and the imports' lines are prefixed
   // with the name of their input.
   bool outputOption = false;
+  // --icon: the BMP file the icon is made from, instead of the fixed one.
+  std::optional<std::string> icon;
 };
 
 // `argc` and `argv` as main has them.

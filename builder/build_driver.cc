@@ -88,6 +88,11 @@ int Build(int argc, char** argv, WorkDirectory* work) {
   }
   std::printf("OUTPUT:\n\t1) \"%s\"\n\t2) \"%s\"\n", overlay.c_str(), icon.c_str());
 
+  // The user's icon is read before any input, so that a file no icon can be
+  // made from stops the run with nothing written.
+  BmpIcon ownIcon;
+  if (line.icon && !ReadIconOption(*line.icon, &ownIcon)) return 1;
+
   // Every input is opened before any is read, so that one that cannot be
   // opened stops the run before anything is imported.
   const MessageSink plain = PrintLine;
@@ -120,7 +125,8 @@ int Build(int argc, char** argv, WorkDirectory* work) {
     readers[i].reset();  // its descriptor is not needed any more
   }
 
-  if (WriteIconFile(icon, work->out() + "poi.bmp") == IconResult::kWriteFailed) return 1;
+  const unsigned char* iconBytes = line.icon ? ownIcon.bytes.data() : kIconBytes;
+  if (WriteIconFile(icon, work->out() + "poi.bmp", iconBytes) == IconResult::kWriteFailed) return 1;
 
   std::string finished = CategoryFileName(work->out(), kImportCategory);
   bool made = imported.bounds.count > 0;

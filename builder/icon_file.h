@@ -15,7 +15,13 @@ enum class IconResult { kWritten, kKept, kNotCreated, kWriteFailed };
 // messages of the build. The icon is written whole at `workPath` first, made
 // durable and then moved to `path`, so that `path` never holds part of an
 // icon, not even after a power cut.
-IconResult WriteIconFile(const std::string& path, const std::string& workPath);
+IconResult WriteIconFile(const std::string& path, const std::string& workPath,
+                         const unsigned char* bytes = kIconBytes);
+
+// Makes the icon from the BMP file `bmp` (--icon) into `icon`, with the
+// build's lines: the note when its colours are reduced, or the error that
+// ends the run (false) when the file is none an icon can be made from.
+bool ReadIconOption(const std::string& bmp, BmpIcon* icon);
 
 }  // namespace lmk
 

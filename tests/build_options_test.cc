@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "lib/platform/platform.h"
+#include "lmk/icon.h"
+#include "tests/support/bmp_maker.h"
 #include "tests/support/lmk_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -41,7 +43,7 @@ TEST_F(BuildOptions, OptionErrorsStopBeforeAnythingIsMade) {
       {{"--version=2", "p.asc"}, "ERROR: unknown option --version=2\n"},
       // Still unknown until their behaviour exists.
       {{"--encoding=UTF-8", "p.asc"}, "ERROR: unknown option --encoding=UTF-8\n"},
-      {{"--icon", "i.bmp", "p.asc"}, "ERROR: unknown option --icon\n"},
+      {{"--icon"}, "ERROR: option --icon needs a value\n"},
       {{"-o"}, "ERROR: option -o needs a value\n"},
       {{"-o", "out", "--bogus", "p.asc"}, "ERROR: unknown option --bogus\n"},
   };
@@ -51,6 +53,54 @@ TEST_F(BuildOptions, OptionErrorsStopBeforeAnythingIsMade) {
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(Banner() + c.error + Usage(), r.output);
     EXPECT_EQ(std::vector<std::string>{"p.asc"}, Names());
+  }
+}
+
+// --icon: the icon made from the user's BMP, the note when its colours are
+// reduced, and a file no icon can be made from ending the run before any
+// input is read.
+TEST_F(BuildOptions, IconOptionMakesTheIconFromTheUsersBmp) {
+  Write("p.asc", "1 2 A\n");
+  const std::string many = MakeBmp(BmpLayout().Bits(24), [](int x, int y) {
+    return static_cast<std::uint32_t>(x * 11) << 16 | static_cast<std::uint32_t>(y * 11) << 8 | 0x80;
+  });
+  Write("many.bmp", many);
+  Result<BmpIcon> expected = IconFromBmp(many);
+  ASSERT_TRUE(expected.ok());
+  ASSERT_TRUE(expected->reduced());
+  const std::string head = Banner() + "INPUT:\n\t1) \"p.asc\"  (ASC file)\nOUTPUT:\n\t1) \"p.lmk\"\n\t2) \"p.bmp\"\n";
+
+  ProcessResult made = Build({"--icon=many.bmp", "p.asc"});
+  EXPECT_EQ(0, made.status);
+  EXPECT_EQ(head + "Note: icon many.bmp has " + std::to_string(expected->colours) +
+                " colours, reduced to 16\n1 locations successfully read\nCreating file \"p.bmp\"\n",
+            made.output);
+  EXPECT_EQ(std::string(expected->bytes.begin(), expected->bytes.end()), Read("p.bmp"));
+
+  // An icon of the output's name stays, as without the option.
+  ProcessResult kept = Build({"--icon", "many.bmp", "p.asc"});
+  EXPECT_EQ(0, kept.status);
+  EXPECT_NE(std::string::npos, kept.output.find("File \"p.bmp\" already exists, not overwritten\n"));
+
+  Write("bad.bmp", "hello");
+  Write("q.asc", "1 2 A\n");
+  struct Case {
+    std::string icon;
+    std::string error;
+  } cases[] = {
+      {"bad.bmp", "Error, icon bad.bmp: is no BMP file\n"},
+      {"none.bmp", "Error, icon none.bmp: cannot be opened: "},
+      {".", "Error, icon .: cannot be opened: is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.icon);
+    const std::vector<std::string> before = Names();
+    ProcessResult r = Build({"--icon=" + c.icon, "q.asc"});
+    EXPECT_EQ(1, r.status);
+    const std::string qhead = Banner() + "INPUT:\n\t1) \"q.asc\"  (ASC file)\nOUTPUT:\n\t1) \"q.lmk\"\n\t2) \"q.bmp\"\n";
+    EXPECT_EQ(qhead + c.error, r.output.substr(0, qhead.size() + c.error.size()));
+    EXPECT_EQ(std::string::npos, r.output.find("locations successfully read"));
+    EXPECT_EQ(before, Names());
   }
 }
 
