@@ -16,16 +16,16 @@ LMK_BEGIN_NAMESPACE
 enum class CodePage { kCp1250, kCp1251, kCp1252, kCp1253, kCp1254, kCp1257, kIso8859_1, kIso8859_2, kIso8859_15 };
 
 // The page that `name` names, or none.
-LMK_API std::optional<CodePage> FindCodePage(std::string_view name);
+[[nodiscard]] LMK_API std::optional<CodePage> FindCodePage(std::string_view name);
 
 // The page's name as iconv spells it: "CP1252", "ISO-8859-15".
-LMK_API std::string_view CodePageName(CodePage page);
+[[nodiscard]] LMK_API std::string_view CodePageName(CodePage page);
 
 // Every page's name in the order above, joined by ", ", for messages.
-LMK_API std::string_view CodePageNames();
+[[nodiscard]] LMK_API std::string_view CodePageNames();
 
 // True for UTF-8 by one of its names: UTF-8 or UTF8, in any letter case.
-LMK_API bool IsUtf8Name(std::string_view name);
+[[nodiscard]] LMK_API bool IsUtf8Name(std::string_view name);
 
 LMK_END_NAMESPACE
 

@@ -29,21 +29,21 @@ struct RecodedString {
 
 // The readers' rule for a string whose code page nobody named: valid UTF-8
 // that holds a byte above ASCII is UTF-8, any other string is CP1252.
-LMK_API std::string DecodeAuto(std::string_view bytes);
+[[nodiscard]] LMK_API std::string DecodeAuto(std::string_view bytes);
 
 // A string kept in `page`, as UTF-8.
-LMK_API std::string DecodeCodePage(std::string_view bytes, CodePage page);
+[[nodiscard]] LMK_API std::string DecodeCodePage(std::string_view bytes, CodePage page);
 
 // A string meant as UTF-8: every valid sequence stays, every other byte is
 // read as CP1252. Never `changed`.
-LMK_API RecodedString DecodeUtf8(std::string_view bytes);
+[[nodiscard]] LMK_API RecodedString DecodeUtf8(std::string_view bytes);
 
 // UTF-8 text (invalid bytes read as CP1252) as the bytes of `page`. A
 // character the page has is kept; a letter it lacks becomes its base letters
 // (Ł to L, œ to oe, ź to z) where the page holds them, typographic quotes,
 // dashes, the ellipsis and the no-break space become ASCII; any other
 // character becomes one "?".
-LMK_API RecodedString EncodeCodePage(std::string_view text, CodePage page);
+[[nodiscard]] LMK_API RecodedString EncodeCodePage(std::string_view text, CodePage page);
 
 LMK_END_NAMESPACE
 

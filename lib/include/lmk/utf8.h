@@ -10,7 +10,7 @@
 
 LMK_BEGIN_NAMESPACE
 
-LMK_API bool IsValidUtf8(std::string_view bytes);
+[[nodiscard]] LMK_API bool IsValidUtf8(std::string_view bytes);
 
 LMK_END_NAMESPACE
 
