@@ -1,6 +1,7 @@
 // The generated tables of the overlay's code pages (code_page_tables.cc, made
-// by make_code_pages.py): what each byte from 0x80 up stands for, and what a
-// character a page lacks falls back to.
+// by make_code_pages.py): what each byte from 0x80 up stands for, what a
+// character a page lacks falls back to, and how decomposed letters are put
+// together.
 #ifndef LMK_LIB_TEXT_CODE_PAGE_TABLES_H_
 #define LMK_LIB_TEXT_CODE_PAGE_TABLES_H_
 
@@ -32,6 +33,23 @@ struct CharFallback {
 // Sorted by `from`.
 extern const CharFallback kCharFallbacks[];
 extern const std::size_t kCharFallbackCount;
+
+// A character and a combining mark that together are `composed`.
+struct CharComposition {
+  char32_t first, second, composed;
+};
+
+// Sorted by `first`, then `second`.
+extern const CharComposition kCharCompositions[];
+extern const std::size_t kCharCompositionCount;
+
+struct CharRange {
+  char32_t first, last;
+};
+
+// The combining marks (Unicode's categories Mn, Mc and Me), in order.
+extern const CharRange kCombiningMarks[];
+extern const std::size_t kCombiningMarkCount;
 
 LMK_END_NAMESPACE
 

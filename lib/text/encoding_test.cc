@@ -165,6 +165,14 @@ TEST(Encoding, PagesKeepWhatTheyHaveAndFallBackForTheRest) {
       {"\x9C", CodePage::kCp1250, "oe", true, 1},     // CP1252's œ, not in CP1250
       {"\xC0\xAF", CodePage::kCp1252, "\xC0\xAF", false, 2},
       {"\xF0\x9F\x97\xBA", CodePage::kIso8859_15, "?", true, 0},  // one "?" per character
+      // Decomposed letters are put together first.
+      {"Zu\xCC\x88rich", CodePage::kCp1252, "Z\xFCrich", false, 0},
+      {"Lo\xCC\x81" "dz\xCC\x81", CodePage::kCp1250, "L\xF3\x64\x9F", false, 0},
+      {"Lo\xCC\x81" "dz\xCC\x81", CodePage::kCp1252, "L\xF3\x64z", true, 0},
+      {"u\xCC\x88\xCC\x84", CodePage::kCp1252, "u", true, 0},       // ǖ, which CP1252 lacks
+      {"\xCE\xB9\xCC\x88\xCC\x81", CodePage::kCp1253, "\xC0", false, 0},  // ΐ in two steps
+      {"e\xCC\xA3", CodePage::kCp1252, "e", true, 0},            // a mark nothing composes with
+      {"\xE5\x8C\x97\xCC\x81", CodePage::kCp1252, "?", true, 0},   // the mark goes with its character
   };
   for (const Case& c : cases) {
     const RecodedString encoded = EncodeCodePage(c.text, c.page);

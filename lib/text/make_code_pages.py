@@ -9,7 +9,10 @@ character of its own value (CP1252's 0x81 is U+0081), both ways, so that no
 byte of a string is ever lost. The fallbacks are what a letter becomes in a
 page that lacks it: its base letters (NFKD without combining marks) or one of
 the few letters NFKD leaves alone, and ASCII for typographic punctuation.
-Only fallbacks that some page can hold are written.
+Only fallbacks that some page can hold are written. Text given decomposed
+(a letter, then combining marks) is put together first: the pairs of the
+canonical compositions that lead to a character a page has or to one with a
+fallback, and the ranges of the combining marks left over.
 """
 
 import codecs
@@ -91,6 +94,37 @@ def fallbacks(held):
     return {cp: text for cp, text in sorted(table.items()) if holdable(text)}
 
 
+def compositions(wanted):
+    """(first, second, composed) of every canonical composition that leads to
+    a character of `wanted`, its intermediate steps included."""
+    pairs = {}
+    todo = list(wanted)
+    while todo:
+        cp = todo.pop()
+        fields = unicodedata.decomposition(chr(cp)).split()
+        if len(fields) != 2 or fields[0].startswith("<"):
+            continue
+        first, second = (int(f, 16) for f in fields)
+        # Composition exclusions stay decomposed in NFC.
+        if unicodedata.normalize("NFC", chr(first) + chr(second)) != chr(cp):
+            continue
+        if (first, second) not in pairs:
+            pairs[(first, second)] = cp
+            todo.append(first)
+    return sorted((first, second, cp) for (first, second), cp in pairs.items())
+
+
+def mark_ranges():
+    ranges = []
+    for cp in range(0x110000):
+        if unicodedata.category(chr(cp)).startswith("M"):
+            if ranges and ranges[-1][1] == cp - 1:
+                ranges[-1][1] = cp
+            else:
+                ranges.append([cp, cp])
+    return ranges
+
+
 def literal(text):
     # Letters, digits and plain punctuation as they are; every other byte as
     # a three-digit octal escape, which no following digit can extend.
@@ -122,6 +156,17 @@ def generate():
         w("    {0x%04X, %s},\n" % (cp, literal(text)))
     w("};\n\n")
     w("const std::size_t kCharFallbackCount = sizeof(kCharFallbacks) / sizeof(kCharFallbacks[0]);\n\n")
+    wanted = set().union(*held) | set(table)
+    w("const CharComposition kCharCompositions[] = {\n")
+    for first, second, cp in compositions(wanted):
+        w("    {0x%04X, 0x%04X, 0x%04X},\n" % (first, second, cp))
+    w("};\n\n")
+    w("const std::size_t kCharCompositionCount = sizeof(kCharCompositions) / sizeof(kCharCompositions[0]);\n\n")
+    w("const CharRange kCombiningMarks[] = {\n")
+    for first, last in mark_ranges():
+        w("    {0x%04X, 0x%04X},\n" % (first, last))
+    w("};\n\n")
+    w("const std::size_t kCombiningMarkCount = sizeof(kCombiningMarks) / sizeof(kCombiningMarks[0]);\n\n")
     w("LMK_END_NAMESPACE\n")
     return "".join(lines)
 

@@ -27,6 +27,23 @@ const char* FallbackText(char32_t c) {
   return found != end && found->from == c ? found->text : nullptr;
 }
 
+std::optional<char32_t> Composed(char32_t first, char32_t second) {
+  const CharComposition* end = kCharCompositions + kCharCompositionCount;
+  const CharComposition* found =
+      std::lower_bound(kCharCompositions, end, first, [second](const CharComposition& p, char32_t f) {
+        return p.first < f || (p.first == f && p.second < second);
+      });
+  if (found != end && found->first == first && found->second == second) return found->composed;
+  return std::nullopt;
+}
+
+bool IsCombiningMark(char32_t c) {
+  const CharRange* end = kCombiningMarks + kCombiningMarkCount;
+  const CharRange* found =
+      std::lower_bound(kCombiningMarks, end, c, [](const CharRange& r, char32_t v) { return r.last < v; });
+  return found != end && found->first <= c;
+}
+
 // Appends `text` (UTF-8) in `page`, a character the page lacks by its own
 // fallback when `deeper` allows one (Ǿ becomes Ø, and Ø becomes O where the
 // page lacks it too). False, with nothing appended, when a character fits
@@ -63,6 +80,23 @@ RecodedString EncodeCodePage(std::string_view text, CodePage page) {
     } else {
       c = Utf8CodePoint(text, i, length);
       i += length;
+    }
+    // A letter given decomposed is the letter: the marks that follow it are
+    // put together with it where Unicode composes them, and the others left
+    // out, as the base letter of a character keeps none of its marks. No page
+    // holds a combining mark of its own.
+    while (i < text.size()) {
+      const std::size_t next = Utf8SequenceAt(text, i);
+      if (next == 0) break;
+      const char32_t mark = Utf8CodePoint(text, i, next);
+      if (std::optional<char32_t> composed = Composed(c, mark)) {
+        c = *composed;
+      } else if (IsCombiningMark(mark)) {
+        result.changed = true;
+      } else {
+        break;
+      }
+      i += next;
     }
     if (std::optional<unsigned char> b = PageByte(page, c)) {
       result.bytes.push_back(static_cast<char>(*b));

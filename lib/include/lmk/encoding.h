@@ -39,8 +39,9 @@ struct RecodedString {
 [[nodiscard]] LMK_API RecodedString DecodeUtf8(std::string_view bytes);
 
 // UTF-8 text (invalid bytes read as CP1252) as the bytes of `page`. A
-// character the page has is kept; a letter it lacks becomes its base letters
-// (Ł to L, œ to oe, ź to z) where the page holds them, typographic quotes,
+// character the page has is kept, also when given decomposed (u and a
+// combining diaeresis are ü); a letter it lacks becomes its base letters
+// (Ł to L, œ to oe, ź to z) where the page holds them; typographic quotes,
 // dashes, the ellipsis and the no-break space become ASCII; any other
 // character becomes one "?".
 [[nodiscard]] LMK_API RecodedString EncodeCodePage(std::string_view text, CodePage page);
