@@ -55,6 +55,10 @@ TEST(Utf8, WellFormedOnly) {
 
 TEST(Encoding, EveryPageRoundTripsEveryByte) {
   for (CodePage page : kPages) {
+    // All bytes in one string as well: no neighbour joins another.
+    std::string all;
+    for (int b = 255; b > 0; --b) all.push_back(static_cast<char>(b));
+    EXPECT_EQ(all, EncodeCodePage(DecodeCodePage(all, page), page).bytes) << CodePageName(page);
     for (int b = 1; b < 256; ++b) {
       const std::string byte(1, static_cast<char>(b));
       const std::string utf8 = DecodeCodePage(byte, page);

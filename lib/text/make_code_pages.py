@@ -157,8 +157,12 @@ def generate():
     w("};\n\n")
     w("const std::size_t kCharFallbackCount = sizeof(kCharFallbacks) / sizeof(kCharFallbacks[0]);\n\n")
     wanted = set().union(*held) | set(table)
+    pairs = compositions(wanted)
+    # What follows a character and joins it is a mark, which no page holds:
+    # the bytes of a page read back as themselves.
+    assert all(second >= 0x80 and not any(second in page for page in held) for _, second, _ in pairs)
     w("const CharComposition kCharCompositions[] = {\n")
-    for first, second, cp in compositions(wanted):
+    for first, second, cp in pairs:
         w("    {0x%04X, 0x%04X, 0x%04X},\n" % (first, second, cp))
     w("};\n\n")
     w("const std::size_t kCharCompositionCount = sizeof(kCharCompositions) / sizeof(kCharCompositions[0]);\n\n")
