@@ -23,6 +23,15 @@ inline char32_t CodePageChar(CodePage page, unsigned char b) {
   return b < 0x80 ? b : kCodePageHighHalves[static_cast<std::size_t>(page)][b - 0x80];
 }
 
+// A character of a page and its byte.
+struct PageChar {
+  char16_t c;
+  unsigned char byte;
+};
+
+// Per page, its characters from byte 0x80 up, sorted by character.
+extern const PageChar kCodePageChars[kCodePageCount][128];
+
 // A character and the UTF-8 text that stands in for it in a page that lacks
 // it: base letters, or ASCII for typographic punctuation.
 struct CharFallback {

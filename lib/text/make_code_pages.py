@@ -151,6 +151,14 @@ def generate():
             w("        " + " ".join("0x%04X," % c for c in half[row:row + 8]) + "\n")
         w("    },\n")
     w("};\n\n")
+    w("const PageChar kCodePageChars[kCodePageCount][128] = {\n")
+    for (_, name), half in zip(PAGES, halves):
+        w("    // %s\n    {\n" % name)
+        pairs = sorted((c, 0x80 + i) for i, c in enumerate(half))
+        for row in range(0, 128, 6):
+            w("        " + " ".join("{0x%04X, 0x%02X}," % p for p in pairs[row:row + 6]) + "\n")
+        w("    },\n")
+    w("};\n\n")
     w("const CharFallback kCharFallbacks[] = {\n")
     for cp, text in table.items():
         w("    {0x%04X, %s},\n" % (cp, literal(text)))

@@ -13,10 +13,11 @@ namespace {
 // The byte of `c` in `page`, if the page has it.
 std::optional<unsigned char> PageByte(CodePage page, char32_t c) {
   if (c < 0x80) return static_cast<unsigned char>(c);
-  const char16_t* half = kCodePageHighHalves[static_cast<std::size_t>(page)];
-  for (unsigned b = 0; b < 128; ++b) {
-    if (half[b] == c) return static_cast<unsigned char>(0x80 + b);
-  }
+  const PageChar* chars = kCodePageChars[static_cast<std::size_t>(page)];
+  const PageChar* end = chars + 128;
+  const PageChar* found =
+      std::lower_bound(chars, end, c, [](const PageChar& p, char32_t v) { return p.c < v; });
+  if (found != end && found->c == c) return found->byte;
   return std::nullopt;
 }
 
@@ -85,7 +86,7 @@ RecodedString EncodeCodePage(std::string_view text, CodePage page) {
     // put together with it where Unicode composes them, and the others left
     // out, as the base letter of a character keeps none of its marks. No page
     // holds a combining mark of its own.
-    while (i < text.size()) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) {  // ASCII joins nothing
       const std::size_t next = Utf8SequenceAt(text, i);
       if (next == 0) break;
       const char32_t mark = Utf8CodePoint(text, i, next);
