@@ -287,9 +287,10 @@ TEST(ReadLayer, EncodingsGiveUtf8) {
       {"ENCODING=ISO-8859-1",
        {{"Caf\xc3\xa9", "\xc3\x83\xc2\x84pfel", "plain"},
         {"\xc2\x80 5", "\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d", "\xc3\xa0 la"}}},
+      // Bytes that are not UTF-8 read as CP1252.
       {"ENCODING=UTF-8",
-       {{"Caf\xef\xbf\xbd", "\xc3\x84pfel", "plain"},
-        {"\xef\xbf\xbd 5", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd", "\xef\xbf\xbd la"}}},
+       {{"Caf\xc3\xa9", "\xc3\x84pfel", "plain"},
+        {"\xe2\x82\xac 5", "\xc2\x81\xc2\x8d\xc2\x8f\xc2\x90\xc2\x9d", "\xc3\xa0 la"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);

@@ -61,7 +61,9 @@ TEST(StringRecoder, EncodingOptionTakesTheOverlayPagesByAnyOfTheirNames) {
       {"ISO-8859-15", "\xA4", "\xE2\x82\xAC"},                    // €
       {"Latin-9", "\xBD", "\xC5\x93"},                            // œ
       {"UTF-8", "Caf\xC3\xA9", "Caf\xC3\xA9"},
-      {"utf8", "\xE9", "\xEF\xBF\xBD"},                           // not UTF-8: U+FFFD
+      {"utf8", "\xE9 \xC3\xA9", "\xC3\xA9 \xC3\xA9"},              // not UTF-8: read as CP1252
+      {"UTF-8", "\xC0\xAF", "\xC3\x80\xC2\xAF"},                   // an overlong form is not UTF-8
+      {"auto", "\xC3\xA9\x96", "\xC3\x83\xC2\xA9\xE2\x80\x93"},  // not UTF-8 as a whole: CP1252
       {"auto", "\xE9", "\xC3\xA9"},
   };
   for (const Case& c : cases) {

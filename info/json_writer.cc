@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "info/utf8.h"
+#include "lmk/encoding.h"
 
 namespace lmk {
 
@@ -19,9 +19,9 @@ void AppendEscapedByte(unsigned char b, std::string* out) {
 }  // namespace
 
 void AppendJsonString(std::string_view text, std::string* out) {
-  bool utf8 = IsValidUtf8(text);
+  const std::string utf8 = DecodeAuto(text);
   out->push_back('"');
-  for (char c : text) {
+  for (char c : utf8) {
     unsigned char b = static_cast<unsigned char>(c);
     switch (c) {
       case '"': out->append("\\\""); break;
@@ -30,7 +30,7 @@ void AppendJsonString(std::string_view text, std::string* out) {
       case '\r': out->append("\\r"); break;
       case '\t': out->append("\\t"); break;
       default:
-        if (b < 0x20 || b == 0x7F || (b >= 0x80 && !utf8)) {
+        if (b < 0x20 || b == 0x7F) {
           AppendEscapedByte(b, out);
         } else {
           out->push_back(c);

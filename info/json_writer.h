@@ -12,10 +12,9 @@
 
 namespace lmk {
 
-// Appends `text` as a JSON string. Text that is valid UTF-8 is kept as it is
-// (quote, backslash and control bytes escaped); text that is not is written
-// byte by byte, every byte from 0x80 up as the \u00XX of its value, which
-// reads back as the Latin-1 meaning of the bytes.
+// Appends the overlay string `text` as a JSON string, decoded by the readers'
+// AUTO rule (valid UTF-8 as it is, anything else as CP1252); quote,
+// backslash and control characters escaped.
 void AppendJsonString(std::string_view text, std::string* out);
 
 class JsonWriter {

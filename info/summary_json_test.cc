@@ -60,10 +60,12 @@ TEST(SummaryJson, ControlCharactersOfNamesAndPointsAreEscaped) {
   EXPECT_NE(std::string::npos, json.find("\"name\": \"p" + escaped + "\"")) << json;
   EXPECT_NE(std::string::npos, json.find("\"second\": \"tab\\there\"")) << json;
   EXPECT_NE(std::string::npos, json.find("\"third\": \"nul\\u0000x\"")) << json;
-  // Bytes that are not UTF-8 along with them: the name is taken byte by byte.
-  const std::string latin = Document("\xE9\x01", file, "\x9B");
-  EXPECT_EQ("", RawControlInString(latin)) << latin;
-  EXPECT_NE(std::string::npos, latin.find("\"file\": \"\\u00e9\\u0001\"")) << latin;
+  // Bytes that are not UTF-8 along with them: the strings are read as CP1252,
+  // 0x9B as "›" and not as the C1 control of its value.
+  const std::string cp1252 = Document("\xE9\x01", file, "\x9B");
+  EXPECT_EQ("", RawControlInString(cp1252)) << cp1252;
+  EXPECT_NE(std::string::npos, cp1252.find("\"file\": \"\xC3\xA9\\u0001\"")) << cp1252;
+  EXPECT_NE(std::string::npos, cp1252.find("\"name\": \"\xE2\x80\xBA\"")) << cp1252;
 }
 
 // The bytes of deleted records as the reader takes them, also where a size

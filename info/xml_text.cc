@@ -1,8 +1,6 @@
 #include "info/xml_text.h"
 
-#include <cstdio>
-
-#include "info/utf8.h"
+#include "lmk/encoding.h"
 
 namespace lmk {
 
@@ -19,9 +17,9 @@ bool IsXmlNoncharacter(std::string_view text, std::size_t i) {
 }  // namespace
 
 void AppendXmlText(std::string_view text, std::string* out) {
-  bool utf8 = IsValidUtf8(text);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
+  const std::string utf8 = DecodeAuto(text);
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    char c = utf8[i];
     unsigned char b = static_cast<unsigned char>(c);
     switch (c) {
       case '&': out->append("&amp;"); break;
@@ -32,11 +30,7 @@ void AppendXmlText(std::string_view text, std::string* out) {
       default:
         if (b < 0x20 && c != '\t') {
           out->append("&#xFFFD;");
-        } else if (b >= 0x80 && !utf8) {
-          char ref[8];
-          std::snprintf(ref, sizeof(ref), "&#x%02X;", b);
-          out->append(ref);
-        } else if (utf8 && IsXmlNoncharacter(text, i)) {
+        } else if (IsXmlNoncharacter(utf8, i)) {
           out->append("&#xFFFD;");
           i += 2;
         } else {

@@ -64,8 +64,8 @@ TEST(XmlText, ReplacesWhatXmlForbids) {
       {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},         // U+10FFFF too
       {std::string("n\0m", 3), "n&#xFFFD;m"},
       {"\x1B\x7F", "&#xFFFD;\x7F"},                     // DEL is allowed
-      {"\xED\xA0\x80", "&#xED;&#xA0;&#x80;"},           // a lone surrogate: bytes
-      {"\xEF\xBF\xBF\xE9", "&#xEF;&#xBF;&#xBF;&#xE9;"},  // not UTF-8: bytes
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // a lone surrogate: CP1252
+      {"\xEF\xBF\xBF\xE9", "\xC3\xAF\xC2\xBF\xC2\xBF\xC3\xA9"},  // not UTF-8: CP1252
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.xml, Xml(c.text)) << c.text;

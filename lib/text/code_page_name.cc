@@ -1,4 +1,4 @@
-#include "lib/text/code_page_name.h"
+#include "lmk/code_page.h"
 
 #include <string>
 

@@ -15,6 +15,8 @@
 #include "lmk/byte_sink.h"
 #include "lmk/byte_source.h"
 #include "lmk/closed_box.h"
+#include "lmk/code_page.h"
+#include "lmk/encoding.h"
 #include "lmk/error.h"
 #include "lmk/icon.h"
 #include "lmk/lmk_reader.h"
@@ -29,6 +31,7 @@
 #include "lmk/point_locator.h"
 #include "lmk/poi_line.h"
 #include "lmk/structure_check.h"
+#include "lmk/utf8.h"
 #include "lmk/version.h"
 
 #endif  // LMK_LMK_H_
