@@ -159,9 +159,9 @@ TEST(WriteDataset, NameFieldOptionAndCp1252Encoding) {
   EXPECT_EQ(points[0].name, "Caf\xc3\xa9 \xe2\x82\xac");
   EXPECT_EQ(points[0].second, "");
   EXPECT_EQ(points[0].third, "x");
-  EXPECT_EQ(points[1].name, " 1");  // no CP1252 form: left out
+  EXPECT_EQ(points[1].name, "? 1");  // no CP1252 form, no base letter
   EXPECT_EQ(messages.Count(CE_Warning), 2) << messages.Of(CE_Warning);
-  EXPECT_NE(messages.Of(CE_Warning).find("2 strings lost characters that CP1252 cannot hold"), std::string::npos)
+  EXPECT_NE(messages.Of(CE_Warning).find("2 strings had characters changed that CP1252 cannot hold"), std::string::npos)
       << messages.Of(CE_Warning);
   EXPECT_NE(out.Bytes().find("Caf\xe9 \x80"), std::string::npos);
 }

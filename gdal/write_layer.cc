@@ -92,7 +92,7 @@ std::string WriteLayer::FieldText(const OGRFeature* feature, int field) {
   std::string bytes = options_.recoder.FromUtf8(text, &lost);
   if (lost && changedStrings_++ == 0) {
     CPLError(CE_Warning, CPLE_AppDefined,
-             "layer %s, feature %lld: characters that %s cannot hold are left out of \"%s\". "
+             "layer %s, feature %lld: characters that %s cannot hold are changed in \"%s\" (a letter to its base letter, anything else to \"?\"). "
              "Further such strings are counted at the end.",
              defn_->GetName(), static_cast<long long>(featuresSeen_),
              options_.recoder.encoding().c_str(), text);
@@ -179,7 +179,7 @@ void ReportCounts(const std::string& path, const std::vector<std::unique_ptr<Wri
   // Strings are taken from the one layer that brings points.
   for (const auto& layer : layers) {
     if (layer->changedStrings_ > 0) {
-      CPLError(CE_Warning, CPLE_AppDefined, "%s: %lld strings lost characters that %s cannot hold",
+      CPLError(CE_Warning, CPLE_AppDefined, "%s: %lld strings had characters changed that %s cannot hold",
                path.c_str(), static_cast<long long>(layer->changedStrings_),
                layer->options_.recoder.encoding().c_str());
     }
