@@ -12,7 +12,7 @@ namespace {
 enum OptionId { kHelpOption, kVersionOption, kOutputOption, kIconOption };
 
 // Every option of LmkBuild; one that takes effect later is one more line.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {"--help", kHelpOption, false, true},
     {"-h", kHelpOption, false, true},
     {"--version", kVersionOption, false, true},

@@ -8,7 +8,7 @@ bool IsLong(std::string_view name) { return name.size() > 2 && name.starts_with(
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(std::span<char* const> arguments, std::span<const OptionSpec> table) {
+ParsedCommandLine ParseCommandLine(std::span<char* const> arguments, std::span<const OptionEntry> table) {
   ParsedCommandLine parsed;
   std::size_t i = 0;
   while (i < arguments.size()) {
@@ -20,22 +20,22 @@ ParsedCommandLine ParseCommandLine(std::span<char* const> arguments, std::span<c
     if (argument.size() < 2 || argument[0] != '-') break;  // the first file name
     ++i;
 
-    const OptionSpec* match = nullptr;
+    const OptionEntry* match = nullptr;
     bool hasValue = false;
     std::string_view value;
-    for (const OptionSpec& spec : table) {
-      if (argument == spec.name) {
-        match = &spec;
+    for (const OptionEntry& entry : table) {
+      if (argument == entry.name) {
+        match = &entry;
         break;
       }
       // A value attached: "--name=value", or "-ovalue" for a short option.
-      if (!spec.takesValue || !argument.starts_with(spec.name)) continue;
-      std::string_view rest = argument.substr(spec.name.size());
-      if (IsLong(spec.name)) {
+      if (!entry.takesValue || !argument.starts_with(entry.name)) continue;
+      std::string_view rest = argument.substr(entry.name.size());
+      if (IsLong(entry.name)) {
         if (rest[0] != '=') continue;
         rest.remove_prefix(1);
       }
-      match = &spec;
+      match = &entry;
       hasValue = true;
       value = rest;
       break;

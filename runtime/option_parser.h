@@ -13,7 +13,7 @@
 
 namespace lmk {
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;  // as written: "-o", "--encoding"
   int id = 0;             // the caller's own number for it
   bool takesValue = false;
@@ -39,7 +39,7 @@ struct ParsedCommandLine {
 
 // Reads `arguments` (without the program's name). Stops at the first error,
 // with the options before it.
-ParsedCommandLine ParseCommandLine(std::span<char* const> arguments, std::span<const OptionSpec> table);
+ParsedCommandLine ParseCommandLine(std::span<char* const> arguments, std::span<const OptionEntry> table);
 
 }  // namespace lmk
 

@@ -8,7 +8,7 @@
 namespace lmk {
 namespace {
 
-constexpr OptionSpec kTable[] = {
+constexpr OptionEntry kTable[] = {
     {"--name", 1, true, false},
     {"-o", 2, true, false},
     {"--flag", 3, false, false},
