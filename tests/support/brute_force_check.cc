@@ -123,30 +123,47 @@ class TreeWalk {
     std::int32_t lastX = 0;
   };
 
-  // The rules on what area `i` holds, at the depth `chain` gives, and on the
-  // area itself once all of it is seen. The number of points in it. Only
-  // this recurses, so that its frame stays small on deep trees.
-  std::int64_t Inside(std::size_t i, std::vector<std::size_t>& chain) {
-    chain.push_back(i);
-    Seen seen;
-    for (std::size_t k : nodes_[i].kids) {
-      const LmkRecord& c = nodes_[k].record;
-      if (c.type == kLmkArea) {
-        AreaIn(seen, c, chain);
-        seen.beneath += Inside(k, chain);
-      } else if (c.IsPoint()) {
-        PointIn(seen, c, chain);
-      } else {
-        Add(kRuleAreaContents, c.offset,
-            "deleted record inside the area at offset " + Num(nodes_[i].record.offset) +
-                "; areas hold areas or point records");
+  // The rules on what area `root` holds, at the depth `chain` gives, and on
+  // each area itself once all of it is seen. The number of points in it.
+  // The areas open are kept on a stack of our own, not the call stack: a
+  // file may nest thousands deep, and a thread's stack on Windows is small.
+  std::int64_t Inside(std::size_t root, std::vector<std::size_t>& chain) {
+    struct Open {
+      std::size_t i;
+      std::size_t kid = 0;
+      Seen seen;
+    };
+    std::vector<Open> open{{root, 0, {}}};
+    chain.push_back(root);
+    for (;;) {
+      Open& o = open.back();
+      const Node& node = nodes_[o.i];
+      if (o.kid < node.kids.size()) {
+        const std::size_t k = node.kids[o.kid++];
+        const LmkRecord& c = nodes_[k].record;
+        if (c.type == kLmkArea) {
+          AreaIn(o.seen, c, chain);
+          open.push_back({k, 0, {}});  // `o` is not used after this
+          chain.push_back(k);
+        } else if (c.IsPoint()) {
+          PointIn(o.seen, c, chain);
+        } else {
+          Add(kRuleAreaContents, c.offset,
+              "deleted record inside the area at offset " + Num(node.record.offset) +
+                  "; areas hold areas or point records");
+        }
+        continue;
       }
+      const Open done = o;
+      open.pop_back();
+      chain.pop_back();
+      // An area is done with when a record follows it, or at the end of a
+      // file read whole; one that the reading stopped in is not.
+      if (!cut_ || nodes_[done.i].end < nodes_.size()) Done(done.seen, done.i, chain);
+      const std::int64_t points = done.seen.points + done.seen.beneath;
+      if (open.empty()) return points;
+      open.back().seen.beneath += points;
     }
-    chain.pop_back();
-    // An area is done with when a record follows it, or at the end of a
-    // file read whole; one that the reading stopped in is not.
-    if (!cut_ || nodes_[i].end < nodes_.size()) Done(seen, i, chain);
-    return seen.points + seen.beneath;
   }
 
   // Whether the area at the end of `chain` may hold the record; a fault if
