@@ -1,5 +1,6 @@
 #include "lib/io/file_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/io/open_input.h"
@@ -43,6 +44,24 @@ bool FileReader::Fill() {
   }
   end_ = static_cast<std::size_t>(n);
   return true;
+}
+
+std::string_view FileReader::Peek(std::size_t n) {
+  n = std::min(n, buffer_.size());
+  if (end_ - pos_ < n && file_ != kNoFile && !eof_ && !error_) {
+    // What is left moves to the front, and the rest of the buffer fills.
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+    while (end_ < n) {
+      std::int64_t got = ReadFromFile(file_, buffer_.data() + end_, buffer_.size() - end_);
+      if (got < 0) error_ = true;
+      if (got == 0) eof_ = true;
+      if (got <= 0) break;
+      end_ += static_cast<std::size_t>(got);
+    }
+  }
+  return std::string_view(reinterpret_cast<const char*>(buffer_.data() + pos_), std::min(n, end_ - pos_));
 }
 
 std::size_t FileReader::Read(void* data, std::size_t n) {

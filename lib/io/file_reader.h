@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "lib/io/byte_buffer.h"
 #include "lib/platform/platform.h"
@@ -40,6 +41,11 @@ class FileReader {
   // including a line feed, or up to the end of the input. False when no byte
   // could be read: at the end of the input or on an error.
   bool ReadLine(std::string* line);
+
+  // The next bytes, up to `n` and at most the buffer's size, without
+  // reading past them: a look at how a file begins (a pipe's too) before
+  // it is read. Fewer only at the end of the file or on an error.
+  std::string_view Peek(std::size_t n);
 
   // Length of the file in bytes; -1 for a pipe and when it cannot be
   // measured.
