@@ -9,7 +9,19 @@ namespace lmk {
 
 namespace {
 
-enum OptionId { kHelpOption, kVersionOption, kOutputOption, kIconOption };
+enum OptionId {
+  kHelpOption,
+  kVersionOption,
+  kOutputOption,
+  kIconOption,
+  kEncodingOption,
+  kOverlayEncodingOption,
+  kNameOption,
+  kSecondOption,
+  kThirdOption,
+  kLongitudeOption,
+  kLatitudeOption,
+};
 
 // Every option of LmkBuild; one that takes effect later is one more line.
 constexpr OptionEntry kOptions[] = {
@@ -18,7 +30,27 @@ constexpr OptionEntry kOptions[] = {
     {"--version", kVersionOption, false, true},
     {"-o", kOutputOption, true, false},
     {"--icon", kIconOption, true, false},
+    {"--encoding", kEncodingOption, true, false},
+    {"--overlay-encoding", kOverlayEncodingOption, true, false},
+    {"--name", kNameOption, true, false},
+    {"--second", kSecondOption, true, false},
+    {"--third", kThirdOption, true, false},
+    {"--lon", kLongitudeOption, true, false},
+    {"--lat", kLatitudeOption, true, false},
 };
+
+// "A,B" as the list {A, B}; empty names are dropped.
+std::vector<std::string> ColumnList(const std::string& value) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t comma = value.find(',', start);
+    if (comma == std::string::npos) comma = value.size();
+    if (comma > start) names.push_back(value.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return names;
+}
 
 }  // namespace
 
@@ -54,6 +86,26 @@ BuildCommandLine ReadBuildCommandLine(int argc, char** argv) {
       case kIconOption:  // the last one given counts
         line.icon = option.value;
         break;
+      case kEncodingOption:
+      case kOverlayEncodingOption: {
+        std::optional<TextEncoding> encoding = FindTextEncoding(option.value);
+        if (!encoding) {
+          line.action = BuildCommandLine::Action::kOptionError;
+          line.error = "ERROR: unknown encoding " + option.value + "\n";
+          return line;
+        }
+        if (option.id == kEncodingOption) {
+          line.import.input = *encoding;
+        } else {
+          line.import.overlay = *encoding;
+        }
+        break;
+      }
+      case kNameOption: line.import.columns.name = ColumnList(option.value); break;
+      case kSecondOption: line.import.columns.second = ColumnList(option.value); break;
+      case kThirdOption: line.import.columns.third = ColumnList(option.value); break;
+      case kLongitudeOption: line.import.columns.longitude = ColumnList(option.value); break;
+      case kLatitudeOption: line.import.columns.latitude = ColumnList(option.value); break;
     }
   }
   if (line.outputOption) {

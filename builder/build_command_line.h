@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/import/import_options.h"
+
 namespace lmk {
 
 struct BuildCommandLine {
@@ -26,6 +28,9 @@ struct BuildCommandLine {
   bool outputOption = false;
   // --icon: the BMP file the icon is made from, instead of the fixed one.
   std::optional<std::string> icon;
+  // --encoding, --overlay-encoding and the columns of --name, --second,
+  // --third, --lon and --lat.
+  ImportOptions import;
 };
 
 // `argc` and `argv` as main has them.

@@ -15,9 +15,9 @@
 #include "builder/category_slot.h"
 #include "builder/category_table.h"
 #include "builder/icon_file.h"
-#include "lib/import/lmq_importer.h"
 #include "builder/category_writer.h"
-#include "lib/import/text_importer.h"
+#include "lib/import/import_input.h"
+#include "lib/import/input_kind.h"
 #include "builder/work_directory.h"
 #include "runtime/allocation_reserve.h"
 #include "runtime/thread_setting.h"
@@ -81,10 +81,31 @@ int Build(int argc, char** argv, WorkDirectory* work) {
     return 1;
   }
 
+  // A kind that a name gives is confirmed by how the file begins; its
+  // reader is kept, so that a pipe is read once. One that cannot be opened
+  // is POI text here, and its error comes when the inputs are opened.
+  std::vector<InputKind> kinds;
+  std::vector<std::unique_ptr<FileReader>> readers;
+  for (const std::string& input : inputs) {
+    InputKind kind = IsLegacyInputName(input) ? InputKind::kLmq : KindOfName(input);
+    readers.push_back(nullptr);
+    if (kind != InputKind::kLmq && kind != InputKind::kPoiText) {
+      auto reader = std::make_unique<FileReader>(kInputReaderBuffer);
+      if (reader->Open(input)) {
+        kind = ConfirmKind(kind, reader->Peek(kKindHeadBytes), line.import);
+        readers.back() = std::move(reader);
+      } else {
+        kind = InputKind::kPoiText;
+      }
+    }
+    kinds.push_back(kind);
+  }
+
   std::printf("INPUT:\n");
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    std::printf("\t%d) \"%s\"  %s\n", static_cast<int>(i + 1), inputs[i].c_str(),
-                IsLegacyInputName(inputs[i]) ? "(LMQ file)" : "(ASC file)");
+    const std::string_view label = KindLabel(kinds[i]);
+    std::printf("\t%d) \"%s\"  %.*s\n", static_cast<int>(i + 1), inputs[i].c_str(),
+                static_cast<int>(label.size()), label.data());
   }
   std::printf("OUTPUT:\n\t1) \"%s\"\n\t2) \"%s\"\n", overlay.c_str(), icon.c_str());
 
@@ -96,16 +117,17 @@ int Build(int argc, char** argv, WorkDirectory* work) {
   // Every input is opened before any is read, so that one that cannot be
   // opened stops the run before anything is imported.
   const MessageSink plain = PrintLine;
-  std::vector<std::unique_ptr<FileReader>> readers;
-  for (const std::string& input : inputs) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& input = inputs[i];
     // The overlay would replace the input it is made from. Names spelt
     // apart ("x.lmk", "./x.lmk", a link) can still reach one file.
     if (KindOfPath(input) != PathKind::kDirectory && SameFile(input, overlay)) {
       std::printf("Error, output file %s is the input file\n", overlay.c_str());
       return 1;
     }
-    readers.push_back(std::make_unique<FileReader>(kInputReaderBuffer));
-    if (!OpenInputFile(input, readers.back().get(), plain)) return 1;
+    if (readers[i]) continue;
+    readers[i] = std::make_unique<FileReader>(kInputReaderBuffer);
+    if (!OpenInputFile(input, readers[i].get(), plain)) return 1;
   }
 
   // One pool for the whole run, of the size the user set; its threads start
@@ -117,12 +139,15 @@ int Build(int argc, char** argv, WorkDirectory* work) {
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const std::string& input = inputs[i];
     const MessageSink messages = line.outputOption ? PrefixedSink(input + ": ", plain) : plain;
-    FileReader* reader = readers[i].get();
-    if (!(IsLegacyInputName(input) ? ImportLmqFile(input, reader, &imported, pool, messages)
-                                   : ImportPoiText(input, reader, &imported, pool, messages))) {
-      return 1;
-    }
+    ImportFacts facts;
+    if (!ImportInput(kinds[i], input, readers[i].get(), line.import, &imported, pool, messages, &facts)) return 1;
     readers[i].reset();  // its descriptor is not needed any more
+    if (facts.looksUtf8) {
+      // Once per input, on standard error: standard output is the seed's.
+      std::fflush(stdout);
+      std::fprintf(stderr, "LmkBuild: %s looks like UTF-8; the device reads CP1252: use --encoding=UTF-8\n",
+                   input.c_str());
+    }
   }
 
   const unsigned char* iconBytes = line.icon ? ownIcon.bytes.data() : kIconBytes;

@@ -41,8 +41,11 @@ TEST_F(BuildOptions, OptionErrorsStopBeforeAnythingIsMade) {
       {{"-x", "p.asc"}, "ERROR: unknown option -x\n"},
       // An option that takes no value is unknown with one.
       {{"--version=2", "p.asc"}, "ERROR: unknown option --version=2\n"},
-      // Still unknown until their behaviour exists.
-      {{"--encoding=UTF-8", "p.asc"}, "ERROR: unknown option --encoding=UTF-8\n"},
+      // Encodings other than UTF-8 and the 8-bit pages of the overlay.
+      {{"--encoding=KOI8-R", "p.asc"}, "ERROR: unknown encoding KOI8-R\n"},
+      {{"--overlay-encoding", "UTF-16", "p.asc"}, "ERROR: unknown encoding UTF-16\n"},
+      {{"--overlay-encoding"}, "ERROR: option --overlay-encoding needs a value\n"},
+      {{"--lat"}, "ERROR: option --lat needs a value\n"},
       {{"--icon"}, "ERROR: option --icon needs a value\n"},
       {{"-o"}, "ERROR: option -o needs a value\n"},
       {{"-o", "out", "--bogus", "p.asc"}, "ERROR: unknown option --bogus\n"},

@@ -1,0 +1,21 @@
+#include "lib/import/import_input.h"
+
+#include "lib/import/lmq_importer.h"
+#include "lib/import/text_importer.h"
+
+LMK_BEGIN_NAMESPACE
+
+bool ImportInput(InputKind kind, const std::string& inputName, FileReader* input, const ImportOptions& options,
+                 ImportedPoints* points, WorkerPool& pool, const MessageSink& messages, ImportFacts* facts) {
+  *facts = ImportFacts();
+  switch (kind) {
+    case InputKind::kLmq:
+      return ImportLmqFile(inputName, input, points, pool, messages);
+    case InputKind::kPoiText:
+    default:
+      return ImportPoiText(inputName, input, points, pool, messages);
+  }
+  static_cast<void>(options);
+}
+
+LMK_END_NAMESPACE
