@@ -291,15 +291,20 @@ TEST(LmkTextDriver, HelpAndVersion) {
   EXPECT_EQ(version.output, "LmkText 1.1\n");
   EXPECT_TRUE(ListNames(dir.path()).empty());
 
-  // Spelt as a path, or beside another argument, it is a file name.
+  // Spelt as a path, or after "--", it is a file name; before the first
+  // name it is the option, whatever follows.
   const std::string dotted = std::string(".") + PathSeparator() + "--help";
   ProcessResult file = RunProcess(LmkTextPath(), {dotted}, dir.path());
   EXPECT_EQ(file.status, Status(-1));
   EXPECT_EQ(file.output, kBanner + Converting(dotted, dotted + ".asc") + "Can't open " + dotted + "\n");
   WriteFileBytes(dir / "--version", LmkPoint(1, 2, "p"));
-  ProcessResult two = RunProcess(LmkTextPath(), {"--version", "out.asc"}, dir.path());
+  ProcessResult two = RunProcess(LmkTextPath(), {"--", "--version", "out.asc"}, dir.path());
   EXPECT_EQ(two.status, 0);
   EXPECT_EQ(two.output, kBanner + Converting("--version", "out.asc"));
+  ProcessResult first = RunProcess(LmkTextPath(), {"--version", "other.asc"}, dir.path());
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.output, "LmkText 1.1\n");
+  EXPECT_FALSE(FileExists(dir / "other.asc"));
 }
 
 TEST(LmkTextDriver, ThreeArgumentsEndAtOnce) {
