@@ -338,10 +338,10 @@ TEST(TextImporter, EncodingsDecideTheStoredBytes) {
 }
 
 TEST(TextImporter, AConvertedPointIsJudgedByItsConvertedLength) {
-  // 330 characters of three bytes are too long as they are but fit a
+  // 400 characters of three bytes are too long as they are but fit a
   // record as "?"; 1,000 CP1252 bytes would fit, but not as UTF-8.
   std::string chinese;
-  for (int i = 0; i < 330; ++i) chinese += "北";
+  for (int i = 0; i < 400; ++i) chinese += "北";
   ImportOptions toUtf8;
   toUtf8.input = TextEncoding{false, CodePage::kCp1252};
   toUtf8.overlay = TextEncoding{true, CodePage::kCp1252};
