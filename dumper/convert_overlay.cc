@@ -159,8 +159,7 @@ class RecordBlocks {
 // The line of an LMK point with its strings as `recoding` writes them; which
 // fields the line has is judged on the stored strings.
 void PutRecodedPointLine(ByteBuilder* text, const LmkRecord& record, const TextRecoding& recoding) {
-  int count = 1;
-  if (record.type == kLmkExtendedPoint) count += PointLineStringCount(record.second, record.third);
+  int count = record.type == kLmkExtendedPoint ? PointLineStringCount(record.second, record.third) : 1;
   std::string recoded[3] = {recoding.Recode(record.name), count > 1 ? recoding.Recode(record.second) : "",
                             count > 2 ? recoding.Recode(record.third) : ""};
   std::string_view strings[3] = {recoded[0], recoded[1], recoded[2]};
