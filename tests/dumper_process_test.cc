@@ -358,6 +358,26 @@ TEST(LmkTextEncoding, StringsAreWrittenInTheEncodingAsked) {
   }
 }
 
+TEST(LmkTextEncoding, ALargeOverlayIsRecodedInOrder) {
+  // Several blocks of records, their lines made on several threads.
+  TempDir dir;
+  std::string overlay, lines;
+  for (int i = 0; i < 70000; ++i) {
+    std::string number = std::to_string(i);
+    // "Č" as UTF-8, then a CP1252 "è": not UTF-8 as a whole, so all of it
+    // reads as CP1252 ("ÄŒ" for the bytes of "Č").
+    overlay += LmkPoint(i, 7, "\xC4\x8C" + number + " \xE8");
+    char coordinates[40];
+    std::snprintf(coordinates, sizeof(coordinates), "%10.5f , %10.5f , ", i * 0.00001, 0.00007);
+    lines += std::string(coordinates) + "\"ÄŒ" + number + " è\"\r\n";
+  }
+  ASSERT_GT(overlay.size(), std::size_t{1} << 20);
+  WriteFileBytes(dir / "big.lmk", overlay);
+  ProcessResult r = RunProcess(LmkTextPath(), {"--encoding=UTF-8", "big.lmk", "big.asc"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(ReadFileBytes(dir / "big.asc") == Header("big.lmk") + lines + Summary(70000, 0, 0));
+}
+
 TEST(LmkTextEncoding, OptionErrorsEndTheRunWithNothingWritten) {
   TempDir dir;
   WriteFileBytes(dir / "a.lmk", LmkPoint(1, 2, "p"));

@@ -159,6 +159,7 @@ std::uint32_t ParseChunk(ByteBuilder& chunk, const ChunkRecoding& recoding, Poin
   std::uint32_t lines = 0;
   char* p = reinterpret_cast<char*>(chunk.at(0));
   char* end = p + chunk.size();
+  std::string rooms[3];  // a point's converted strings
   while (p < end) {
     char* feed = static_cast<char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     char* next = feed ? feed + 1 : end;
@@ -177,7 +178,6 @@ std::uint32_t ParseChunk(ByteBuilder& chunk, const ChunkRecoding& recoding, Poin
     if (result == kPoiPoint) {
       // Each string measured once.
       std::string_view name = point.name, second = point.second, third = point.third;
-      std::string rooms[3];
       if (recoding.recoder) {
         std::int64_t number = static_cast<std::int64_t>(recoding.linesBefore) + lines + 1;
         name = recoding.recoder->Recode(name, number, &rooms[0], recoding.report);
