@@ -156,7 +156,19 @@ class RecordBlocks {
 // Reads LMK records, every area as its head alone, until the file ends.
 // Returns 0 when the summary is due, kOutputFailed, kInputFailed, or a fatal
 // record status (its message printed).
-int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts, WorkerPool& pool) {
+// The line of an LMK point with its strings as `recoding` writes them; which
+// fields the line has is judged on the stored strings.
+void PutRecodedPointLine(ByteBuilder* text, const LmkRecord& record, const TextRecoding& recoding) {
+  int count = record.type == kLmkExtendedPoint ? PointLineStringCount(record.second, record.third) : 1;
+  std::string recoded[3] = {recoding.Recode(record.name), count > 1 ? recoding.Recode(record.second) : "",
+                            count > 2 ? recoding.Recode(record.third) : ""};
+  std::string_view strings[3] = {recoded[0], recoded[1], recoded[2]};
+  char* line = reinterpret_cast<char*>(text->Reserve(PointLineRoom(strings, count)));
+  char* end = PutPointLine(line, record.x, record.y, CoordinateUnit::kUnit1e5, strings, count);
+  text->Advance(static_cast<std::size_t>(end - line));
+}
+
+int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts, WorkerPool& pool, const TextRecoding& recoding) {
   // One reader finds the records in file order and passes them on in
   // blocks; their lines are formed on all threads and written in order.
   // Whatever ends the reading shows once the lines before it are written.
@@ -178,8 +190,12 @@ int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts, WorkerPool& pool) {
             record.type = type;
             DecodePointBody(type, b + p + kLmkHeadSize, static_cast<std::size_t>(h.length) - kLmkHeadSize,
                             &record);
-            char* line = reinterpret_cast<char*>(text.Reserve(kPointLineRoomMax));
-            text.Advance(static_cast<std::size_t>(PutPointLine(line, record) - line));
+            if (!recoding.keepsBytes()) {
+              PutRecodedPointLine(&text, record, recoding);
+            } else {
+              char* line = reinterpret_cast<char*>(text.Reserve(kPointLineRoomMax));
+              text.Advance(static_cast<std::size_t>(PutPointLine(line, record) - line));
+            }
           }
           p += static_cast<std::size_t>(h.length);
         }
@@ -195,10 +211,10 @@ int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts, WorkerPool& pool) {
 
 // Reads LMQ records until the data ends; a truncated record just ends it.
 // Returns 0, kOutputFailed or kInputFailed.
-int DumpLmq(ByteSource* in, TextOutput* out, Counts* counts) {
+int DumpLmq(ByteSource* in, TextOutput* out, Counts* counts, const TextRecoding& recoding) {
   LmqReader reader(in);
   LmqRecord record;
-  std::string line;
+  std::string line, recoded;
   for (;;) {
     Result<bool> next = reader.Next(&record);
     if (!next.ok()) return kInputFailed;
@@ -209,6 +225,10 @@ int DumpLmq(ByteSource* in, TextOutput* out, Counts* counts) {
       // bytes read as zero.
       LmqPoint point = DecodeLmqPoint(record);
       std::string_view name(point.name, point.nameLength);
+      if (!recoding.keepsBytes()) {
+        recoded = recoding.Recode(name);
+        name = recoded;
+      }
       ++counts->pointsWritten;
       line.clear();
       AppendPointLine(&line, point.x, point.y,
@@ -232,6 +252,11 @@ int ConvertOverlay(const std::string& input, const std::string& output, WorkerPo
 
 int ConvertOverlay(const std::string& input, const std::string& output, const std::string& openPath,
                    WorkerPool& pool) {
+  return ConvertOverlay(input, output, openPath, pool, TextRecoding{});
+}
+
+int ConvertOverlay(const std::string& input, const std::string& output, const std::string& openPath,
+                   WorkerPool& pool, const TextRecoding& recoding) {
   std::printf("Converting %s -> %s\n", input.c_str(), output.c_str());
   // An existing output is never overwritten; this test comes before anything
   // else. Anything of that name counts: a link, a dangling one too, or a
@@ -259,7 +284,7 @@ int ConvertOverlay(const std::string& input, const std::string& output, const st
   out.Text(input);
   out.Raw("\r\n;\r\n; Longitude,    Latitude, \"Name\"\r\n"
           "; ========== ============ ==================================================\r\n\r\n");
-  int status = lmq ? DumpLmq(&in, &out, &counts) : DumpLmk(&in, &out, &counts, pool);
+  int status = lmq ? DumpLmq(&in, &out, &counts, recoding) : DumpLmk(&in, &out, &counts, pool, recoding);
   in.Close();
   // The text written so far is removed with the temporary file as `out` goes.
   if (status == kInputFailed) {

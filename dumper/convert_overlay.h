@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dumper/text_recoding.h"
 #include "lib/parallel/worker_pool.h"
 
 namespace lmk {
@@ -36,6 +37,10 @@ int ConvertOverlay(const std::string& input, const std::string& output, WorkerPo
 // serves a listing whose names were changed for display only.
 int ConvertOverlay(const std::string& input, const std::string& output, const std::string& openPath,
                    WorkerPool& pool);
+
+// As above, the points' strings written as `recoding` has them.
+int ConvertOverlay(const std::string& input, const std::string& output, const std::string& openPath,
+                   WorkerPool& pool, const TextRecoding& recoding);
 
 }  // namespace lmk
 

@@ -4,9 +4,9 @@
 
 #include "dumper/convert_overlay.h"
 #include "dumper/directory_scan.h"
+#include "dumper/text_command_line.h"
 #include "dumper/text_help.h"
 #include "dumper/text_name.h"
-#include "runtime/info_option.h"
 #include "lmk/version.h"
 #include "runtime/thread_setting.h"
 
@@ -38,7 +38,7 @@ int ConvertIfOverlay(const DirectoryEntry& entry, const std::string& fullPath, D
   if (lowered != ".lmq" && lowered != ".lmk") return 0;
   std::string output;
   if (!DeriveTextName(shown, &output)) return -1;
-  int result = ConvertOverlay(shown, output, fullPath, pool);
+  int result = ConvertOverlay(shown, output, fullPath, pool, run->recoding);
   if (IsFatalStatus(result)) {
     run->ended = true;
     run->endStatus = result;
@@ -49,27 +49,32 @@ int ConvertIfOverlay(const DirectoryEntry& entry, const std::string& fullPath, D
 }
 
 int RunLmkText(const std::vector<std::string>& args) {
-  if (args.size() == 1) {
-    InfoOption option = InfoOptionOf(args[0]);
-    if (option != InfoOption::kNone) {
-      std::fputs(option == InfoOption::kHelp ? kLmkTextHelp : kLmkTextVersion, stdout);
-      std::fflush(stdout);
-      return 0;
-    }
+  TextCommandLine line = ReadTextCommandLine(args);
+  if (line.action == TextCommandLine::Action::kHelp || line.action == TextCommandLine::Action::kVersion) {
+    std::fputs(line.action == TextCommandLine::Action::kHelp ? kLmkTextHelp : kLmkTextVersion, stdout);
+    std::fflush(stdout);
+    return 0;
   }
   std::fputs("LmkText version " LMK_VERSION_STRING "\n", stdout);
   std::fputs("Usage:\n\tLmkText [filename.LMx] [output-file]\n", stdout);
-  if (args.size() >= 3) {
+  if (line.action == TextCommandLine::Action::kOptionError) {
+    std::fputs(line.error.c_str(), stdout);
+    std::fflush(stdout);
+    return -1;
+  }
+  const std::vector<std::string>& files = line.files;
+  if (files.size() >= 3) {
     std::fflush(stdout);
     return -1;
   }
 
   DumperRun run;
+  run.recoding = line.recoding;
   // One pool for every file of the run; its threads start with the first
   // file large enough to need them.
   WorkerPool pool(ThreadSetting());
   int result = 0;
-  if (args.empty()) {
+  if (files.empty()) {
     ScanVisit visit = [&run, &pool](const DirectoryEntry& entry, const std::string& fullPath) {
       return ConvertIfOverlay(entry, fullPath, &run, pool);
     };
@@ -77,14 +82,14 @@ int RunLmkText(const std::vector<std::string>& args) {
     if (result == 0) result = ScanCurrentDirectory("*.lmq", visit);
   } else {
     std::string output;
-    if (args.size() == 2) {
-      output = args[1];
-    } else if (!DeriveTextName(args[0], &output)) {
+    if (files.size() == 2) {
+      output = files[1];
+    } else if (!DeriveTextName(files[0], &output)) {
       std::fputs("ERROR: not enough memory\n", stdout);
       std::fflush(stdout);
       return -1;
     }
-    int converted = ConvertOverlay(args[0], output, pool);
+    int converted = ConvertOverlay(files[0], output, files[0], pool, run.recoding);
     if (IsFatalStatus(converted)) {
       run.ended = true;
       run.endStatus = converted;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dumper/text_recoding.h"
 #include "lib/parallel/worker_pool.h"
 #include "lib/platform/platform.h"
 
@@ -19,6 +20,8 @@ struct DumperRun {
   // Set when a conversion ended the program; `endStatus` is then its status.
   bool ended = false;
   int endStatus = 0;
+  // How every file of the run writes its strings.
+  TextRecoding recoding;
 };
 
 // The visit of the batch mode for one listed entry. Overlay files (extension

@@ -89,7 +89,8 @@ Error PrintPoints(ByteSource* source, bool lmq, const UnitBox& box, const Emit& 
   return e;
 }
 
-Error WritePointsJson(ByteSource* source, bool lmq, const UnitBox& box, JsonWriter* json) {
+Error WritePointsJson(ByteSource* source, bool lmq, const UnitBox& box,
+                      const std::optional<TextEncoding>& encoding, JsonWriter* json) {
   json->Key("pointsInBox");
   json->BeginObject();
   json->Key("box");
@@ -98,7 +99,7 @@ Error WritePointsJson(ByteSource* source, bool lmq, const UnitBox& box, JsonWrit
   json->BeginArray();
   std::uint64_t count = 0;
   Error e = VisitPointsInBox(source, lmq, box, [&](const BoxPoint& p) {
-    WritePointJson(p.x, p.y, p.name, p.second, p.third, json);
+    WritePointJson(p.x, p.y, p.name, p.second, p.third, json, encoding);
     ++count;
   });
   json->EndArray();
@@ -135,7 +136,7 @@ int InspectOverlay(ByteSource* source, const InfoOptions& options, const Emit& o
     WriteSummaryJson(file, summary, &json);
     if (options.check) WriteCheckJson(check, lmq, &json);
     Error pointsError;
-    if (options.points) pointsError = WritePointsJson(source, lmq, options.box, &json);
+    if (options.points) pointsError = WritePointsJson(source, lmq, options.box, options.overlayEncoding, &json);
     json.EndObject();
     json.Finish();
     if (summary.error) broken(summary.error);

@@ -121,6 +121,10 @@ std::string ParseInfoOptions(const std::vector<std::string>& args, InfoOptions* 
       if (value.empty()) return "option --svg needs a file name";
       options->svgPath = value;
       svg = true;
+    } else if (IsOption(arg, "--overlay-encoding")) {
+      if (!TakeValue(args, &i, "--overlay-encoding", &value, &error)) return error;
+      options->overlayEncoding = FindTextEncoding(value);
+      if (!options->overlayEncoding) return "unknown encoding " + value;
     } else {
       return "unknown option " + arg;
     }

@@ -3,10 +3,12 @@
 #define LMK_INFO_INFO_OPTIONS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "info/unit_box.h"
+#include "lib/import/import_options.h"
 
 namespace lmk {
 
@@ -18,6 +20,8 @@ struct InfoOptions {
   bool points = false;
   UnitBox box;          // with `points`
   std::string svgPath;  // empty: no picture
+  // How the overlay's strings are read; none: each by the readers' rule.
+  std::optional<TextEncoding> overlayEncoding;
   std::string file;
 };
 

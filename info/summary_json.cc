@@ -1,6 +1,7 @@
 #include "info/summary_json.h"
 
 #include "info/summary_text.h"
+#include "lmk/encoding.h"
 #include "lmk/lmq_check.h"
 
 namespace lmk {
@@ -149,8 +150,27 @@ void WriteCheckJson(const CheckResult& check, bool lmq, JsonWriter* json) {
   json->EndObject();
 }
 
+namespace {
+
+// A stored string as UTF-8 read in `encoding`; the writer's own rule then
+// keeps valid UTF-8 as it is.
+std::string ReadStored(std::string_view stored, const TextEncoding& encoding) {
+  return encoding.utf8 ? DecodeUtf8(stored).bytes : DecodeCodePage(stored, encoding.page);
+}
+
+}  // namespace
+
 void WritePointJson(std::int64_t x, std::int64_t y, std::string_view name, std::string_view second,
-                    std::string_view third, JsonWriter* json) {
+                    std::string_view third, JsonWriter* json, const std::optional<TextEncoding>& encoding) {
+  std::string read[3];
+  if (encoding) {
+    read[0] = ReadStored(name, *encoding);
+    read[1] = ReadStored(second, *encoding);
+    read[2] = ReadStored(third, *encoding);
+    name = read[0];
+    second = read[1];
+    third = read[2];
+  }
   json->BeginObject();
   json->Key("longitude");
   json->Number(DegreesText(x));

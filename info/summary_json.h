@@ -4,12 +4,14 @@
 #define LMK_INFO_SUMMARY_JSON_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "info/check_result.h"
 #include "info/json_writer.h"
 #include "info/overlay_summary.h"
+#include "lib/import/import_options.h"
 
 namespace lmk {
 
@@ -24,8 +26,10 @@ void WriteBoxJson(std::int64_t west, std::int64_t south, std::int64_t east, std:
 
 // One point of --points as an object: longitude and latitude in degrees
 // (units of 1e-5 degree), its strings.
+// `encoding` tells how the strings are read: none by the readers' rule.
 void WritePointJson(std::int64_t x, std::int64_t y, std::string_view name, std::string_view second,
-                    std::string_view third, JsonWriter* json);
+                    std::string_view third, JsonWriter* json,
+                    const std::optional<TextEncoding>& encoding = std::nullopt);
 
 }  // namespace lmk
 

@@ -291,15 +291,118 @@ TEST(LmkTextDriver, HelpAndVersion) {
   EXPECT_EQ(version.output, "LmkText 1.1\n");
   EXPECT_TRUE(ListNames(dir.path()).empty());
 
-  // Spelt as a path, or beside another argument, it is a file name.
+  // Spelt as a path, or after "--", it is a file name; before the first
+  // name it is the option, whatever follows.
   const std::string dotted = std::string(".") + PathSeparator() + "--help";
   ProcessResult file = RunProcess(LmkTextPath(), {dotted}, dir.path());
   EXPECT_EQ(file.status, Status(-1));
   EXPECT_EQ(file.output, kBanner + Converting(dotted, dotted + ".asc") + "Can't open " + dotted + "\n");
   WriteFileBytes(dir / "--version", LmkPoint(1, 2, "p"));
-  ProcessResult two = RunProcess(LmkTextPath(), {"--version", "out.asc"}, dir.path());
+  ProcessResult two = RunProcess(LmkTextPath(), {"--", "--version", "out.asc"}, dir.path());
   EXPECT_EQ(two.status, 0);
   EXPECT_EQ(two.output, kBanner + Converting("--version", "out.asc"));
+  ProcessResult first = RunProcess(LmkTextPath(), {"--version", "other.asc"}, dir.path());
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.output, "LmkText 1.1\n");
+  EXPECT_FALSE(FileExists(dir / "other.asc"));
+}
+
+// The strings written in the encoding --encoding names, read as
+// --overlay-encoding says or, without it, each by the readers' rule.
+TEST(LmkTextEncoding, StringsAreWrittenInTheEncodingAsked) {
+  TempDir dir;
+  // CP1252 bytes (ü, Ÿ, €) and a string stored as UTF-8.
+  WriteFileBytes(dir / "in.lmk", LmkExtended(1, 2, "Z\xFCrich \x9F", "\x80 5", "") + LmkPoint(3, 4, "Łódź"));
+  WriteFileBytes(dir / "in.lmq", LmqPoint(11, 5, 6, "Z\xFCrich"));
+  const std::string cp1252Line = "   0.00001 ,    0.00002 , \"Z\xFCrich \x9F\" , \"\x80 5\"\r\n";
+  const std::string utf8Line = "   0.00003 ,    0.00004 , \"Łódź\"\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string lines;  // of in.lmk
+    std::string lmqLine;
+  };
+  const std::vector<Case> cases = {
+      {"as stored", {}, cp1252Line + utf8Line, "   0.00005 ,    0.00006 , \"Z\xFCrich\"\r\n"},
+      {"UTF-8 from each string's own encoding",
+       {"--encoding=UTF-8"},
+       "   0.00001 ,    0.00002 , \"Zürich Ÿ\" , \"€ 5\"\r\n" + utf8Line,
+       "   0.00005 ,    0.00006 , \"Zürich\"\r\n"},
+      {"UTF-8 from the page named",
+       {"--overlay-encoding=cp1250", "--encoding=utf8"},
+       "   0.00001 ,    0.00002 , \"Zürich ź\" , \"€ 5\"\r\n"
+       "   0.00003 ,    0.00004 , \"\xC4\xB9\xC2\x81\xC4\x82\xC5\x82\x64\xC4\xB9\xC5\x9F\"\r\n",
+       "   0.00005 ,    0.00006 , \"Zürich\"\r\n"},
+      {"a code page: what it lacks becomes its base letter",
+       {"--encoding", "windows-1250"},
+       "   0.00001 ,    0.00002 , \"Z\xFCrich Y\" , \"\x80 5\"\r\n   0.00003 ,    0.00004 , \"\xA3\xF3" "d\x9F\"\r\n",
+       "   0.00005 ,    0.00006 , \"Z\xFCrich\"\r\n"},
+      {"the overlay's page alone changes nothing", {"--overlay-encoding=CP1250"}, cp1252Line + utf8Line,
+       "   0.00005 ,    0.00006 , \"Z\xFCrich\"\r\n"},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* input : {"in.lmk", "in.lmq"}) {
+      std::string output = "out" + std::to_string(run++) + ".asc";
+      std::vector<std::string> args = c.options;
+      args.push_back(input);
+      args.push_back(output);
+      ProcessResult r = RunProcess(LmkTextPath(), args, dir.path());
+      EXPECT_EQ(r.status, 0) << r.output;
+      EXPECT_EQ(r.output, kBanner + Converting(input, output));
+      bool lmq = std::string(input) == "in.lmq";
+      EXPECT_EQ(ReadFileBytes(dir / output),
+                Header(input) + (lmq ? c.lmqLine : c.lines) + (lmq ? Summary(1, 0, 0) : Summary(2, 0, 0)));
+    }
+  }
+}
+
+TEST(LmkTextEncoding, ALargeOverlayIsRecodedInOrder) {
+  // Several blocks of records, their lines made on several threads.
+  TempDir dir;
+  std::string overlay, lines;
+  for (int i = 0; i < 70000; ++i) {
+    std::string number = std::to_string(i);
+    // "Č" as UTF-8, then a CP1252 "è": not UTF-8 as a whole, so all of it
+    // reads as CP1252 ("ÄŒ" for the bytes of "Č").
+    overlay += LmkPoint(i, 7, "\xC4\x8C" + number + " \xE8");
+    char coordinates[40];
+    std::snprintf(coordinates, sizeof(coordinates), "%10.5f , %10.5f , ", i * 0.00001, 0.00007);
+    lines += std::string(coordinates) + "\"ÄŒ" + number + " è\"\r\n";
+  }
+  ASSERT_GT(overlay.size(), std::size_t{1} << 20);
+  WriteFileBytes(dir / "big.lmk", overlay);
+  ProcessResult r = RunProcess(LmkTextPath(), {"--encoding=UTF-8", "big.lmk", "big.asc"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(ReadFileBytes(dir / "big.asc") == Header("big.lmk") + lines + Summary(70000, 0, 0));
+}
+
+TEST(LmkTextEncoding, OptionErrorsEndTheRunWithNothingWritten) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.lmk", LmkPoint(1, 2, "p"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"--encoding=KOI8-R", "a.lmk"}, "ERROR: unknown encoding KOI8-R\n"},
+      {{"--overlay-encoding", "UTF-16", "a.lmk"}, "ERROR: unknown encoding UTF-16\n"},
+      {{"--encoding=", "a.lmk"}, "ERROR: unknown encoding \n"},
+      {{"--encoding"}, "ERROR: option --encoding needs a value\n"},
+      {{"--colour=red", "a.lmk"}, "ERROR: unknown option --colour=red\n"},
+      {{"-x.lmk"}, "ERROR: unknown option -x.lmk\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    ProcessResult r = RunProcess(LmkTextPath(), c.args, dir.path());
+    EXPECT_EQ(r.status, Status(-1));
+    EXPECT_EQ(r.output, kBanner + c.error);
+    EXPECT_EQ(ListNames(dir.path()), std::vector<std::string>{"a.lmk"});
+  }
+  ProcessResult help = RunProcess(LmkTextPath(), {"--help"}, dir.path());
+  EXPECT_NE(help.output.find("\n      --encoding=ENC "), std::string::npos);
+  EXPECT_NE(help.output.find("\n      --overlay-encoding=ENC "), std::string::npos);
 }
 
 TEST(LmkTextDriver, ThreeArgumentsEndAtOnce) {

@@ -116,7 +116,7 @@ TEST_F(HostileNames, AreUsedAsPlainFileNames) {
     ExpectMade(out);
 
     std::string textName = out + ".txt";
-    LimitedResult dump = Text({name + ".lmk", textName});
+    LimitedResult dump = Text({"--", name + ".lmk", textName});
     EXPECT_EQ(0, dump.status) << dump.output;
     EXPECT_EQ(ExpectedText(name + ".lmk"), ReadFileBytes(dir_ / textName));
     for (const std::string& made : {name + ".asc", name + ".lmk", name + ".bmp", out + ".lmk", out + ".bmp",

@@ -274,6 +274,8 @@ TEST(InfoProcess, UsageAndOpenErrors) {
        "LmkInfo: bad box \"1,2\": give W,S,E,N in decimal degrees, such as 4.5,51.9,5.5,52.5\n"},
       {{"missing.lmk"}, "LmkInfo: missing.lmk: no such file\n"},
       {{"--check", "."}, "LmkInfo: .: is a directory, not an overlay file\n"},
+      {{"--overlay-encoding=EBCDIC", "a.lmk"}, "LmkInfo: unknown encoding EBCDIC\n"},
+      {{"--overlay-encoding"}, "LmkInfo: option --overlay-encoding needs a value\n"},
   };
   for (const Case& c : cases) {
     ProcessResult r = Info(c.args, dir.path());
@@ -337,6 +339,35 @@ std::string JustBelow(std::int64_t units) {
 
 // --points gives exactly the dump's lines inside the box, in the same
 // order; edges given with more decimals than the format keeps round up.
+// --overlay-encoding names how the JSON reads the stored strings; the
+// POI text lines of --points keep the stored bytes.
+TEST(InfoProcess, OverlayEncodingReadsTheStringsOfTheJson) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.lmk", OnePointFile({Point2(100, 50, "Z\xFCrich \x9F")}));
+  struct Case {
+    std::vector<std::string> options;
+    std::string name;
+  };
+  const Case cases[] = {
+      {{}, "\"name\": \"Zürich Ÿ\""},
+      {{"--overlay-encoding=CP1250"}, "\"name\": \"Zürich ź\""},
+      {{"--overlay-encoding", "iso88592"}, "\"name\": \"Zürich \xC2\x9F\""},
+      {{"--overlay-encoding=UTF-8"}, "\"name\": \"Zürich Ÿ\""},  // not UTF-8: read as CP1252
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    for (const char* arg : {"--json", "--points", "-180,-90,180,90", "a.lmk"}) args.push_back(arg);
+    ProcessResult r = Info(args, dir.path());
+    EXPECT_EQ(0, r.status) << r.errors;
+    EXPECT_NE(std::string::npos, r.output.find(c.name)) << r.output;
+    std::vector<std::string> textArgs = c.options;
+    for (const char* arg : {"--points", "-180,-90,180,90", "a.lmk"}) textArgs.push_back(arg);
+    ProcessResult text = Info(textArgs, dir.path());
+    EXPECT_EQ(0, text.status) << text.errors;
+    EXPECT_NE(std::string::npos, text.output.find("\"Z\xFCrich \x9F\"")) << text.output;
+  }
+}
+
 TEST(InfoProcess, PointsOfABoxAreTheFilteredDump) {
   TempDir dir;
   std::vector<TestPoint> points = ClusteredPoints(4000, 17, 6, 300000, ExtraStrings::kSome);

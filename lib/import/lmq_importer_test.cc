@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/import/input_file.h"
 #include "lib/io/byte_order.h"
 #include "tests/support/lmk_fixtures.h"
 #include "tests/support/table_fixture.h"
@@ -183,6 +184,74 @@ TEST(LmqImporter, ManyLongNamesArriveWhole) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ("", r.output);
   EXPECT_TRUE(Entries(r.category) == expected) << "the entries differ";
+}
+
+Imported ImportWith(const std::string& bytes, const ImportOptions& options) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "in.lmq", bytes);
+  ImportedPoints points;
+  WorkerPool pool(3);
+  std::string output;
+  auto sink = [&](std::string_view line) { output += line; };
+  FileReader input(kInputReaderBuffer);
+  EXPECT_TRUE(OpenInputFile(dir / "in.lmq", &input, sink));
+  bool ok = ImportLmqFile(dir / "in.lmq", &input, options, &points, pool, sink);
+  return {ok, output, test::CategoryEntries(*points.table) + test::CategoryTrailer(points.bounds)};
+}
+
+TEST(LmqImporter, NamesAreConvertedBeforeTheirCaseIsFixed) {
+  const TextEncoding utf8{true, CodePage::kCp1252};
+  struct Case {
+    const char* what;
+    std::optional<TextEncoding> input;
+    TextEncoding overlay;
+    std::string name, stored, notes;
+  };
+  const std::vector<Case> cases = {
+      {"into UTF-8: multi-byte letters stay whole", utf8, utf8, "ÉCOLE ŁÓDŹ", "École ŁÓdŹ", ""},
+      {"into CP1252: the Latin-1 letters are cased", utf8, TextEncoding{}, "ÉCOLE ZÜRICH", "\xC9" "cole Z\xFCrich",
+       ""},
+      {"into CP1252: converted, then cased", utf8, TextEncoding{}, "ŁÓDŹ", "L\xF3" "dz",
+       "Note: 1 strings changed to fit CP1252\n\toffset 12: \"ŁÓDŹ\" -> \"LÓDZ\"\n"},
+      {"into CP1250: ASCII letters only", utf8, TextEncoding{false, CodePage::kCp1250}, "ŁÓDŹ",
+       "\xA3\xD3" "d\x8F", ""},
+      {"into ISO-8859-1: the Latin-1 letters are cased", utf8, TextEncoding{false, CodePage::kIso8859_1},
+       "ÀL'ÎLE", "\xC0l'\xEEle", ""},
+      {"CP1250 into CP1250: ASCII letters only", TextEncoding{false, CodePage::kCp1250},
+       TextEncoding{false, CodePage::kCp1250}, "\xA3\xD3" "D\x8F", "\xA3\xD3" "d\x8F", ""},
+      {"no encoding: the bytes as Latin-1, as always", std::nullopt, utf8, "ZÜRICH", "Z\xE3\x9C" "rich", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportOptions options;
+    options.input = c.input;
+    options.overlay = c.overlay;
+    Imported r = ImportWith(Point(11, 5, 6, "X") + Point(11, 100, 200, c.name), options);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(c.notes, r.output);
+    EXPECT_EQ(Entry(5, 6, "X") + Entry(100, 200, c.stored), Entries(r.category));
+  }
+}
+
+TEST(LmqImporter, ChangesAreNumberedByTheirOffsetInTheFile) {
+  // Enough records for several blocks; the changed names lie in the first
+  // and in the last.
+  ImportOptions options;
+  options.input = TextEncoding{true, CodePage::kCp1252};
+  std::string bytes = Point(1, 1, 1, "北");
+  const std::string filler = Point(11, 7, 8, std::string(200, 'a'));
+  while (bytes.size() < (std::size_t{3} << 20)) bytes += filler;
+  const std::size_t last = bytes.size();
+  bytes += Point(11, 9, 9, "ǅ ĦAŁ");
+  Imported r = ImportWith(bytes, options);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ("Note: 2 strings changed to fit CP1252\n"
+            "\toffset 0: \"北\" -> \"?\"\n"
+            "\toffset " + std::to_string(last) + ": \"ǅ ĦAŁ\" -> \"Dz HAL\"\n",
+            r.output);
+  const std::string entries = Entries(r.category);
+  EXPECT_EQ(0u, entries.find(Entry(10, 10, "?")));
+  EXPECT_EQ(entries.size() - Entry(9, 9, "Dz Hal").size(), entries.rfind(Entry(9, 9, "Dz Hal")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lib/import/import_options.h"
 #include "lib/import/imported_points.h"
 #include "lib/import/messages.h"
 #include "lib/io/file_reader.h"
@@ -26,6 +27,16 @@ bool ImportPoiText(const std::string& inputName, ImportedPoints* points, WorkerP
 // only, so several inputs can be read into one `points`.
 bool ImportPoiText(const std::string& inputName, FileReader* input, ImportedPoints* points,
                    WorkerPool& pool, const MessageSink& messages);
+
+// The same with the encodings of `options`. With `options.input` every
+// string of a point is converted into `options.overlay` before its record
+// is judged, and the notes of what changed follow the count line (numbered
+// by line). Without it the bytes are taken as they are. `*looksUtf8`, when
+// given, tells whether a file read without `options.input` is valid UTF-8
+// throughout and holds a byte above ASCII.
+bool ImportPoiText(const std::string& inputName, FileReader* input, const ImportOptions& options,
+                   ImportedPoints* points, WorkerPool& pool, const MessageSink& messages,
+                   bool* looksUtf8 = nullptr);
 
 LMK_END_NAMESPACE
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "lib/build/degree_units.h"
+#include "lib/import/input_file.h"
 #include "lib/io/byte_order.h"
 #include "lmk/overlay_builder.h"
 #include "tests/support/table_fixture.h"
@@ -231,6 +232,159 @@ TEST(TextImporter, MissingInput) {
   std::string output;
   EXPECT_FALSE(ImportPoiText(dir / "none.asc", &points, pool, [&](std::string_view line) { output += line; }));
   EXPECT_EQ("Error, could not open input file " + (dir / "none.asc") + "\n", output);
+}
+
+// An import with encodings: its messages, its entries, the UTF-8 flag.
+struct EncodedImport {
+  bool ok;
+  std::string output;
+  std::string category;
+  bool looksUtf8;
+};
+
+EncodedImport ImportWith(const std::string& text, const ImportOptions& options) {
+  TempDir dir;
+  WriteFileBytes(dir / "in.asc", text);
+  ImportedPoints points;
+  WorkerPool pool(3);
+  std::string output;
+  auto sink = [&](std::string_view line) { output += line; };
+  FileReader input(kInputReaderBuffer);
+  EXPECT_TRUE(OpenInputFile(dir / "in.asc", &input, sink));
+  bool looks = true;  // must be set either way
+  bool ok = ImportPoiText(dir / "in.asc", &input, options, &points, pool, sink, &looks);
+  return {ok, output, test::CategoryEntries(*points.table) + test::CategoryTrailer(points.bounds), looks};
+}
+
+ImportOptions FromUtf8(TextEncoding overlay = {}) {
+  ImportOptions options;
+  options.input = TextEncoding{true, CodePage::kCp1252};
+  options.overlay = overlay;
+  return options;
+}
+
+// Lines of ASCII points, each `width` bytes with its line feed, up to
+// about `bytes`.
+std::string AsciiLines(std::size_t bytes, std::size_t* lines) {
+  std::string text;
+  std::string line = "1 2 \"" + std::string(40, 'p') + "\"\n";
+  while (text.size() < bytes) {
+    text += line;
+    ++*lines;
+  }
+  return text;
+}
+
+TEST(TextImporter, Utf8InputIsConvertedAndItsChangesNumberedByLineAcrossChunks) {
+  // Over a megabyte: the changed lines lie in different chunks, and the
+  // notes number them as the file's lines.
+  std::size_t lines = 0;
+  std::string text = "0.001 0.002 \"Łódź\" , \"Zürich\" , \"北京\"\n";
+  ++lines;
+  text += AsciiLines(700000, &lines);
+  text += "0.003 0.004 \"ß Œ\"\n";  // both in CP1252: no change
+  ++lines;
+  text += AsciiLines(700000, &lines);
+  text += "0.005 0.006 \"caf\xE9\"\n";
+  ++lines;
+  text += "0.007 0.008 \"서울\"";
+  const std::size_t last = ++lines;
+  ASSERT_GT(text.size(), std::size_t{1} << 20);
+
+  EncodedImport r = ImportWith(text, FromUtf8());
+  ASSERT_TRUE(r.ok);
+  const std::size_t points = lines;
+  EXPECT_EQ(std::to_string(points) + " locations successfully read\n"
+                "Note: 3 strings changed to fit CP1252\n"
+                "\tline 1: \"Łódź\" -> \"Lódz\"\n"
+                "\tline 1: \"北京\" -> \"??\"\n"
+                "\tline " + std::to_string(last) + ": \"서울\" -> \"??\"\n"
+                "Note: 1 bytes were not UTF-8 and were read as CP1252\n",
+            r.output);
+  EXPECT_EQ(0u, r.category.find(Entry(100, 200, "L\xF3" "dz", "Z\xFCrich", "??")));
+  EXPECT_NE(std::string::npos, r.category.find(Entry(300, 400, "\xDF \x8C")));
+  EXPECT_NE(std::string::npos, r.category.find(Entry(500, 600, "caf\xE9")));
+  EXPECT_NE(std::string::npos, r.category.find(Entry(700, 800, "??")));
+  EXPECT_FALSE(r.looksUtf8);  // told, not guessed
+}
+
+TEST(TextImporter, EncodingsDecideTheStoredBytes) {
+  struct Case {
+    const char* what;
+    ImportOptions options;
+    std::string line, name, notes;
+  };
+  ImportOptions cp1250ToUtf8;
+  cp1250ToUtf8.input = TextEncoding{false, CodePage::kCp1250};
+  cp1250ToUtf8.overlay = TextEncoding{true, CodePage::kCp1252};
+  ImportOptions sameBytes;
+  sameBytes.input = TextEncoding{false, CodePage::kCp1252};
+  const std::vector<Case> cases = {
+      {"no encoding: the bytes as they are, whatever they hold", ImportOptions{}, "1 2 \"\xC5\x81\xFF\"\n",
+       "\xC5\x81\xFF", ""},
+      {"UTF-8 into a UTF-8 overlay keeps every letter", FromUtf8(TextEncoding{true, CodePage::kCp1252}),
+       "1 2 \"Łódź 北京\"\n", "Łódź 北京", ""},
+      {"UTF-8 into CP1250 keeps its letters", FromUtf8(TextEncoding{false, CodePage::kCp1250}),
+       "1 2 \"Łódź\"\n", "\xA3\xF3" "d\x9F", ""},
+      {"CP1250 into a UTF-8 overlay", cp1250ToUtf8, "1 2 \"\xA3\xF3" "d\x9F\"\n", "Łódź", ""},
+      {"the page into itself", sameBytes, "1 2 \"\x81\xFF\"\n", "\x81\xFF", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EncodedImport r = ImportWith(c.line, c.options);
+    EXPECT_EQ("1 locations successfully read\n" + c.notes, r.output);
+    EXPECT_EQ(0u, r.category.find(Entry(100000, 200000, c.name)));
+  }
+}
+
+TEST(TextImporter, AConvertedPointIsJudgedByItsConvertedLength) {
+  // 400 characters of three bytes are too long as they are but fit a
+  // record as "?"; 1,000 CP1252 bytes would fit, but not as UTF-8.
+  std::string chinese;
+  for (int i = 0; i < 400; ++i) chinese += "北";
+  ImportOptions toUtf8;
+  toUtf8.input = TextEncoding{false, CodePage::kCp1252};
+  toUtf8.overlay = TextEncoding{true, CodePage::kCp1252};
+  EncodedImport fits = ImportWith("1 2 \"" + chinese + "\"\n", FromUtf8());
+  EXPECT_EQ(0u, fits.output.find("1 locations successfully read\nNote: 1 strings changed to fit CP1252\n"));
+  EncodedImport grows = ImportWith("1 2 \"" + std::string(1000, '\xDF') + "\"\n", toUtf8);
+  EXPECT_EQ("Skipping line 1: point too long for an overlay record\n0 locations successfully read\n", grows.output);
+}
+
+TEST(TextImporter, LooksUtf8WhenTheWholeFileIsValidUtf8AboveAscii) {
+  std::size_t lines = 0;
+  const std::string ascii = AsciiLines(300, &lines);
+  // A line of its own, then a line whose two-byte letter begins at the
+  // last byte of the first megabyte read.
+  std::string border = "1 2 a\n;";
+  border += std::string((std::size_t{1} << 20) - 1 - border.size(), 'x');
+  border += "é\n1 2 b\n";
+  ASSERT_EQ('\xC3', border[(std::size_t{1} << 20) - 1]);
+  std::string late = AsciiLines(std::size_t{1} << 21, &lines);
+  struct Case {
+    const char* what;
+    std::string text;
+    bool looks;
+  };
+  const std::vector<Case> cases = {
+      {"UTF-8", ascii + "1 2 \"Zürich\"\n", true},
+      {"ASCII alone", ascii, false},
+      {"CP1252 bytes", ascii + "1 2 \"Z\xFCrich\"\n", false},
+      {"a sequence across the first read's end", border, true},
+      {"UTF-8 only in a later chunk", late + "1 2 \"北京\"\n", true},
+      {"UTF-8, then a stray byte in a later chunk", "1 2 \"Zürich\"\n" + late + "1 2 \"\xFC\"\n", false},
+      {"a cut sequence at the end", ascii + "1 2 x\xC3", false},
+      {"an overlong form", ascii + "1 2 \"\xC0\xAF\"\n", false},
+      {"a surrogate", ascii + "1 2 \"\xED\xA0\x80\"\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EncodedImport r = ImportWith(c.text, ImportOptions{});
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(c.looks, r.looksUtf8);
+  }
+  // With an encoding given there is nothing to guess.
+  EXPECT_FALSE(ImportWith(ascii + "1 2 \"Zürich\"\n", FromUtf8()).looksUtf8);
 }
 
 }  // namespace
