@@ -10,12 +10,11 @@ bool ImportInput(InputKind kind, const std::string& inputName, FileReader* input
   *facts = ImportFacts();
   switch (kind) {
     case InputKind::kLmq:
-      return ImportLmqFile(inputName, input, points, pool, messages);
+      return ImportLmqFile(inputName, input, options, points, pool, messages);
     case InputKind::kPoiText:
     default:
-      return ImportPoiText(inputName, input, points, pool, messages);
+      return ImportPoiText(inputName, input, options, points, pool, messages, &facts->looksUtf8);
   }
-  static_cast<void>(options);
 }
 
 LMK_END_NAMESPACE
