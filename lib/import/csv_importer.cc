@@ -38,6 +38,7 @@ struct CsvLayout {
   std::size_t longitude = 0, latitude = 0;
   std::vector<std::size_t> strings[3];  // the columns to try for each string, in order
   bool decimalComma = false;            // "4,5" is 4.5 in the coordinate cells
+  bool special[256] = {};               // the bytes that end a run of a cell's bytes
 };
 
 bool Blank(std::string_view text) {
@@ -69,22 +70,19 @@ class RowMaker {
     rows_ = 0;
   }
 
-  void Row(std::vector<char*>& cells, std::vector<std::size_t>& sizes) {
+  void Row(const std::vector<std::string_view>& cells) {
     std::uint32_t row = rows_++;
-    if (RowBlank(cells, sizes)) return;
+    if (RowBlank(cells)) return;
     auto cell = [&](std::size_t i) -> std::optional<std::string_view> {
       if (i >= cells.size()) return std::nullopt;
-      return std::string_view(cells[i], sizes[i]);
+      return cells[i];
     };
     std::optional<std::string_view> lon = cell(layout_.longitude), lat = cell(layout_.latitude);
     if (!lon || Blank(*lon)) return Skip(row, kNoLongitude);
     if (!lat || Blank(*lat)) return Skip(row, kNoLatitude);
     if (layout_.decimalComma) {
-      for (std::size_t i : {layout_.longitude, layout_.latitude}) {
-        for (std::size_t k = 0; k < sizes[i]; ++k) {
-          if (cells[i][k] == ',') cells[i][k] = '.';
-        }
-      }
+      lon = WithDecimalPoint(*lon, &coordinate_[0]);
+      lat = WithDecimalPoint(*lat, &coordinate_[1]);
     }
     double x = 0, y = 0;
     std::int32_t ux = 0, uy = 0;
@@ -97,14 +95,8 @@ class RowMaker {
     for (int f = 0; f < 3; ++f) {
       std::string_view text;
       for (std::size_t i : layout_.strings[f]) {
-        if (i < cells.size() && !Blank(std::string_view(cells[i], sizes[i]))) {
-          // CR, LF and tab become a space: an overlay string is one line of
-          // POI text when written out again.
-          for (std::size_t k = 0; k < sizes[i]; ++k) {
-            char& c = cells[i][k];
-            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-          }
-          text = std::string_view(cells[i], sizes[i]);
+        if (i < cells.size() && !Blank(cells[i])) {
+          text = Cleaned(cells[i], &clean_[f]);
           break;
         }
       }
@@ -147,11 +139,31 @@ class RowMaker {
   }
 
  private:
-  bool RowBlank(const std::vector<char*>& cells, const std::vector<std::size_t>& sizes) const {
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (!Blank(std::string_view(cells[i], sizes[i]))) return false;
+  static bool RowBlank(const std::vector<std::string_view>& cells) {
+    for (std::string_view cell : cells) {
+      if (!Blank(cell)) return false;
     }
     return true;
+  }
+
+  static std::string_view WithDecimalPoint(std::string_view text, std::string* room) {
+    if (text.find(',') == std::string_view::npos) return text;
+    room->assign(text);
+    for (char& c : *room) {
+      if (c == ',') c = '.';
+    }
+    return *room;
+  }
+
+  // CR, LF and tab become a space: an overlay string is one line of POI
+  // text when written out again.
+  static std::string_view Cleaned(std::string_view text, std::string* room) {
+    if (text.find_first_of("\r\n\t") == std::string_view::npos) return text;
+    room->assign(text);
+    for (char& c : *room) {
+      if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    }
+    return *room;
   }
 
   void Skip(std::uint32_t row, SkipReason reason) {
@@ -167,7 +179,7 @@ class RowMaker {
   ByteBuilder skips_;  // row (4 bytes) and reason (1 byte) of each skipped row
   std::vector<Reported> reported_;
   RecodingReport scratch_;
-  std::string room_[3];
+  std::string room_[3], clean_[3], coordinate_[2];
   std::uint32_t rows_ = 0;
 };
 
@@ -175,61 +187,79 @@ class RowMaker {
 // start of a record, outside quotes, and hands each to `maker`. A record
 // ends at a line feed outside quotes, or, when `final`, at the end of the
 // data. Returns the length of the records parsed; the rest is a record not
-// yet ended, to be continued by the next piece. The cells are written,
-// quotes taken away, into `out`, which must hold as many bytes as `data`.
+// yet ended, to be continued by the next piece. A cell is seen in place
+// where it can be: unquoted, or quoted as a whole with no "" inside; any
+// other is written, its quotes taken away, into `out` (as many bytes as
+// `data`), at the cell's own offset, since it never grows.
 std::size_t ParseRecords(const char* data, std::size_t size, bool final, const CsvLayout& layout, char* out,
                          RowMaker* maker) {
-  std::vector<char*> cells;
-  std::vector<std::size_t> sizes;
+  std::vector<std::string_view> cells;
   const char* p = data;
   const char* end = data + size;
   const char delimiter = layout.delimiter;
+  // Whether a cell's bytes stop at `q`: a delimiter, a line end or the end.
+  auto stops = [&](const char* q) {
+    return q == end || *q == delimiter || *q == '\n' || (*q == '\r' && (q + 1 == end || q[1] == '\n'));
+  };
   while (p < end) {
     const char* start = p;
-    // A record's cells are never longer than its bytes, so they can take
-    // the same place in `out`.
-    char* w = out + (p - data);
-    char* cell = w;
     cells.clear();
-    sizes.clear();
-    bool quoted = false, ended = false;
-    while (p < end) {
-      char c = *p;
-      if (c == '"') {
-        if (quoted && p + 1 < end && p[1] == '"') {
-          *w++ = '"';
-          p += 2;
+    for (;;) {  // one cell
+      const char* first = p;
+      bool seen = false;
+      if (p < end && *p == '"') {
+        const char* q = static_cast<const char*>(std::memchr(p + 1, '"', static_cast<std::size_t>(end - p - 1)));
+        if (q && stops(q + 1)) {
+          cells.emplace_back(p + 1, static_cast<std::size_t>(q - p - 1));
+          p = q + 1;
+          seen = true;
+        }
+      } else {
+        while (p < end && !layout.special[static_cast<unsigned char>(*p)]) ++p;
+        if (stops(p)) {
+          cells.emplace_back(first, static_cast<std::size_t>(p - first));
+          seen = true;
         } else {
-          quoted = !quoted;
+          p = first;
+        }
+      }
+      if (!seen) {
+        char* w = out + (first - data);
+        char* cell = w;
+        bool quoted = false;
+        while (p < end) {
+          char c = *p;
+          if (c == '"') {
+            if (quoted && p + 1 < end && p[1] == '"') {
+              *w++ = '"';
+              p += 2;
+            } else {
+              quoted = !quoted;
+              ++p;
+            }
+            continue;
+          }
+          if (!quoted && stops(p)) break;
+          *w++ = c;
           ++p;
         }
+        if (quoted && !final) return static_cast<std::size_t>(start - data);
+        cells.emplace_back(cell, static_cast<std::size_t>(w - cell));
+      }
+      // p stands at what ended the cell.
+      if (p < end && *p == delimiter) {
+        ++p;
         continue;
       }
-      if (!quoted) {
-        if (c == delimiter) {
-          cells.push_back(cell);
-          sizes.push_back(static_cast<std::size_t>(w - cell));
-          cell = w;
-          ++p;
-          continue;
-        }
-        if (c == '\n') {
-          ++p;
-          ended = true;
-          break;
-        }
-        if (c == '\r' && (p + 1 == end || p[1] == '\n')) {
-          ++p;
-          continue;
-        }
+      if (p < end && *p == '\r') ++p;
+      if (p < end) {
+        ++p;  // the line feed
+        break;
       }
-      *w++ = c;
-      ++p;
+      if (!final) return static_cast<std::size_t>(start - data);
+      break;
     }
-    if (!ended && !final) return static_cast<std::size_t>(start - data);
-    cells.push_back(cell);
-    sizes.push_back(static_cast<std::size_t>(w - cell));
-    maker->Row(cells, sizes);
+    maker->Row(cells);
   }
   return size;
 }
@@ -318,6 +348,7 @@ bool ImportCsv(const std::string& inputName, FileReader* input, const ImportOpti
   CsvLayout layout;
   layout.delimiter = FindCsvDelimiter(record);
   layout.decimalComma = layout.delimiter != ',';
+  for (char c : {layout.delimiter, '"', '\n', '\r'}) layout.special[static_cast<unsigned char>(c)] = true;
   std::vector<std::string> cells = SplitCsvCells(record, layout.delimiter);
   for (PointField field : {PointField::kLongitude, PointField::kLatitude}) {
     std::vector<std::string> names = ColumnsToTry(options.columns, field);
