@@ -218,6 +218,21 @@ TEST(CsvImporter, QuotedLineEndsAcrossChunksOnAnyNumberOfThreads) {
   EXPECT_TRUE(one.entries == eight.entries);
 }
 
+// A record longer than several chunks, its line ends inside quotes, is one
+// row however the chunks fall; so is one whose quote never closes.
+TEST(CsvImporter, RecordsLongerThanAChunk) {
+  std::string huge;
+  for (int i = 0; huge.size() < (5u << 19); ++i) huge += "text\nof a \"\"long\"\" cell\r\n";
+  std::string csv = "lon,lat,name\n1,1,a\n2,2,\"" + huge + "\"\n3,3,c\n4,4,\"open" + huge;
+  for (int threads : {1, 8}) {
+    Imported r = ImportBytes(csv, {}, threads);
+    EXPECT_EQ("Skipping row 3: point too long for an overlay record\n"
+              "Skipping row 5: point too long for an overlay record\n2 locations successfully read\n",
+              r.output);
+    EXPECT_EQ(Entry(100000, 100000, "a") + Entry(300000, 300000, "c"), r.entries.substr(0, r.entries.size() - 20));
+  }
+}
+
 TEST(CsvHeader, ConfirmsCsvByItsHeader) {
   ImportOptions lat;
   lat.columns.latitude = {"b"};
