@@ -344,7 +344,6 @@ bool ImportCsv(const std::string& inputName, FileReader* input, const ImportOpti
                ImportedPoints* points, WorkerPool& workers, const MessageSink& sink) {
   std::string header = ReadHeader(input);
   std::string_view record = header;
-  while (!record.empty() && (record.back() == '\n' || record.back() == '\r')) record.remove_suffix(1);
   CsvLayout layout;
   layout.delimiter = FindCsvDelimiter(record);
   layout.decimalComma = layout.delimiter != ',';
