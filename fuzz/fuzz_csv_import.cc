@@ -15,16 +15,21 @@
 #include "lib/import/input_file.h"
 #include "lib/import/point_collector.h"
 #include "lib/text/poi_fields.h"
-#include "tests/support/table_fixture.h"
 
 namespace {
 
 using namespace lmk;
 
-struct Result {
+struct Outcome {
   bool ok = false;
   std::string output;
-  std::string entries;
+  fuzz::CategoryFile points;
+  bool extended = false;
+
+  bool SamePoints(const Outcome& o) const {
+    return points.points == o.points.points && points.count == o.points.count && points.box == o.points.box &&
+           extended == o.extended;
+  }
 };
 
 bool Blank(std::string_view text) {
@@ -34,8 +39,8 @@ bool Blank(std::string_view text) {
   return true;
 }
 
-Result Plainly(std::string_view text, const ImportOptions& options) {
-  Result r;
+Outcome Plainly(std::string_view text, const ImportOptions& options) {
+  Outcome r;
   auto sink = [&](std::string_view line) { r.output += line; };
   text = SkipByteOrderMark(text);
   while (!text.empty()) {
@@ -106,18 +111,22 @@ Result Plainly(std::string_view text, const ImportOptions& options) {
   }
   collector.Finish();
   r.ok = true;
-  r.entries = test::CategoryEntries(*points.table) + test::CategoryTrailer(points.bounds);
+  r.points = fuzz::ImportedCategory(points);
+  r.extended = points.extended;
   return r;
 }
 
-Result Imported(const std::string& path, const ImportOptions& options, int threads) {
-  Result r;
+Outcome Imported(const std::string& path, const ImportOptions& options, int threads) {
+  Outcome r;
   FileReader input(kInputReaderBuffer);
   FUZZ_CHECK(input.Open(path), "open");
   ImportedPoints points;
   WorkerPool pool(threads);
   r.ok = ImportCsv(path, &input, options, &points, pool, [&](std::string_view line) { r.output += line; });
-  if (r.ok) r.entries = test::CategoryEntries(*points.table) + test::CategoryTrailer(points.bounds);
+  if (r.ok) {
+    r.points = fuzz::ImportedCategory(points);
+    r.extended = points.extended;
+  }
   return r;
 }
 
@@ -138,12 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   ScratchDir dir;
   WriteFile(dir / "in.csv", bytes);
-  Result expected = Plainly(bytes, options);
-  Result one = Imported(dir / "in.csv", options, 1);
+  Outcome expected = Plainly(bytes, options);
+  Outcome one = Imported(dir / "in.csv", options, 1);
   FUZZ_CHECK(one.ok == expected.ok, "import's result");
   FUZZ_CHECK(one.output == expected.output, "messages: " + one.output + " expected " + expected.output);
-  FUZZ_CHECK(one.entries == expected.entries, "points");
-  Result four = Imported(dir / "in.csv", options, 4);
-  FUZZ_CHECK(four.output == one.output && four.entries == one.entries, "threads");
+  FUZZ_CHECK(one.SamePoints(expected), "points");
+  Outcome four = Imported(dir / "in.csv", options, 4);
+  FUZZ_CHECK(four.output == one.output && four.SamePoints(one), "threads");
   return 0;
 }

@@ -17,13 +17,15 @@ int PoiResult(std::string_view line) {
   return ParsePoiFields(copy.data(), &fields);
 }
 
-// A record without its line feed and the carriage return before it; a
-// carriage return inside quotes (a quote left open) is part of a cell.
+// A record without its line feed and the carriage return before it. A
+// record that ends inside quotes (a quote left open to the end of the
+// input) keeps them: they are part of its last cell.
 std::string_view WithoutLineEnd(std::string_view record) {
-  if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
   bool quoted = false;
   for (char c : record) quoted ^= c == '"';
-  if (!quoted && !record.empty() && record.back() == '\r') record.remove_suffix(1);
+  if (quoted) return record;
+  if (!record.empty() && record.back() == '\n') record.remove_suffix(1);
+  if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
   return record;
 }
 

@@ -158,7 +158,9 @@ class RowMaker {
   // CR, LF and tab become a space: an overlay string is one line of POI
   // text when written out again.
   static std::string_view Cleaned(std::string_view text, std::string* room) {
-    if (text.find_first_of("\r\n\t") == std::string_view::npos) return text;
+    bool clean = true;
+    for (char c : text) clean = clean && c != '\r' && c != '\n' && c != '\t';
+    if (clean) return text;
     room->assign(text);
     for (char& c : *room) {
       if (c == '\r' || c == '\n' || c == '\t') c = ' ';
