@@ -96,10 +96,17 @@ class RowMaker {
       std::string_view text;
       for (std::size_t i : layout_.strings[f]) {
         if (i < cells.size() && !Blank(cells[i])) {
-          text = Cleaned(cells[i], &clean_[f]);
+          text = cells[i];
           break;
         }
       }
+      // Printable ASCII, the usual case, is stored as it is in every
+      // encoding: one look at each byte.
+      if (Plain(text)) {
+        stored[f] = text;
+        continue;
+      }
+      text = Cleaned(text, &clean_[f]);
       stored[f] = recoder_.Recode(text, row, &room_[f], &scratch_);
       if (!scratch_.empty()) {
         reported_.push_back({row, std::string(text)});
@@ -153,6 +160,23 @@ class RowMaker {
       if (c == ',') c = '.';
     }
     return *room;
+  }
+
+  // Whether every byte of `text` is printable ASCII (0x20 to 0x7E); eight
+  // bytes at a time.
+  static bool Plain(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      // A byte below 0x20, or one of 0x7F and above.
+      if ((((w - 0x20 * kOnes) & ~w) | ((w + kOnes) | w)) & kHighs) return false;
+    }
+    unsigned char odd = 0;
+    for (; n > 0; ++p, --n) odd |= static_cast<unsigned char>(static_cast<unsigned char>(*p) - 0x20) >= 0x5F;
+    return !odd;
   }
 
   // CR, LF and tab become a space: an overlay string is one line of POI
