@@ -18,10 +18,13 @@ struct StringFieldNames {
 };
 
 // The field indexes for the name, second and third string, -1 for none. A
-// named field must exist (letter case aside). By default the name comes from
-// a field called "name" in any letter case, else from the first string
-// field; the second and third strings from fields called "second" and
-// "third", so that an overlay read by this driver is written back as it was.
+// named field must exist (letter case aside). By default each string comes
+// from the field of the first of its aliases (lib/import/column_aliases.h,
+// in any letter case) that the layer has: "name", "title", "label" for the
+// name, else the first string field; "second", "description", ... and
+// "third", "phone", ... for the others. The reader's own fields come first
+// among the aliases, so that an overlay read by this driver is written back
+// as it was. A default never takes a field named for another string.
 // False, with `problem` set, when a named field is missing.
 bool ChooseStringFields(const OGRFeatureDefn& defn, const StringFieldNames& names,
                         std::array<int, 3>* fields, std::string* problem);

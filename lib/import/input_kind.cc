@@ -1,6 +1,7 @@
 #include "lib/import/input_kind.h"
 
 #include "lib/import/column_aliases.h"
+#include "lib/import/csv_header.h"
 
 LMK_BEGIN_NAMESPACE
 
@@ -52,12 +53,13 @@ InputKind ConfirmKind(InputKind named, std::string_view head, const ImportOption
       confirmed = LooksLikeJson(head);
       break;
     case InputKind::kCsv:
+      confirmed = LooksLikeCsv(head, options);
+      break;
     case InputKind::kGpx:
     case InputKind::kKml:
       confirmed = false;  // each kind's own look is in its reader
       break;
   }
-  static_cast<void>(options);
   return confirmed ? named : InputKind::kPoiText;
 }
 
