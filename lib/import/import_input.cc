@@ -1,5 +1,6 @@
 #include "lib/import/import_input.h"
 
+#include "lib/import/csv_importer.h"
 #include "lib/import/lmq_importer.h"
 #include "lib/import/text_importer.h"
 
@@ -11,6 +12,8 @@ bool ImportInput(InputKind kind, const std::string& inputName, FileReader* input
   switch (kind) {
     case InputKind::kLmq:
       return ImportLmqFile(inputName, input, options, points, pool, messages);
+    case InputKind::kCsv:
+      return ImportCsv(inputName, input, options, points, pool, messages);
     case InputKind::kPoiText:
     default:
       return ImportPoiText(inputName, input, options, points, pool, messages, &facts->looksUtf8);
