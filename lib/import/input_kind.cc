@@ -1,6 +1,7 @@
 #include "lib/import/input_kind.h"
 
 #include "lib/import/column_aliases.h"
+#include "lib/import/xml_reader.h"
 
 LMK_BEGIN_NAMESPACE
 
@@ -51,9 +52,14 @@ InputKind ConfirmKind(InputKind named, std::string_view head, const ImportOption
     case InputKind::kGeoJson:
       confirmed = LooksLikeJson(head);
       break;
-    case InputKind::kCsv:
     case InputKind::kGpx:
-    case InputKind::kKml:
+    case InputKind::kKml: {
+      // XML up to its root element, whose local name is the kind's.
+      std::optional<std::string> root = XmlRootName(head, options.input);
+      confirmed = root && *root == (named == InputKind::kGpx ? "gpx" : "kml");
+      break;
+    }
+    case InputKind::kCsv:
       confirmed = false;  // each kind's own look is in its reader
       break;
   }
