@@ -99,10 +99,12 @@ std::string TextWithoutMarkup(std::string_view html) {
       i = end == std::string_view::npos ? html.size() : end + 3;
       continue;
     }
+    std::size_t end = std::string_view::npos;
     if (c == '<' && i + 1 < html.size() &&
         (IsLetter(html[i + 1]) || html[i + 1] == '/' || html[i + 1] == '!' || html[i + 1] == '?')) {
-      std::size_t end = html.find('>', i + 1);
-      if (end == std::string_view::npos) break;  // an unclosed tag at the end: no text
+      end = html.find('>', i + 1);
+    }
+    if (end != std::string_view::npos) {
       std::size_t start = i + 1 + (html[i + 1] == '/');
       std::string tag;
       for (std::size_t k = start; k < end && (IsLetter(html[k]) || (html[k] >= '0' && html[k] <= '9')); ++k) {

@@ -18,7 +18,8 @@ std::string_view TrimXmlText(std::string_view text);
 // The words of an HTML fragment: tags and comments removed (a tag that
 // breaks a line, as <br> or <p>, leaves a space), character references
 // and the usual named entities decoded, each run of blanks one space,
-// trimmed. A "<" that begins no tag ("a < b") is kept.
+// trimmed. A "<" that begins no tag ("a < b", or one never closed by
+// ">") is kept.
 std::string TextWithoutMarkup(std::string_view html);
 
 LMK_END_NAMESPACE
