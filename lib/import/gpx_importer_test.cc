@@ -190,7 +190,7 @@ TEST(GpxImporter, EntitiesThatExplodeAreRefusedQuicklyInLittleMemory) {
   EXPECT_LT(seconds, 5.0);
   // Expat's own memory stays small, and far less than the 8 MB of text
   // after which the expansion is measured reach the handler.
-  EXPECT_LT(stats.peakBytes, std::size_t{4} << 20) << stats.peakBytes;
+  EXPECT_LT(stats.peakBytes, std::size_t{1} << 20) << stats.peakBytes;
   EXPECT_LT(handler.text, std::size_t{9} << 20);
 
   // The importer too.
