@@ -96,7 +96,7 @@ TEST(KmlImporter, CutInTheMiddleStopsTheImport) {
   EXPECT_EQ("Error, unclosed token at line 3\n", r.output);
 }
 
-TEST(XmlText, MarkupIsRemovedFromDescriptions) {
+TEST(KmlDescription, MarkupIsRemoved) {
   struct Case {
     std::string_view html, text;
   } cases[] = {
