@@ -68,6 +68,10 @@ TEST(GpxImporter, WaypointsAndTheirStrings) {
        std::string(kGpx11) + "<wpt lat=\" 1 \" lon=\"2\"><name>\n  A &amp; B &#233;&#x20AC; \t</name>"
                              "<desc>  </desc><cmt><![CDATA[ <b>x</b> & y ]]></cmt></wpt></gpx>",
        Entry(200000, 100000, "A & B \xE9\x80", "<b>x</b> & y")},
+      {"an external entity is never read",
+       std::string("<!DOCTYPE gpx [<!ENTITY secret SYSTEM \"file:///etc/hostname\">]>") + kGpx11 +
+           "<wpt lat=\"1\" lon=\"2\"><name>[&secret;]</name></wpt></gpx>",
+       Entry(200000, 100000, "[]")},
       {"sexagesimal coordinates as POI text has them; line breaks in a string become spaces (XML reads CR LF as LF)",
        std::string(kGpx11) +
            "<wpt lat=\"52:30:00\" lon=\"-4:30:00\"><name>a\nb</name><desc>c\r\nd\te</desc></wpt></gpx>",
