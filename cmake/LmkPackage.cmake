@@ -80,8 +80,10 @@ if(LMK_SHARED)
 The library reads LMK and LMQ overlays, finds the points inside a box by the
 area tree, checks an overlay's structure and builds overlays from points.
 This package holds the shared library.")
-  set(LMK_DEB_DEV_DEPENDS "liblmk${PROJECT_VERSION_MAJOR} (= ${LMK_DEB_VERSION})")
+  set(LMK_DEB_DEV_DEPENDS "liblmk${PROJECT_VERSION_MAJOR} (= ${LMK_DEB_VERSION}), ")
 endif()
+# The static library's users link expat too (GPX and KML are read by it).
+string(APPEND LMK_DEB_DEV_DEPENDS "libexpat1-dev")
 lmk_deb_package(NAME liblmk-dev COMPONENTS dev SECTION libdevel DEPENDS "${LMK_DEB_DEV_DEPENDS}"
   SUMMARY "C++ library for LMK and LMQ overlay files - development files"
   DESCRIPTION "${LMK_DEB_ABOUT}

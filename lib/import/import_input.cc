@@ -1,6 +1,8 @@
 #include "lib/import/import_input.h"
 
 #include "lib/import/csv_importer.h"
+#include "lib/import/gpx_importer.h"
+#include "lib/import/kml_importer.h"
 #include "lib/import/lmq_importer.h"
 #include "lib/import/text_importer.h"
 
@@ -14,6 +16,10 @@ bool ImportInput(InputKind kind, const std::string& inputName, FileReader* input
       return ImportLmqFile(inputName, input, options, points, pool, messages);
     case InputKind::kCsv:
       return ImportCsv(inputName, input, options, points, pool, messages);
+    case InputKind::kGpx:
+      return ImportGpx(inputName, input, options, points, pool, messages);
+    case InputKind::kKml:
+      return ImportKml(inputName, input, options, points, pool, messages);
     case InputKind::kPoiText:
     default:
       return ImportPoiText(inputName, input, options, points, pool, messages, &facts->looksUtf8);

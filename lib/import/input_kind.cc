@@ -2,6 +2,7 @@
 
 #include "lib/import/column_aliases.h"
 #include "lib/import/csv_header.h"
+#include "lib/import/xml_reader.h"
 
 LMK_BEGIN_NAMESPACE
 
@@ -56,9 +57,12 @@ InputKind ConfirmKind(InputKind named, std::string_view head, const ImportOption
       confirmed = LooksLikeCsv(head, options);
       break;
     case InputKind::kGpx:
-    case InputKind::kKml:
-      confirmed = false;  // each kind's own look is in its reader
+    case InputKind::kKml: {
+      // XML up to its root element, whose local name is the kind's.
+      std::optional<std::string> root = XmlRootName(head, options.input);
+      confirmed = root && *root == (named == InputKind::kGpx ? "gpx" : "kml");
       break;
+    }
   }
   return confirmed ? named : InputKind::kPoiText;
 }

@@ -36,7 +36,7 @@ void RecodingReport::Send(const MessageSink& messages, std::string_view unit, st
     }
   }
   if (notUtf8_ > 0) {
-    SendLine(messages, "Note: %zu bytes were not UTF-8 and were read as CP1252\n", notUtf8_);
+    SendLine(messages, "Note: %lld bytes were not UTF-8 and were read as CP1252\n", static_cast<long long>(notUtf8_));
   }
 }
 
