@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -216,7 +216,8 @@ TEST(GeoJsonImporter, ExponentsGiveTheUnitsOfPoiText) {
 }
 
 TEST(GeoJsonImporter, NumbersFarOutsideAreInvalidCoordinates) {
-  const std::string digits500 = "1" + std::string(499, '7');
+  std::string digits500(500, '7');
+  digits500[0] = '1';
   Imported r = Import(Collection({Feature(R"({"type":"Point","coordinates":[1e400,2]})"),
                                   Feature(R"({"type":"Point","coordinates":[1,)" + digits500 + "]}"),
                                   Feature(R"({"type":"Point","coordinates":[-1e-999999999,-9e999999999]})"),
@@ -255,6 +256,57 @@ TEST(GeoJsonImporter, FatalErrorsNameTheLine) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(c.output, r.output);
   }
+}
+
+#if defined(__linux__)
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1.
+long StatusKb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.size() > field.size() && line.compare(0, field.size(), field) == 0 && line[field.size()] == ':') {
+      return std::stol(line.substr(field.size() + 1));
+    }
+  }
+  return -1;
+}
+#endif
+
+// The file is read as a stream: its size does not show in the memory the
+// import takes, only the points it gives do.
+TEST(GeoJsonImporter, ImportsAFileInMemoryFarSmallerThanIt) {
+#if defined(__linux__)
+  TempDir dir;
+  const std::string path = dir / "big.geojson";
+  const long kFeatures = 25'000;
+  {
+    std::ofstream out(path, std::ios::binary);
+    const std::string blob(950, 'b');
+    out << R"({"type":"FeatureCollection","features":[)";
+    for (long i = 0; i < kFeatures; ++i) {
+      out << (i ? ",\n" : "\n") << R"({"type":"Feature","properties":{"name":"p)" << i << R"(","blob":")" << blob
+          << R"(","nested":{"list":[1,2,3,{"x":")" << blob << R"("}]}},"geometry":{"type":"Point","coordinates":[)"
+          << (i % 360 - 179.5) << "," << (i % 170 - 84.5) << "]}}";
+    }
+    out << "\n]}\n";
+  }
+  {
+    // The peak so far is forgotten where the system allows it.
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+  }
+  long before = StatusKb("VmRSS");
+  if (before < 0 || StatusKb("VmHWM") > before + 1024) GTEST_SKIP() << "the peak of memory cannot be reset";
+  Imported r = ImportFile(path);
+  long grown = StatusKb("VmHWM") - before;
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(std::to_string(kFeatures) + " locations successfully read\n", r.output);
+  long fileKb = static_cast<long>(std::filesystem::file_size(path) / 1024);
+  EXPECT_GT(fileKb, 48'000);
+  EXPECT_LT(grown, fileKb / 4) << "file " << fileKb << " kB, peak grew by " << grown << " kB";
+#else
+  GTEST_SKIP() << "measured on Linux only";
+#endif
 }
 
 }  // namespace
