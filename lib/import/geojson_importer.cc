@@ -1,6 +1,7 @@
 #include "lib/import/geojson_importer.h"
 
 #include <climits>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -96,15 +97,15 @@ std::optional<std::int64_t> FirstDigitPlace(std::string_view number) {
 
 bool IsNumberByte(int c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
 
-// The bytes of the file as the parser reads them: the byte-order mark
-// left out, bytes mapped as above, numbers too large for a double made
-// strings (the parser fails on them, while they are only invalid
-// coordinates), and the line of the last byte read.
+// The bytes of the file as the parser reads them, a piece at a time: the
+// byte-order mark left out, bytes mapped as above, and numbers too large
+// for a double made strings (the parser would fail on them, while they are
+// only invalid coordinates, or a property's text).
 class JsonFeed {
  public:
   JsonFeed(FileReader* input, bool utf8) : input_(input), utf8_(utf8) {
-    std::string_view head = input_->Peek(3);
-    if (head == "\xEF\xBB\xBF") input_->Read(room_, 3);
+    Refill();
+    if (std::string_view(out_.data() + next_, end_ - next_).starts_with("\xEF\xBB\xBF")) next_ += 3;
     Advance();
   }
 
@@ -112,127 +113,126 @@ class JsonFeed {
   char current() const { return static_cast<char>(current_); }
 
   void Advance() {
-    if (next_ < pending_.size()) {
-      current_ = static_cast<unsigned char>(pending_[next_++]);
-      return;
-    }
-    int c = input_->ReadByte();
-    if (feedBefore_) {
-      ++line_;
-      feedBefore_ = false;
-    }
-    if (c < 0) {
+    if (next_ == end_ && !Refill()) {
       current_ = -1;
       return;
     }
-    feedBefore_ = c == '\n';
-    current_ = c;
-    if (c < 0x80) {
-      if (plainLeft_ > 0) {
-        --plainLeft_;
-      } else if (inString_) {
-        if (escaped_) {
-          escaped_ = false;
-        } else if (c == '\\') {
-          escaped_ = true;
-        } else if (c == '"') {
-          inString_ = false;
-        }
-      } else if (c == '"') {
-        inString_ = true;
-      } else if (c == '-' || (c >= '0' && c <= '9')) {
-        Number(c);
-      }
-      return;
-    }
-    escaped_ = false;
-    if (utf8_) {
-      // The rest of a well-formed sequence passes as it is, unless it is one
-      // of the mapped characters.
-      std::string_view ahead = input_->Peek(3);
-      char sequence[4] = {static_cast<char>(c)};
-      std::size_t have = 1;
-      for (char b : ahead) sequence[have++] = b;
-      std::size_t n = SequenceLength(std::string_view(sequence, have));
-      bool mapped = n == 4 && static_cast<unsigned char>(sequence[0]) == kMappedLead &&
-                    static_cast<unsigned char>(sequence[1]) == kMappedSecond &&
-                    static_cast<unsigned char>(sequence[2]) >= 0xBE;
-      if (n > 0 && !mapped) {
-        Pending(std::string_view(sequence + 1, n - 1));
-        input_->Read(room_, n - 1);
-        return;
-      }
-    }
-    // U+10FF00 + c: F4 8F, then BE or BF, then 80..BF.
-    current_ = kMappedLead;
-    const char rest[3] = {static_cast<char>(kMappedSecond), static_cast<char>(c < 0xC0 ? 0xBE : 0xBF),
-                          static_cast<char>(0x80 | (c & 0x3F))};
-    Pending(std::string_view(rest, 3));
+    current_ = static_cast<unsigned char>(out_[next_++]);
   }
 
-  // The line the parser stopped on: that of the last byte read, or at the
-  // end of the input the line after its last line feed.
-  int line() const { return line_ > INT_MAX ? INT_MAX : static_cast<int>(line_); }
+  // The line the parser stopped on: that of the last byte it read, or at
+  // the end of the input the line after the last line feed.
+  int line() const {
+    std::size_t upto = current_ < 0 ? end_ : next_ - 1;
+    std::int64_t feeds = feedsBefore_;
+    for (std::size_t i = 0; i < upto; ++i) feeds += out_[i] == '\n';
+    return feeds + 1 > INT_MAX ? INT_MAX : static_cast<int>(feeds + 1);
+  }
 
  private:
-  void Pending(std::string_view bytes) {
-    pending_.assign(bytes);
-    next_ = 0;
-  }
-
-  // A number that starts with `first`: it passes as it is, unless it is
-  // beyond what a double holds; then it goes as a string of its text. Only
-  // a number with an exponent or of many digits can be.
-  void Number(int first) {
-    constexpr std::size_t kLook = 64;
-    std::string_view ahead = input_->Peek(kLook);
-    std::size_t n = 0;
-    bool exponent = false;
-    while (n < ahead.size() && IsNumberByte(static_cast<unsigned char>(ahead[n]))) {
-      exponent = exponent || ahead[n] == 'e' || ahead[n] == 'E';
-      ++n;
-    }
-    if (n < kLook && !exponent) {
-      plainLeft_ = n;
-      return;
-    }
-    std::string number(1, static_cast<char>(first));
-    if (n < kLook) {
-      number += ahead.substr(0, n);
-      std::optional<std::int64_t> place = FirstDigitPlace(number);
-      if (!place || *place <= kTooLargePlace) {
-        plainLeft_ = n;
-        return;
-      }
-      input_->Read(number.data() + 1, n);
-    } else {
-      for (std::string_view next = input_->Peek(1); !next.empty() && IsNumberByte(static_cast<unsigned char>(next[0]));
-           next = input_->Peek(1)) {
-        number += static_cast<char>(input_->ReadByte());
-      }
-      std::optional<std::int64_t> place = FirstDigitPlace(number);
-      if (!place || *place <= kTooLargePlace) {
-        Pending(std::string_view(number).substr(1));
-        return;
-      }
-    }
-    current_ = '"';
-    number += '"';
-    Pending(number);
-  }
-
+  static constexpr std::size_t kPiece = 64 << 10;
   static constexpr std::int64_t kTooLargePlace = 300;
+
+  // The next piece of the file, turned; false at its end.
+  bool Refill() {
+    for (std::size_t i = 0; i < end_; ++i) feedsBefore_ += out_[i] == '\n';
+    next_ = end_ = 0;
+    while (end_ == 0) {
+      if (ended_ && carry_.empty()) return false;
+      std::size_t kept = carry_.size();
+      carry_.resize(kept + kPiece);
+      std::size_t got = ended_ ? 0 : input_->Read(carry_.data() + kept, kPiece);
+      if (got < kPiece) ended_ = true;
+      carry_.resize(kept + got);
+      raw_.swap(carry_);
+      carry_.clear();
+      // Every byte becomes at most four, a number two more.
+      out_.resize(raw_.size() * 4 + 2);
+      Turn();
+    }
+    return true;
+  }
+
+  void Put(char c) { out_[end_++] = c; }
+  void Put(const char* p, std::size_t n) {
+    std::memcpy(out_.data() + end_, p, n);
+    end_ += n;
+  }
+
+  // Turns `raw_` into `out_`; what only the next piece can finish (a
+  // number, a UTF-8 sequence) goes into `carry_`.
+  void Turn() {
+    const char* p = raw_.data();
+    const char* end = p + raw_.size();
+    while (p < end) {
+      unsigned char c = static_cast<unsigned char>(*p);
+      if (c < 0x80) {
+        if (inString_) {
+          if (escaped_) {
+            escaped_ = false;
+          } else if (c == '\\') {
+            escaped_ = true;
+          } else if (c == '"') {
+            inString_ = false;
+          }
+        } else if (c == '"') {
+          inString_ = true;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+          const char* q = p + 1;
+          bool exponent = false;
+          while (q < end && IsNumberByte(static_cast<unsigned char>(*q))) {
+            exponent = exponent || *q == 'e' || *q == 'E';
+            ++q;
+          }
+          if (q == end && !ended_) break;
+          std::string_view number(p, static_cast<std::size_t>(q - p));
+          std::optional<std::int64_t> place;
+          if (exponent || number.size() > 64) place = FirstDigitPlace(number);
+          bool quoted = place && *place > kTooLargePlace;
+          if (quoted) Put('"');
+          Put(number.data(), number.size());
+          if (quoted) Put('"');
+          p = q;
+          continue;
+        }
+        Put(static_cast<char>(c));
+        ++p;
+        continue;
+      }
+      escaped_ = false;
+      if (utf8_) {
+        std::size_t left = static_cast<std::size_t>(end - p);
+        std::size_t wanted = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (left < wanted && !ended_) break;
+        std::size_t n = SequenceLength(std::string_view(p, left < 4 ? left : 4));
+        // A well-formed sequence passes as it is, unless it is one of the
+        // mapped characters.
+        bool mapped = n == 4 && static_cast<unsigned char>(p[1]) == kMappedSecond &&
+                      static_cast<unsigned char>(p[0]) == kMappedLead && static_cast<unsigned char>(p[2]) >= 0xBE;
+        if (n > 0 && !mapped) {
+          Put(p, n);
+          p += n;
+          continue;
+        }
+      }
+      // U+10FF00 + c: F4 8F, then BE or BF, then 80..BF.
+      const char mappedBytes[4] = {static_cast<char>(kMappedLead), static_cast<char>(kMappedSecond),
+                                   static_cast<char>(c < 0xC0 ? 0xBE : 0xBF), static_cast<char>(0x80 | (c & 0x3F))};
+      Put(mappedBytes, 4);
+      ++p;
+    }
+    carry_.assign(p, static_cast<std::size_t>(end - p));
+  }
 
   FileReader* input_;
   bool utf8_;
+  std::string raw_, carry_;
+  std::vector<char> out_;
+  std::size_t next_ = 0, end_ = 0;
   int current_ = -1;
-  char room_[4] = {};
-  std::string pending_;
-  std::size_t next_ = 0;
-  std::size_t plainLeft_ = 0;  // bytes of a number that pass as they are
+  bool ended_ = false;
   bool inString_ = false, escaped_ = false;
-  std::int64_t line_ = 1;
-  bool feedBefore_ = false;
+  std::int64_t feedsBefore_ = 0;  // line feeds in the pieces before this one
 };
 
 // The parser's view of the feed: an input iterator, equal to the default

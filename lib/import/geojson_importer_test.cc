@@ -258,6 +258,51 @@ TEST(GeoJsonImporter, FatalErrorsNameTheLine) {
   }
 }
 
+// The file is read in pieces of 64 KiB: a number or a UTF-8 sequence that a
+// piece's end cuts comes out as a whole. Each feature here is padded so
+// that a piece ends inside one of them, after each of its bytes in turn.
+TEST(GeoJsonImporter, PiecesJoinWhereverTheyAreCut) {
+  constexpr std::size_t kPiece = 64 << 10;
+  struct Cut {
+    std::string name;  // as JSON: a string or a number
+    std::size_t bytes;  // of the name or the latitude that a piece's end may cut
+    bool inLatitude;
+    std::string stored;
+  };
+  const Cut cuts[] = {
+      {"\"\xE2\x82\xAC\"", 3, false, "\xE2\x82\xAC"},
+      {"\"\xF0\x9F\x98\x80\"", 4, false, "\xF0\x9F\x98\x80"},
+      {"\"\xE2x\"", 2, false, "\xC3\xA2x"},  // not UTF-8: read as CP1252
+      {"\"n\"", 7, true, "n"},
+      {"-1e400", 6, false, "-1e400"},
+  };
+  std::string json = R"({"type":"FeatureCollection","features":[)";
+  std::string expected;
+  std::size_t piece = 1;
+  int features = 0, notUtf8 = 0;
+  for (const Cut& cut : cuts) {
+    for (std::size_t split = 1; split < cut.bytes; ++split, ++piece, ++features) {
+      std::string head = std::string(features ? ",\n" : "\n") + R"({"type":"Feature","properties":{"pad":")";
+      std::string middle = "\",\"name\":";
+      std::string coordinates = R"(},"geometry":{"type":"Point","coordinates":[1.5,)";
+      std::size_t target = head.size() + middle.size() + (cut.inLatitude ? cut.name.size() + coordinates.size() : 0);
+      if (cut.name.front() == '"' && !cut.inLatitude) ++target;
+      std::size_t pad = piece * kPiece - split - json.size() - target;
+      json += head + std::string(pad, 'x') + middle + cut.name + coordinates + "-12.5e0]}}";
+      expected += Entry(150000, -1250000, cut.stored);
+      if (cut.stored == "\xC3\xA2x") ++notUtf8;
+    }
+  }
+  json += "\n]}\n";
+  ImportOptions options;
+  options.overlay = TextEncoding{true};
+  Imported r = Import(json, options);
+  EXPECT_EQ(std::to_string(features) + " locations successfully read\nNote: " + std::to_string(notUtf8) +
+                " bytes were not UTF-8 and were read as CP1252\n",
+            r.output);
+  EXPECT_EQ(expected, r.entries);
+}
+
 #if defined(__linux__)
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1.
 long StatusKb(const std::string& field) {
