@@ -1,5 +1,6 @@
 #include "lib/import/geojson_importer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cstddef>
@@ -124,8 +125,7 @@ class JsonFeed {
   // the end of the input the line after the last line feed.
   int line() const {
     std::size_t upto = current_ < 0 ? end_ : next_ - 1;
-    std::int64_t feeds = feedsBefore_;
-    for (std::size_t i = 0; i < upto; ++i) feeds += out_[i] == '\n';
+    std::int64_t feeds = feedsBefore_ + std::count(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(upto), '\n');
     return feeds + 1 > INT_MAX ? INT_MAX : static_cast<int>(feeds + 1);
   }
 
@@ -135,7 +135,7 @@ class JsonFeed {
 
   // The next piece of the file, turned; false at its end.
   bool Refill() {
-    for (std::size_t i = 0; i < end_; ++i) feedsBefore_ += out_[i] == '\n';
+    feedsBefore_ += std::count(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(end_), '\n');
     next_ = end_ = 0;
     while (end_ == 0) {
       if (ended_ && carry_.empty()) return false;
