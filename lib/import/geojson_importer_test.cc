@@ -303,7 +303,21 @@ TEST(GeoJsonImporter, PiecesJoinWhereverTheyAreCut) {
   EXPECT_EQ(expected, r.entries);
 }
 
-#if defined(__linux__)
+// A sanitizer keeps freed memory aside for a while: the peak says nothing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LMK_MEMORY_MEASURED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define LMK_MEMORY_MEASURED 0
+#endif
+#endif
+#if !defined(LMK_MEMORY_MEASURED) && defined(__linux__)
+#define LMK_MEMORY_MEASURED 1
+#elif !defined(LMK_MEMORY_MEASURED)
+#define LMK_MEMORY_MEASURED 0
+#endif
+
+#if LMK_MEMORY_MEASURED
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1.
 long StatusKb(const std::string& field) {
   std::ifstream status("/proc/self/status");
@@ -320,7 +334,7 @@ long StatusKb(const std::string& field) {
 // The file is read as a stream: its size does not show in the memory the
 // import takes, only the points it gives do.
 TEST(GeoJsonImporter, ImportsAFileInMemoryFarSmallerThanIt) {
-#if defined(__linux__)
+#if LMK_MEMORY_MEASURED
   TempDir dir;
   const std::string path = dir / "big.geojson";
   const long kFeatures = 25'000;
@@ -350,7 +364,7 @@ TEST(GeoJsonImporter, ImportsAFileInMemoryFarSmallerThanIt) {
   EXPECT_GT(fileKb, 48'000);
   EXPECT_LT(grown, fileKb / 4) << "file " << fileKb << " kB, peak grew by " << grown << " kB";
 #else
-  GTEST_SKIP() << "measured on Linux only";
+  GTEST_SKIP() << "measured on Linux only, without sanitizers";
 #endif
 }
 
