@@ -567,7 +567,10 @@ class GeoJsonReader {
   }
 
   // The first property of each field's list that is present and not empty.
+  // A string ends at a zero byte (a \u0000), as POI text's strings do: an
+  // overlay's strings are ended by one.
   void Offer(std::string value) {
+    if (std::size_t zero = value.find('\0'); zero != std::string::npos) value.resize(zero);
     if (value.empty()) return;
     GeoObject& g = objects_.back();
     for (int f = 0; f < 3; ++f) {

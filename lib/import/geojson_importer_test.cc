@@ -133,6 +133,8 @@ TEST(GeoJsonImporter, StringsComeFromTheFirstPropertyPresentAndNotEmpty) {
       // Beyond what a double holds, still its text.
       {R"({"name":-2e999,"note":)" + std::string(400, '9') + "}", "-2e999", std::string(400, '9')},
       {R"({"name":"Tab\there\nnew  ","note":"a\u00e9\"b"})", "Tab here new", "a\xE9\"b"},
+      // A string ends at a zero byte, as a POI text line does.
+      {R"({"name":"a\u0000b","desc":"\u0000","note":"n","phone":"p\u0000"})", "a", "n", "p"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.properties);
