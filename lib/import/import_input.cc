@@ -1,6 +1,7 @@
 #include "lib/import/import_input.h"
 
 #include "lib/import/csv_importer.h"
+#include "lib/import/geojson_importer.h"
 #include "lib/import/gpx_importer.h"
 #include "lib/import/kml_importer.h"
 #include "lib/import/lmq_importer.h"
@@ -16,6 +17,8 @@ bool ImportInput(InputKind kind, const std::string& inputName, FileReader* input
       return ImportLmqFile(inputName, input, options, points, pool, messages);
     case InputKind::kCsv:
       return ImportCsv(inputName, input, options, points, pool, messages);
+    case InputKind::kGeoJson:
+      return ImportGeoJson(inputName, input, options, points, pool, messages);
     case InputKind::kGpx:
       return ImportGpx(inputName, input, options, points, pool, messages);
     case InputKind::kKml:
