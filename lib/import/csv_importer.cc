@@ -10,6 +10,7 @@
 #include "lib/build/degree_units.h"
 #include "lib/import/column_aliases.h"
 #include "lib/import/csv_header.h"
+#include "lib/import/line_chunks.h"
 #include "lib/import/point_collector.h"
 #include "lib/import/string_recoder.h"
 #include "lib/io/byte_builder.h"
@@ -302,43 +303,6 @@ std::optional<std::size_t> RestOfQuotedRecord(std::string_view text) {
   return std::nullopt;
 }
 
-// Chunks of whole lines: the input up to the last line feed after about
-// kChunkBytes; at the end of the input (or a read error) all that is left.
-class CsvChunks {
- public:
-  explicit CsvChunks(FileReader* input) : input_(input) {}
-
-  bool Next(ByteBuilder* chunk) {
-    if (ended_ && carry_.empty()) return false;
-    chunk->Append(carry_.data(), carry_.size());
-    carry_.clear();
-    while (!ended_) {
-      std::size_t before = chunk->size();
-      std::size_t got = input_->Read(chunk->Reserve(kChunkBytes), kChunkBytes);
-      chunk->Advance(got);
-      if (got < kChunkBytes) {
-        ended_ = true;
-        break;
-      }
-      const unsigned char* start = chunk->data() + before;
-      const unsigned char* last = start + got;
-      while (last > start && last[-1] != '\n') --last;
-      if (last > start) {
-        std::size_t keep = static_cast<std::size_t>(last - chunk->data());
-        carry_.assign(reinterpret_cast<const char*>(last), chunk->size() - keep);
-        chunk->Truncate(keep);
-        break;
-      }
-    }
-    return chunk->size() > 0;
-  }
-
- private:
-  FileReader* input_;
-  std::string carry_;
-  bool ended_ = false;
-};
-
 // Reads the header: the first record after the preamble lines. Empty when
 // the input holds none.
 std::string ReadHeader(FileReader* input) {
@@ -423,7 +387,7 @@ bool ImportCsv(const std::string& inputName, FileReader* input, const ImportOpti
     rowsBefore += alone.maker.rows();
   };
 
-  CsvChunks chunks(input);
+  LineChunks chunks(input, kChunkBytes);
   PieceTurns turns;
   ForEachReadInOrder(
       pool, [&](std::size_t, ByteBuilder& chunk) { return chunks.Next(&chunk); },

@@ -22,12 +22,6 @@ using test::Le32;
 using test::TempDir;
 using test::WriteFileBytes;
 
-std::string Entry(std::int32_t x, std::int32_t y, const std::string& a, const std::string& b = "",
-                  const std::string& c = "") {
-  std::string strings = a + '\0' + b + '\0' + c + '\0';
-  return Le32(static_cast<std::int32_t>(8 + strings.size())) + Le32(x) + Le32(y) + strings;
-}
-
 struct Imported {
   bool ok;
   std::string output;
@@ -71,28 +65,28 @@ TEST(CsvImporter, RowsGivePointsAndMessages) {
       {"a European spreadsheet: CP1252, semicolons, decimal commas, latitude first",
        "Name;Lat;Lon;Description\r\n\"Caf\xE9 M\xFCller\";52,25;4,5;\"Stra\xDF" "e 1\"\r\nx;-0,5;-1,25;\r\n",
        Cp1252Input(), "2 locations successfully read\n",
-       Entry(450000, 5225000, "Caf\xE9 M\xFCller", "Stra\xDF" "e 1") + Entry(-125000, -50000, "x")},
+       test::CategoryEntry(450000, 5225000, "Caf\xE9 M\xFCller", "Stra\xDF" "e 1") + test::CategoryEntry(-125000, -50000, "x")},
       {"quotes doubled inside quotes and line ends inside quotes, one row each",
        "lon,lat,name,description\n1,2,\"say \"\"hi\"\"\",\"two\r\nlines\"\n5,,\"bad\nrow\"\n3,4,x,\n",
        {}, "Skipping row 3: no latitude\n2 locations successfully read\n",
-       Entry(100000, 200000, "say \"hi\"", "two  lines") + Entry(300000, 400000, "x")},
+       test::CategoryEntry(100000, 200000, "say \"hi\"", "two  lines") + test::CategoryEntry(300000, 400000, "x")},
       {"byte-order mark, tabs, aliases in any case",
        "\xEF\xBB\xBF" "Y\tX\tLabel\tPhone\n2\t1\tA\t555\n", {}, "1 locations successfully read\n",
-       Entry(100000, 200000, "A", "", "555")},
+       test::CategoryEntry(100000, 200000, "A", "", "555")},
       {"a row with too few cells misses the rest",
        "lon,lat,name\n1\n1,2\n", {}, "Skipping row 2: no latitude\n1 locations successfully read\n",
-       Entry(100000, 200000, "")},
+       test::CategoryEntry(100000, 200000, "")},
       {"an empty name gives way to the title; blanks do not count as a name",
        "lon,lat,name,title\n1,2,,T\n1,2,  ,U\n1,2,N,T\n", {}, "3 locations successfully read\n",
-       Entry(100000, 200000, "T") + Entry(100000, 200000, "U") + Entry(100000, 200000, "N")},
+       test::CategoryEntry(100000, 200000, "T") + test::CategoryEntry(100000, 200000, "U") + test::CategoryEntry(100000, 200000, "N")},
       {"blank rows are passed over silently but keep their numbers",
        "lon,lat\n\n1,2\n , \nx,2\n\n", {}, "Skipping row 5: invalid coordinates\n1 locations successfully read\n",
-       Entry(100000, 200000, "")},
+       test::CategoryEntry(100000, 200000, "")},
       {"preamble lines before the header are not rows",
        "; made by hand\n\nlon,lat\n200,1\n1,95\n1:30:36,-0.000005\n", {},
        "Skipping row 2: invalid coordinates\nSkipping row 3: invalid coordinates\n"
        "1 locations successfully read\n",
-       Entry(151000, -1, "")},
+       test::CategoryEntry(151000, -1, "")},
       {"a decimal comma is no number when commas delimit",
        "lon,lat\n\"4,5\",1\n", {}, "Skipping row 2: invalid coordinates\n0 locations successfully read\n", ""},
       {"a missing longitude cell",
@@ -102,10 +96,10 @@ TEST(CsvImporter, RowsGivePointsAndMessages) {
        "2 locations successfully read\nNote: 1 strings changed to fit CP1252\n"
        "\trow 2: \"\xC5\x81\xC3\xB3" "d\xC5\xBA\" -> \"L\xC3\xB3" "dz\"\n"
        "Note: 1 bytes were not UTF-8 and were read as CP1252\n",
-       Entry(100000, 200000, "L\xF3" "dz") + Entry(100000, 200000, "Caf\xE9")},
+       test::CategoryEntry(100000, 200000, "L\xF3" "dz") + test::CategoryEntry(100000, 200000, "Caf\xE9")},
       {"a quote left open runs to the end as one row",
        "lon,lat,name\n1,2,\"open\n3,4,x\n", {}, "1 locations successfully read\n",
-       Entry(100000, 200000, "open 3,4,x")},
+       test::CategoryEntry(100000, 200000, "open 3,4,x")},
   };
   for (const Case& c : cases) {
     Imported r = ImportBytes(c.csv, c.options);
@@ -122,7 +116,7 @@ TEST(CsvImporter, EveryAliasNamesItsColumn) {
       std::string header(1, ' ');
       header.append(lat).append(" ;").append(lon).append("\n");
       header[1] = static_cast<char>(header[1] - 'a' + 'A');
-      EXPECT_EQ(Entry(100000, 200000, ""), EntriesOf(header + "2;1\n")) << header;
+      EXPECT_EQ(test::CategoryEntry(100000, 200000, ""), EntriesOf(header + "2;1\n")) << header;
     }
   }
   const PointField strings[] = {PointField::kName, PointField::kSecond, PointField::kThird};
@@ -130,7 +124,7 @@ TEST(CsvImporter, EveryAliasNamesItsColumn) {
     for (std::string_view alias : ColumnAliases(strings[f])) {
       std::string expected[3];
       expected[f] = "s";
-      EXPECT_EQ(Entry(100000, 200000, expected[0], expected[1], expected[2]),
+      EXPECT_EQ(test::CategoryEntry(100000, 200000, expected[0], expected[1], expected[2]),
                 EntriesOf("lon,lat," + std::string(alias) + "\n1,2,s\n"))
           << alias;
     }
@@ -151,7 +145,7 @@ TEST(CsvImporter, ColumnsTheUserNames) {
   options.columns.latitude = {"b", "lat"};
   Imported given = ImportBytes("lon,lat,b,ort\n1,2,3,\n1,2,,\n", options);
   EXPECT_EQ("Skipping row 3: no latitude\n1 locations successfully read\n", given.output);
-  EXPECT_EQ(Entry(100000, 300000, "1"), given.entries.substr(0, given.entries.size() - 20));
+  EXPECT_EQ(test::CategoryEntry(100000, 300000, "1"), given.entries.substr(0, given.entries.size() - 20));
 
   Imported noAlias = ImportBytes("a,b\n1,2\n");
   EXPECT_FALSE(noAlias.ok);
@@ -203,7 +197,7 @@ TEST(CsvImporter, QuotedLineEndsAcrossChunksOnAnyNumberOfThreads) {
     csv += "\"" + name + "\"," + std::to_string(i % 170) + ".5,1,\"" + note + "\"\r\n";
     std::string stored = i % 1000 == 7 ? "La" : name;
     std::string storedNote = "line \"" + std::string(static_cast<std::size_t>(i % 300), 'n') + "\" end";
-    expected += Entry((i % 170) * 100000 + 50000, 100000, stored, storedNote);
+    expected += test::CategoryEntry((i % 170) * 100000 + 50000, 100000, stored, storedNote);
     ++good;
   }
   Imported one = ImportBytes(csv, {}, 1);
@@ -229,7 +223,7 @@ TEST(CsvImporter, RecordsLongerThanAChunk) {
     EXPECT_EQ("Skipping row 3: point too long for an overlay record\n"
               "Skipping row 5: point too long for an overlay record\n2 locations successfully read\n",
               r.output);
-    EXPECT_EQ(Entry(100000, 100000, "a") + Entry(300000, 300000, "c"), r.entries.substr(0, r.entries.size() - 20));
+    EXPECT_EQ(test::CategoryEntry(100000, 100000, "a") + test::CategoryEntry(300000, 300000, "c"), r.entries.substr(0, r.entries.size() - 20));
   }
 }
 

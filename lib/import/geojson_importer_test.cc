@@ -20,12 +20,6 @@ using test::Le32;
 using test::TempDir;
 using test::WriteFileBytes;
 
-std::string Entry(std::int32_t x, std::int32_t y, const std::string& a, const std::string& b = "",
-                  const std::string& c = "") {
-  std::string strings = a + '\0' + b + '\0' + c + '\0';
-  return Le32(static_cast<std::int32_t>(8 + strings.size())) + Le32(x) + Le32(y) + strings;
-}
-
 struct Imported {
   bool ok;
   std::string output;
@@ -69,19 +63,19 @@ TEST(GeoJsonImporter, ObjectsGiveTheirPointsInFileOrder) {
   const std::string point = R"({"type":"Point","coordinates":[4.5,52.25]})";
   const KindCase cases[] = {
       {"a Feature", Feature(point, R"({"name":"A","desc":"d","phone":"1"})"),
-       "1 locations successfully read\n", Entry(450000, 5225000, "A", "d", "1")},
-      {"a bare geometry", point, "1 locations successfully read\n", Entry(450000, 5225000, "")},
+       "1 locations successfully read\n", test::CategoryEntry(450000, 5225000, "A", "d", "1")},
+      {"a bare geometry", point, "1 locations successfully read\n", test::CategoryEntry(450000, 5225000, "")},
       {"members in any order",
        R"({"features":[{"geometry":{"coordinates":[1,2],"type":"Point"},"type":"Feature",)"
        R"("properties":{"title":"T"}}],"type":"FeatureCollection"})",
-       "1 locations successfully read\n", Entry(100000, 200000, "T")},
+       "1 locations successfully read\n", test::CategoryEntry(100000, 200000, "T")},
       {"a FeatureCollection with a MultiPoint",
        Collection({Feature(point, R"({"name":"A"})"),
                    Feature(R"({"type":"MultiPoint","coordinates":[[1,2],[3,4,99],[5,6]]})",
                            R"({"name":"M","url":"u"})")}),
        "4 locations successfully read\n",
-       Entry(450000, 5225000, "A") + Entry(100000, 200000, "M", "", "u") + Entry(300000, 400000, "M", "", "u") +
-           Entry(500000, 600000, "M", "", "u")},
+       test::CategoryEntry(450000, 5225000, "A") + test::CategoryEntry(100000, 200000, "M", "", "u") + test::CategoryEntry(300000, 400000, "M", "", "u") +
+           test::CategoryEntry(500000, 600000, "M", "", "u")},
       {"items without a point",
        Collection({Feature(R"({"type":"LineString","coordinates":[[1,2],[3,4]]})"), Feature("null"),
                    Feature(R"({"type":"Polygon","coordinates":[[[1,2],[3,4],[5,6],[1,2]]]})"),
@@ -90,26 +84,26 @@ TEST(GeoJsonImporter, ObjectsGiveTheirPointsInFileOrder) {
                    R"({"type":"Feature","properties":{"name":"none"}})"}),
        "1 locations successfully read\nNote: 6 items without a point left out (2 LineString, 2 feature without "
        "geometry, 1 Polygon, 1 empty MultiPoint)\n",
-       Entry(450000, 5225000, "P")},
+       test::CategoryEntry(450000, 5225000, "P")},
       {"a GeometryCollection",
        Feature(R"({"type":"GeometryCollection","geometries":[{"type":"Point","coordinates":[1,2]},)"
                R"({"type":"LineString","coordinates":[[1,2],[3,4]]},{"type":"MultiPoint","coordinates":[[3,4]]},)"
                R"({"type":"GeometryCollection","geometries":[{"type":"Point","coordinates":[5,6]}]}]})",
                R"({"name":"G"})"),
        "3 locations successfully read\nNote: 1 items without a point left out (1 LineString)\n",
-       Entry(100000, 200000, "G") + Entry(300000, 400000, "G") + Entry(500000, 600000, "G")},
+       test::CategoryEntry(100000, 200000, "G") + test::CategoryEntry(300000, 400000, "G") + test::CategoryEntry(500000, 600000, "G")},
       {"positions short of numbers",
        Collection({Feature(R"({"type":"Point","coordinates":[1]})"), Feature(R"({"type":"Point","coordinates":[]})"),
                    Feature(R"({"type":"Point"})"), Feature(R"({"type":"Point","coordinates":["1",2]})"),
                    Feature(R"({"type":"MultiPoint","coordinates":[[1,2],[7],[3,4]]})", R"({"name":"m"})")}),
        "Skipping point 1: no latitude\nSkipping point 2: no longitude\nSkipping point 3: no longitude\n"
        "Skipping point 4: invalid coordinates\nSkipping point 6: no latitude\n2 locations successfully read\n",
-       Entry(100000, 200000, "m") + Entry(300000, 400000, "m")},
+       test::CategoryEntry(100000, 200000, "m") + test::CategoryEntry(300000, 400000, "m")},
       {"foreign members and nesting that does not count",
        R"({"type":"FeatureCollection","bbox":[0,0,9,9],"crs":{"type":"name","properties":{"name":"x"}},)"
        R"("features":[{"type":"Feature","id":7,"geometry":{"type":"Point","coordinates":[1,2],)"
        R"("extra":{"coordinates":[8,9]}},"properties":{"deep":{"name":"no"},"list":["no"]}}]})",
-       "1 locations successfully read\n", Entry(100000, 200000, "")},
+       "1 locations successfully read\n", test::CategoryEntry(100000, 200000, "")},
   };
   for (const KindCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,12 +133,12 @@ TEST(GeoJsonImporter, StringsComeFromTheFirstPropertyPresentAndNotEmpty) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.properties);
     Imported r = Import(Feature(point, c.properties));
-    EXPECT_EQ(Entry(100000, 200000, c.name, c.second, c.third), r.entries);
+    EXPECT_EQ(test::CategoryEntry(100000, 200000, c.name, c.second, c.third), r.entries);
   }
   ImportOptions options;
   options.columns.name = {"Kind", "title"};
   Imported r = Import(Feature(point, R"({"name":"N","title":"T","kind":"K"})"), options);
-  EXPECT_EQ(Entry(100000, 200000, "K"), r.entries);
+  EXPECT_EQ(test::CategoryEntry(100000, 200000, "K"), r.entries);
 }
 
 TEST(GeoJsonImporter, StringBytesAreReadInTheirEncoding) {
@@ -174,7 +168,7 @@ TEST(GeoJsonImporter, StringBytesAreReadInTheirEncoding) {
     Imported r = Import(Feature(R"({"type":"Point","coordinates":[1,2]})", "{\"name\":\"" + c.name + "\"}"), options);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ("1 locations successfully read\n" + c.notes, r.output);
-    EXPECT_EQ(Entry(100000, 200000, c.stored), r.entries);
+    EXPECT_EQ(test::CategoryEntry(100000, 200000, c.stored), r.entries);
   }
 }
 
@@ -230,7 +224,7 @@ TEST(GeoJsonImporter, NumbersFarOutsideAreInvalidCoordinates) {
             "Skipping point 3: invalid coordinates\nSkipping point 5: invalid coordinates\n"
             "1 locations successfully read\n",
             r.output);
-  EXPECT_EQ(Entry(0, 17778, ""), r.entries);
+  EXPECT_EQ(test::CategoryEntry(0, 17778, ""), r.entries);
 }
 
 TEST(GeoJsonImporter, FatalErrorsNameTheLine) {
@@ -291,7 +285,7 @@ TEST(GeoJsonImporter, PiecesJoinWhereverTheyAreCut) {
       if (cut.name.front() == '"' && !cut.inLatitude) ++target;
       std::size_t pad = piece * kPiece - split - json.size() - target;
       json += head + std::string(pad, 'x') + middle + cut.name + coordinates + "-12.5e0]}}";
-      expected += Entry(150000, -1250000, cut.stored);
+      expected += test::CategoryEntry(150000, -1250000, cut.stored);
       if (cut.stored == "\xC3\xA2x") ++notUtf8;
     }
   }

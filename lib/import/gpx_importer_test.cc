@@ -15,12 +15,6 @@ namespace {
 
 using test::Le32;
 
-std::string Entry(std::int32_t x, std::int32_t y, const std::string& a, const std::string& b = "",
-                  const std::string& c = "") {
-  std::string strings = a + '\0' + b + '\0' + c + '\0';
-  return Le32(static_cast<std::int32_t>(8 + strings.size())) + Le32(x) + Le32(y) + strings;
-}
-
 struct Imported {
   bool ok;
   std::string output;
@@ -55,27 +49,27 @@ TEST(GpxImporter, WaypointsAndTheirStrings) {
            "<link href=\"http://a\"><text>A</text></link><link href=\"http://b\"/>"
            "<extensions><x:name xmlns:x=\"urn:x\">not this</x:name></extensions></wpt>"
            "<wpt lat=\"-1\" lon=\"-2\"><cmt>only a comment</cmt></wpt></gpx>",
-       Entry(450000, 5225000, "Dom", "d", "http://a") + Entry(-200000, -100000, "", "only a comment")},
+       test::CategoryEntry(450000, 5225000, "Dom", "d", "http://a") + test::CategoryEntry(-200000, -100000, "", "only a comment")},
       {"1.0: url is the third string",
        std::string(kGpx10) + "<wpt lat=\"1\" lon=\"2\"><name>N</name><desc>D</desc><url>http://u</url>"
                              "<urlname>U</urlname></wpt></gpx>",
-       Entry(200000, 100000, "N", "D", "http://u")},
+       test::CategoryEntry(200000, 100000, "N", "D", "http://u")},
       {"a prefixed namespace",
        "<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">"
        "<g:wpt lat=\"1\" lon=\"2\"><g:name>P</g:name><g:desc>Q</g:desc></g:wpt></g:gpx>",
-       Entry(200000, 100000, "P", "Q")},
+       test::CategoryEntry(200000, 100000, "P", "Q")},
       {"entities, character references and CDATA; text trimmed; an empty desc gives way to cmt",
        std::string(kGpx11) + "<wpt lat=\" 1 \" lon=\"2\"><name>\n  A &amp; B &#233;&#x20AC; \t</name>"
                              "<desc>  </desc><cmt><![CDATA[ <b>x</b> & y ]]></cmt></wpt></gpx>",
-       Entry(200000, 100000, "A & B \xE9\x80", "<b>x</b> & y")},
+       test::CategoryEntry(200000, 100000, "A & B \xE9\x80", "<b>x</b> & y")},
       {"an external entity is never read",
        std::string("<!DOCTYPE gpx [<!ENTITY secret SYSTEM \"file:///etc/hostname\">]>") + kGpx11 +
            "<wpt lat=\"1\" lon=\"2\"><name>[&secret;]</name></wpt></gpx>",
-       Entry(200000, 100000, "[]")},
+       test::CategoryEntry(200000, 100000, "[]")},
       {"sexagesimal coordinates as POI text has them; line breaks in a string become spaces (XML reads CR LF as LF)",
        std::string(kGpx11) +
            "<wpt lat=\"52:30:00\" lon=\"-4:30:00\"><name>a\nb</name><desc>c\r\nd\te</desc></wpt></gpx>",
-       Entry(-450000, 5250000, "a b", "c d e")},
+       test::CategoryEntry(-450000, 5250000, "a b", "c d e")},
   };
   for (const Case& c : cases) {
     Imported r = Import(c.xml);
@@ -104,7 +98,7 @@ TEST(GpxImporter, BadWaypointsAreSkippedRoutesAndTracksCounted) {
       "2 locations successfully read\n"
       "Note: 3 items without a point left out (2 route, 1 track)\n",
       r.output);
-  EXPECT_EQ(Entry(200000, 100000, "one") + Entry(400000, 300000, "six"), r.entries);
+  EXPECT_EQ(test::CategoryEntry(200000, 100000, "one") + test::CategoryEntry(400000, 300000, "six"), r.entries);
 }
 
 // The file's own declaration, or the encoding the user names over it.
@@ -132,7 +126,7 @@ TEST(GpxImporter, EncodingsOfTheInput) {
   for (const Case& c : cases) {
     Imported r = Import(c.xml, c.options);
     ASSERT_TRUE(r.ok) << c.xml << "\n" << r.output;
-    EXPECT_EQ(Entry(200000, 100000, c.name), r.entries) << c.xml;
+    EXPECT_EQ(test::CategoryEntry(200000, 100000, c.name), r.entries) << c.xml;
   }
   // Without a declaration the bytes are UTF-8, and these are not: the
   // parse stops.

@@ -14,12 +14,6 @@ namespace {
 
 using test::Le32;
 
-std::string Entry(std::int32_t x, std::int32_t y, const std::string& a, const std::string& b = "",
-                  const std::string& c = "") {
-  std::string strings = a + '\0' + b + '\0' + c + '\0';
-  return Le32(static_cast<std::int32_t>(8 + strings.size())) + Le32(x) + Le32(y) + strings;
-}
-
 struct Imported {
   bool ok;
   std::string output;
@@ -65,8 +59,8 @@ TEST(KmlImporter, PlacemarksInFoldersAndMultiGeometry) {
       "3 locations successfully read\n"
       "Note: 4 items without a point left out (1 LineString, 2 Polygon, 1 placemark without geometry)\n",
       r.output);
-  EXPECT_EQ(Entry(512000, 5209000, "Dom", "Tower of Utrecht & more", "Domplein 21") + Entry(100000, 200000, "Two") +
-                Entry(300000, 400000, "Two"),
+  EXPECT_EQ(test::CategoryEntry(512000, 5209000, "Dom", "Tower of Utrecht & more", "Domplein 21") + test::CategoryEntry(100000, 200000, "Two") +
+                test::CategoryEntry(300000, 400000, "Two"),
             r.entries);
 }
 
@@ -87,7 +81,7 @@ TEST(KmlImporter, PointsWithoutUsableCoordinatesAreSkipped) {
       "Skipping point 4: invalid coordinates\n"
       "1 locations successfully read\n",
       r.output);
-  EXPECT_EQ(Entry(-150000, -250000, "e"), r.entries);
+  EXPECT_EQ(test::CategoryEntry(-150000, -250000, "e"), r.entries);
 }
 
 TEST(KmlImporter, CutInTheMiddleStopsTheImport) {

@@ -15,12 +15,6 @@ namespace {
 
 using test::Le32;
 
-std::string Entry(std::int32_t x, std::int32_t y, const std::string& a, const std::string& b = "",
-                  const std::string& c = "") {
-  std::string strings = a + '\0' + b + '\0' + c + '\0';
-  return Le32(static_cast<std::int32_t>(8 + strings.size())) + Le32(x) + Le32(y) + strings;
-}
-
 struct Item {
   std::optional<std::string> lon, lat;
   std::string name = "", second = "", third = "";
@@ -67,7 +61,7 @@ TEST(PointCollector, CoordinatesAsPoiTextReadsThem) {
   for (const Case& c : cases) {
     Collected r = Collect({{c.lon, c.lat, "p"}});
     EXPECT_EQ("1 locations successfully read\n", r.output) << c.lon;
-    EXPECT_EQ(Entry(c.x, c.y, "p"), r.entries) << c.lon;
+    EXPECT_EQ(test::CategoryEntry(c.x, c.y, "p"), r.entries) << c.lon;
   }
 }
 
@@ -103,7 +97,7 @@ TEST(PointCollector, SkipsWhatCannotBeStored) {
 
 TEST(PointCollector, StringsCleanedAndConverted) {
   Collected clean = Collect({{"1", "2", "a\tb\r\nc  \t", " two\nlines ", "t\tel "}});
-  EXPECT_EQ(Entry(100000, 200000, "a b  c", " two lines ", "t el "), clean.entries);
+  EXPECT_EQ(test::CategoryEntry(100000, 200000, "a b  c", " two lines ", "t el "), clean.entries);
 
   // UTF-8 into CP1252: kept where the page has the letter, else its base
   // letter, noted with the row; a byte that is no UTF-8 is read as CP1252.
@@ -111,8 +105,8 @@ TEST(PointCollector, StringsCleanedAndConverted) {
                                  {"1", "2", "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
                                  {"1", "2", "ok", "x\xE9y"},
                                  {"1", "2", "\xE2\x80\x9CQ\xE2\x80\x9D"}});
-  EXPECT_EQ(Entry(100000, 200000, "Caf\xE9") + Entry(100000, 200000, "L\xF3" "dz") +
-                Entry(100000, 200000, "ok", "x\xE9y") + Entry(100000, 200000, "\x93Q\x94"),
+  EXPECT_EQ(test::CategoryEntry(100000, 200000, "Caf\xE9") + test::CategoryEntry(100000, 200000, "L\xF3" "dz") +
+                test::CategoryEntry(100000, 200000, "ok", "x\xE9y") + test::CategoryEntry(100000, 200000, "\x93Q\x94"),
             converted.entries);
   EXPECT_EQ("4 locations successfully read\n"
             "Note: 1 strings changed to fit CP1252\n"
@@ -123,7 +117,7 @@ TEST(PointCollector, StringsCleanedAndConverted) {
   // Into a page that lacks the typographic quotes, and from CP1252 input.
   Collected latin = Collect({{"1", "2", "\x93Q\x94 \xE9"}}, {false, CodePage::kCp1252},
                             {false, CodePage::kIso8859_1});
-  EXPECT_EQ(Entry(100000, 200000, "\"Q\" \xE9"), latin.entries);
+  EXPECT_EQ(test::CategoryEntry(100000, 200000, "\"Q\" \xE9"), latin.entries);
   EXPECT_EQ("1 locations successfully read\nNote: 1 strings changed to fit ISO-8859-1\n"
             "\trow 2: \"\xE2\x80\x9CQ\xE2\x80\x9D \xC3\xA9\" -> \"\"Q\" \xC3\xA9\"\n",
             latin.output);

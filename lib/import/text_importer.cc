@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/import/input_file.h"
+#include "lib/import/line_chunks.h"
 #include "lib/import/string_recoder.h"
 #include "lib/build/category_entry.h"
 #include "lib/build/degree_units.h"
@@ -55,49 +56,6 @@ std::string_view TakeText(const unsigned char** p) {
   *p += n;
   return s;
 }
-
-// Chunks of whole lines: the rest of the line the previous chunk ended in,
-// then the input up to the last line feed after about kChunkBytes more. At
-// the end of the input (or at a read error) the last chunk takes all that is
-// left, a last line without a line feed included.
-class LineChunks {
- public:
-  LineChunks(FileReader* input, std::size_t chunkBytes) : input_(input), chunkBytes_(chunkBytes) {}
-
-  bool Next(ByteBuilder* chunk) {
-    if (ended_ && carry_.empty()) return false;
-    chunk->Append(carry_.data(), carry_.size());
-    carry_.clear();
-    while (!ended_) {
-      std::size_t before = chunk->size();
-      std::size_t got = input_->Read(chunk->Reserve(chunkBytes_), chunkBytes_);
-      chunk->Advance(got);
-      if (got < chunkBytes_) {
-        ended_ = true;
-        break;
-      }
-      const unsigned char* start = chunk->data() + before;
-      const unsigned char* last = start + got;
-      while (last > start && last[-1] != '\n') --last;
-      if (last > start) {
-        --last;
-        std::size_t keep = static_cast<std::size_t>(last + 1 - chunk->data());
-        carry_.assign(reinterpret_cast<const char*>(last + 1), chunk->size() - keep);
-        chunk->Truncate(keep);
-        break;
-      }
-      // A line longer than a chunk: read on.
-    }
-    chunk->Reserve(1);  // room for the zero byte behind the last line
-    return chunk->size() > 0;
-  }
-
- private:
-  FileReader* input_;
-  std::size_t chunkBytes_;
-  std::string carry_;
-  bool ended_ = false;
-};
 
 // The lines of a chunk as ParseChunk counts them: each ends at a line feed
 // or at the end of the chunk.

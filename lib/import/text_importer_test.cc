@@ -20,12 +20,6 @@ using test::WriteFileBytes;
 
 using test::Le32;
 
-std::string Entry(std::int32_t x, std::int32_t y, const std::string& a, const std::string& b = "",
-                  const std::string& c = "") {
-  std::string strings = a + '\0' + b + '\0' + c + '\0';
-  return Le32(static_cast<std::int32_t>(8 + strings.size())) + Le32(x) + Le32(y) + strings;
-}
-
 std::string Trailer(std::int32_t count, std::int32_t e, std::int32_t n, std::int32_t w, std::int32_t s) {
   return Le32(count) + Le32(e) + Le32(n) + Le32(w) + Le32(s);
 }
@@ -55,7 +49,7 @@ TEST(TextImporter, EntriesCountAndBox) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ("3 locations successfully read\n", r.output);
   // The first point's margin of one unit; later points move edges to themselves.
-  EXPECT_EQ(Entry(100, 200, "Ab") + Entry(300, 50, "C", "", "t") + Entry(-50, 10, "x") +
+  EXPECT_EQ(test::CategoryEntry(100, 200, "Ab") + test::CategoryEntry(300, 50, "C", "", "t") + test::CategoryEntry(-50, 10, "x") +
                 Trailer(3, 300, 201, -50, 10),
             r.category);
   EXPECT_TRUE(r.extended);
@@ -94,13 +88,13 @@ TEST(TextImporter, LastStringsLoseTheLineEnd) {
     std::string text;
     std::string entries;
   } cases[] = {
-      {"5.1, 52.1, Dom Tower, Domplein 21\n", Entry(510000, 5210000, "Dom Tower", "Domplein 21")},
-      {"5.1, 52.1, Dom Tower, Domplein 21\r\n", Entry(510000, 5210000, "Dom Tower", "Domplein 21")},
-      {"5.1, 52.1, Dom Tower, Domplein 21\r\r\n", Entry(510000, 5210000, "Dom Tower", "Domplein 21")},
-      {"5.1, 52.1, Dom Tower, Domplein 21", Entry(510000, 5210000, "Dom Tower", "Domplein 21")},
-      {"5.1, 52.1, a, b, NL\r\n1 2 c\r\n", Entry(510000, 5210000, "a", "b", "NL") + Entry(100000, 200000, "c")},
-      {"5.1, 52.1, a, \"open\r\n", Entry(510000, 5210000, "a", "open")},
-      {std::string("5.1, 52.1, a, b\r\0c\r\n", 20), Entry(510000, 5210000, "a", "b")},
+      {"5.1, 52.1, Dom Tower, Domplein 21\n", test::CategoryEntry(510000, 5210000, "Dom Tower", "Domplein 21")},
+      {"5.1, 52.1, Dom Tower, Domplein 21\r\n", test::CategoryEntry(510000, 5210000, "Dom Tower", "Domplein 21")},
+      {"5.1, 52.1, Dom Tower, Domplein 21\r\r\n", test::CategoryEntry(510000, 5210000, "Dom Tower", "Domplein 21")},
+      {"5.1, 52.1, Dom Tower, Domplein 21", test::CategoryEntry(510000, 5210000, "Dom Tower", "Domplein 21")},
+      {"5.1, 52.1, a, b, NL\r\n1 2 c\r\n", test::CategoryEntry(510000, 5210000, "a", "b", "NL") + test::CategoryEntry(100000, 200000, "c")},
+      {"5.1, 52.1, a, \"open\r\n", test::CategoryEntry(510000, 5210000, "a", "open")},
+      {std::string("5.1, 52.1, a, b\r\0c\r\n", 20), test::CategoryEntry(510000, 5210000, "a", "b")},
   };
   for (const Case& c : cases) {
     Imported r = Import(c.text);
@@ -120,7 +114,7 @@ TEST(TextImporter, LongLinesAreReadWhole) {
                 "Error parsing expression on line 4: +5 6 C\n\n"
                 "2 locations successfully read\n",
             r.output);
-  EXPECT_EQ(Entry(100000, 200000, "A") + Entry(300000, 400000, "B"), r.category.substr(0, r.category.size() - 20));
+  EXPECT_EQ(test::CategoryEntry(100000, 200000, "A") + test::CategoryEntry(300000, 400000, "B"), r.category.substr(0, r.category.size() - 20));
 }
 
 TEST(TextImporter, PointTooLongForARecordIsSkipped) {
@@ -134,7 +128,7 @@ TEST(TextImporter, PointTooLongForARecordIsSkipped) {
   EXPECT_EQ("Skipping line 1: point too long for an overlay record\n"
             "1 locations successfully read\n",
             r.output);
-  EXPECT_EQ(Entry(510000, 5210000, "Utrecht") + Trailer(1, 510001, 5210001, 509999, 5209999), r.category);
+  EXPECT_EQ(test::CategoryEntry(510000, 5210000, "Utrecht") + Trailer(1, 510001, 5210001, 509999, 5209999), r.category);
   EXPECT_FALSE(r.extended);
 }
 
@@ -148,10 +142,10 @@ TEST(TextImporter, EntriesUpTo1024BytesAreKept) {
     std::string name(c.name, 'n'), second(c.second, 's'), third(c.third, 't');
     std::size_t size = 8 + c.name + c.second + c.third + 3;
     Imported r = Import("1 2 '" + name + "' , '" + second + "' , '" + third + "'\n3 4 x\n");
-    std::string tail = Entry(300000, 400000, "x");
+    std::string tail = test::CategoryEntry(300000, 400000, "x");
     if (size <= 1024) {
       EXPECT_EQ("2 locations successfully read\n", r.output) << size;
-      EXPECT_EQ(Entry(100000, 200000, name, second, third) + tail, r.category.substr(0, r.category.size() - 20))
+      EXPECT_EQ(test::CategoryEntry(100000, 200000, name, second, third) + tail, r.category.substr(0, r.category.size() - 20))
           << size;
     } else {
       EXPECT_EQ("Skipping line 1: point too long for an overlay record\n1 locations successfully read\n", r.output)
@@ -201,7 +195,7 @@ TEST(TextImporter, PointsThatRoundOntoTheEdgeAreLeftOut) {
   expected += longName;
   expected += "\n2 locations successfully read\n";
   EXPECT_EQ(expected, r.output);
-  EXPECT_EQ(Entry(17999999, 8999999, "In", "x") + Entry(-17999999, -8999999, "Out") +
+  EXPECT_EQ(test::CategoryEntry(17999999, 8999999, "In", "x") + test::CategoryEntry(-17999999, -8999999, "Out") +
                 Trailer(2, 18000000, 9000000, -17999999, -8999999),
             r.category);
 }
@@ -301,10 +295,10 @@ TEST(TextImporter, Utf8InputIsConvertedAndItsChangesNumberedByLineAcrossChunks) 
                 "\tline " + std::to_string(last) + ": \"서울\" -> \"??\"\n"
                 "Note: 1 bytes were not UTF-8 and were read as CP1252\n",
             r.output);
-  EXPECT_EQ(0u, r.category.find(Entry(100, 200, "L\xF3" "dz", "Z\xFCrich", "??")));
-  EXPECT_NE(std::string::npos, r.category.find(Entry(300, 400, "\xDF \x8C")));
-  EXPECT_NE(std::string::npos, r.category.find(Entry(500, 600, "caf\xE9")));
-  EXPECT_NE(std::string::npos, r.category.find(Entry(700, 800, "??")));
+  EXPECT_EQ(0u, r.category.find(test::CategoryEntry(100, 200, "L\xF3" "dz", "Z\xFCrich", "??")));
+  EXPECT_NE(std::string::npos, r.category.find(test::CategoryEntry(300, 400, "\xDF \x8C")));
+  EXPECT_NE(std::string::npos, r.category.find(test::CategoryEntry(500, 600, "caf\xE9")));
+  EXPECT_NE(std::string::npos, r.category.find(test::CategoryEntry(700, 800, "??")));
   EXPECT_FALSE(r.looksUtf8);  // told, not guessed
 }
 
@@ -333,7 +327,7 @@ TEST(TextImporter, EncodingsDecideTheStoredBytes) {
     SCOPED_TRACE(c.what);
     EncodedImport r = ImportWith(c.line, c.options);
     EXPECT_EQ("1 locations successfully read\n" + c.notes, r.output);
-    EXPECT_EQ(0u, r.category.find(Entry(100000, 200000, c.name)));
+    EXPECT_EQ(0u, r.category.find(test::CategoryEntry(100000, 200000, c.name)));
   }
 }
 

@@ -34,6 +34,12 @@ std::unique_ptr<RecordTable> Load(const std::vector<FixturePoint>& points, const
 
 }  // namespace
 
+std::string CategoryEntry(std::int32_t x, std::int32_t y, const std::string& name, const std::string& second,
+                          const std::string& third) {
+  std::string strings = name + '\0' + second + '\0' + third + '\0';
+  return Le32(static_cast<std::int32_t>(8 + strings.size())) + Le32(x) + Le32(y) + strings;
+}
+
 std::string CategoryEntries(const RecordTable& table) {
   std::string entries;
   for (std::int32_t i = 0; i < table.count(); ++i) {

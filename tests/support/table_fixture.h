@@ -29,6 +29,11 @@ std::unique_ptr<RecordTable> MakeTable(const std::vector<FixturePoint>& points,
 std::unique_ptr<RecordTable> MakeTableWithBox(const std::vector<FixturePoint>& points,
                                               const BoundingBox& box, std::uint8_t recordType = 2);
 
+// One point as a category entry: its size, x, y and the three strings,
+// each with its zero byte.
+std::string CategoryEntry(std::int32_t x, std::int32_t y, const std::string& name, const std::string& second = "",
+                          const std::string& third = "");
+
 // The points of a table as category entries: size, x, y and the three
 // strings with their zero bytes, each read back from the table.
 std::string CategoryEntries(const RecordTable& table);
