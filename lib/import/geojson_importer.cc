@@ -440,7 +440,7 @@ class GeoJsonReader {
         if (key_ == "type" && kind == Kind::kString) objects_.back().type = std::move(text);
         break;
       case Frame::kProperties:
-        if (kind != Kind::kNull) Offer(std::move(text));
+        if (kind != Kind::kNull) Offer(text);
         break;
       case Frame::kCoordinates: {
         GeoObject& g = objects_.back();
@@ -569,15 +569,15 @@ class GeoJsonReader {
   // The first property of each field's list that is present and not empty.
   // A string ends at a zero byte (a \u0000), as POI text's strings do: an
   // overlay's strings are ended by one.
-  void Offer(std::string value) {
-    if (std::size_t zero = value.find('\0'); zero != std::string::npos) value.resize(zero);
+  void Offer(std::string_view value) {
+    value = value.substr(0, value.find('\0'));
     if (value.empty()) return;
     GeoObject& g = objects_.back();
     for (int f = 0; f < 3; ++f) {
       for (std::size_t rank = 0; rank < names_[f].size() && rank < g.ranks[f]; ++rank) {
         if (NamesColumn(key_, names_[f][rank])) {
           g.ranks[f] = rank;
-          g.strings[f] = value;
+          g.strings[f].assign(value);
           break;
         }
       }
