@@ -146,6 +146,15 @@ TEST_F(InputKinds, TheSamePointsInEveryKindGiveOneOverlay) {
         << r.output;
     EXPECT_TRUE(Read(std::string("out-") + c.kind + ".lmk") == expected);
   }
+
+  // Back to UTF-8 text: every name that CP1252 holds comes back as it went in.
+  ProcessResult dumped = RunProcess(LmkTextPath(), {"--encoding=UTF-8", "out-CSV.lmk", "back.asc"}, dir_.path());
+  ASSERT_EQ(0, dumped.status) << dumped.output;
+  const std::string back = Read("back.asc");
+  for (const char* name : {"\"Zürich 0\"", "\"São Paulo; centro 2\"", "'Café \"Rex\" 3'", "\"O'Brien's 4\"",
+                           "\"Ålesund, Havn 6\"", "\"Plain 7\"", "\"Lódz Fabryczna 1\"", "\"?? 5\""}) {
+    EXPECT_NE(std::string::npos, back.find(name)) << name;
+  }
 }
 
 TEST_F(InputKinds, SeveralKindsInOneRunNameTheirInputs) {
