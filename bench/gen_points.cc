@@ -11,9 +11,10 @@
 //
 // An output named "-" is not written (the largest sets need no CSV).
 //
-// WORKLOAD is one of uniform, clustered, ties, oneplace. The --tsv form turns
-// lines of "longitude<TAB>latitude<TAB>name" (real data, already free of
-// control bytes) into the same two files; points out of range are dropped.
+// WORKLOAD is one of uniform, clustered, ties, oneplace, cityheavy, ninelon.
+// The --tsv form turns lines of "longitude<TAB>latitude<TAB>name" (real
+// data, already free of control bytes) into the same two files; points out
+// of range are dropped.
 
 #include <cerrno>
 #include <cinttypes>
@@ -186,6 +187,36 @@ bool Generate(const std::string& workload, uint64_t count, Writers& w) {
       int32_t y = rng.Between(-kMaxLat, kMaxLat);
       EmitUnits(w, x, y, i);
     }
+  } else if (workload == "cityheavy") {
+    // Nine points in ten around five cities, in the bell-shaped scatter of
+    // the clustered set with half a degree of spread; the rest uniform.
+    Rng rng{0x5EED0005};
+    const Centre cities[5] = {{235000, 4885000, 50000},   {-7400000, 4070000, 50000},
+                              {13970000, 3570000, 50000}, {-4660000, -2350000, 50000},
+                              {340000, 650000, 50000}};
+    for (uint64_t i = 1; i <= count; ++i) {
+      if (rng.Next() % 10 == 0) {
+        int32_t x = rng.Between(-kMaxLon, kMaxLon);
+        int32_t y = rng.Between(-kMaxLat, kMaxLat);
+        EmitUnits(w, x, y, i);
+        continue;
+      }
+      const Centre& c = cities[rng.Next() % 5];
+      int64_t dx = 0, dy = 0;
+      for (int k = 0; k < 4; ++k) {
+        dx += rng.Between(-c.radius, c.radius);
+        dy += rng.Between(-c.radius, c.radius);
+      }
+      EmitUnits(w, Clamp(c.x + dx / 2, kMaxLon), Clamp(c.y + dy / 2, kMaxLat), i);
+    }
+  } else if (workload == "ninelon") {
+    // Nine distinct longitudes, 40 degrees apart (-160 ... 160); latitudes uniform.
+    Rng rng{0x5EED0006};
+    for (uint64_t i = 1; i <= count; ++i) {
+      int32_t x = -16000000 + 4000000 * rng.Between(0, 8);
+      int32_t y = rng.Between(-kMaxLat, kMaxLat);
+      EmitUnits(w, x, y, i);
+    }
   } else if (workload == "oneplace") {
     for (uint64_t i = 1; i <= count; ++i) EmitUnits(w, 412345, 5212345, i);
   } else {
@@ -254,7 +285,7 @@ bool ConvertTsv(const std::string& inPath, Writers& w, uint64_t* written, uint64
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: gen_points uniform|clustered|ties|oneplace COUNT OUT.asc OUT.csv\n"
+               "usage: gen_points uniform|clustered|ties|oneplace|cityheavy|ninelon COUNT OUT.asc OUT.csv\n"
                "       gen_points --tsv IN.tsv OUT.asc OUT.csv\n");
   return 2;
 }
