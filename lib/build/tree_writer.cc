@@ -1,8 +1,10 @@
 #include "lib/build/tree_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lib/build/area_division.h"
 #include "lib/io/byte_builder.h"
@@ -236,6 +238,14 @@ struct WriteSink {
   }
 };
 
+// The most points a task may hold: enough tasks per thread that uneven ones
+// even out, and none whose bytes, held whole until their turn to be
+// written, weigh on memory.
+std::size_t TaskPointsFor(std::size_t n, const WorkerPool& pool) {
+  std::size_t share = n / (static_cast<std::size_t>(pool.threads()) * 32);
+  return std::clamp<std::size_t>(share, 4096, std::size_t{1} << 18);
+}
+
 int DepthFor(const WorkerPool& pool) {
   // Enough cells for a few dozen tasks per thread, so that uneven ones even out.
   int depth = 1;
@@ -247,39 +257,47 @@ int DepthFor(const WorkerPool& pool) {
 
 AreaTreeWriter::AreaTreeWriter(const RecordTable& table, WorkerPool& pool) : table_(table), pool_(pool) {}
 
-int AreaTreeWriter::AddFrameNode(int kind, const BoundingBox& box, std::uint32_t firstCell,
-                                 std::uint32_t endCell) {
+int AreaTreeWriter::AddFrameNode(int kind, const BoundingBox& box, std::size_t from, std::size_t to) {
   FrameNode node;
   node.kind = static_cast<FrameNode::Kind>(kind);
   node.box = box;
-  node.firstCell = firstCell;
-  node.endCell = endCell;
+  node.from = from;
+  node.to = to;
   frame_.push_back(std::move(node));
   return static_cast<int>(frame_.size()) - 1;
 }
 
 int AreaTreeWriter::BuildFrame(const BoundingBox& box, int level, std::uint32_t firstCell) {
   std::uint32_t span = static_cast<std::uint32_t>(Grid::Cells(depth_ - level - 1));
-  int node = AddFrameNode(FrameNode::kArea, box, firstCell, firstCell + 4 * span);
+  auto cells = [&](int node, std::uint32_t first, std::uint32_t end) {
+    frame_[static_cast<std::size_t>(node)].firstCell = first;
+    frame_[static_cast<std::size_t>(node)].endCell = end;
+  };
+  int node = AddFrameNode(FrameNode::kArea, box, cellStart_[firstCell], cellStart_[firstCell + 4 * span]);
+  cells(node, firstCell, firstCell + 4 * span);
   AreaDivision division(box);
   for (int k = 0; k < 2; ++k) {
     int half = -1;
     for (int q = 0; q < 2; ++q) {
       std::uint32_t first = firstCell + static_cast<std::uint32_t>(2 * k + q) * span;
-      std::int64_t count = static_cast<std::int64_t>(cellStart_[first + span] - cellStart_[first]);
+      std::size_t from = cellStart_[first], to = cellStart_[first + span];
+      std::int64_t count = static_cast<std::int64_t>(to - from);
       if (count == 0) continue;
       if (half < 0) {
-        std::uint32_t halfFirst = firstCell + static_cast<std::uint32_t>(2 * k) * span;
-        half = AddFrameNode(FrameNode::kArea, division.Half(k), halfFirst, halfFirst + 2 * span);
+        half = AddFrameNode(FrameNode::kArea, division.Half(k), 0, 0);
         frame_[static_cast<std::size_t>(node)].children.push_back(half);
       }
       BoundingBox quarter = division.Quarter(k, q);
       int child;
       if (!division.Divides(count)) {
-        child = AddFrameNode(FrameNode::kLeaf, quarter, first, first + span);
+        child = AddFrameNode(FrameNode::kLeaf, quarter, from, to);
+        cells(child, first, first + span);
+        FrameNode& leaf = frame_[static_cast<std::size_t>(child)];
+        leaf.gathered = span > 1;
+        leaf.size = kLmkAreaHeadSize;
+        for (std::uint32_t c = first; c < first + span; ++c) leaf.size += cellBytes_[c];
       } else if (level + 1 == depth_) {
-        child = AddFrameNode(FrameNode::kTask, quarter, first, first + 1);
-        tasks_.push_back(child);
+        child = AddDivided(quarter, from, to, &firstSplits_);
       } else {
         child = BuildFrame(quarter, level + 1, first);
       }
@@ -289,16 +307,148 @@ int AreaTreeWriter::BuildFrame(const BoundingBox& box, int level, std::uint32_t 
   return node;
 }
 
+// A divided quarter at or below the grid's last level: a task, or an area
+// to be split further when it holds more points than a task may.
+int AreaTreeWriter::AddDivided(const BoundingBox& quarter, std::size_t from, std::size_t to,
+                               std::vector<int>* toSplit) {
+  if (to - from <= taskPoints_) {
+    int task = AddFrameNode(FrameNode::kTask, quarter, from, to);
+    tasks_.push_back(task);
+    return task;
+  }
+  int area = AddFrameNode(FrameNode::kArea, quarter, from, to);
+  toSplit->push_back(area);
+  return area;
+}
+
+// The halves and quarters of an area whose points were split, laid out as
+// the grid's areas are, from the counts of its quarters.
+void AreaTreeWriter::LayOutSplit(int node, const QuarterTotals& totals, std::vector<int>* toSplit) {
+  AreaDivision division(frame_[static_cast<std::size_t>(node)].box);
+  std::size_t position = frame_[static_cast<std::size_t>(node)].from;
+  for (int k = 0; k < 2; ++k) {
+    int half = -1;
+    for (int q = 0; q < 2; ++q) {
+      std::size_t c = static_cast<std::size_t>(2 * k + q);
+      std::size_t first = position;
+      position += totals.count[c];
+      if (totals.count[c] == 0) continue;
+      if (half < 0) {
+        half = AddFrameNode(FrameNode::kArea, division.Half(k), 0, 0);
+        frame_[static_cast<std::size_t>(node)].children.push_back(half);
+      }
+      BoundingBox quarter = division.Quarter(k, q);
+      int child;
+      if (!division.Divides(static_cast<std::int64_t>(totals.count[c]))) {
+        child = AddFrameNode(FrameNode::kLeaf, quarter, first, position);
+        frame_[static_cast<std::size_t>(child)].size = kLmkAreaHeadSize + totals.bytes[c];
+      } else {
+        child = AddDivided(quarter, first, position, toSplit);
+      }
+      frame_[static_cast<std::size_t>(half)].children.push_back(child);
+    }
+  }
+}
+
+// Divides the points of every area of `areas` among its quarters, in their
+// order, each quarter's after the other in slot order, on all threads.
+// Areas go in batches whose points pass through one room, an eighth of the
+// points or the largest area, so that the room stays small beside the
+// points however many areas a round splits.
+std::vector<AreaTreeWriter::QuarterTotals> AreaTreeWriter::SplitAreas(const std::vector<int>& areas) {
+  std::size_t batchPoints = static_cast<std::size_t>(table_.count()) / 8 + 1;
+  TreePoint* points = reinterpret_cast<TreePoint*>(points_.get());
+  auto sizeOf = [&](int node) {
+    const FrameNode& f = frame_[static_cast<std::size_t>(node)];
+    return f.to - f.from;
+  };
+  std::size_t room = 0, total = 0;
+  for (int node : areas) {
+    room = std::max(room, sizeOf(node));
+    total += sizeOf(node);
+  }
+  room = std::max(room, std::min(total, batchPoints));
+  std::unique_ptr<TreePoint[]> roomPoints(new TreePoint[room]);
+
+  // One line per piece of an area, so that the threads never write to a line together.
+  struct alignas(kCacheLineBytes) Piece {
+    std::size_t area;  // in `areas`
+    std::size_t begin, end;
+    std::size_t next[4] = {0, 0, 0, 0};
+    std::int64_t sum[4] = {0, 0, 0, 0};
+  };
+  std::vector<QuarterTotals> totals(areas.size());
+  std::size_t threads = static_cast<std::size_t>(pool_.threads());
+  for (std::size_t first = 0; first < areas.size();) {
+    std::size_t end = first, batch = 0;
+    while (end < areas.size() && (end == first || batch + sizeOf(areas[end]) <= room)) batch += sizeOf(areas[end++]);
+    std::size_t stretch = std::max<std::size_t>(8192, batch / (threads * 4) + 1);
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> base(end - first);  // of each area in the room
+    for (std::size_t a = first, at = 0; a < end; ++a) {
+      const FrameNode& f = frame_[static_cast<std::size_t>(areas[a])];
+      base[a - first] = at;
+      at += f.to - f.from;
+      for (std::size_t from = f.from; from < f.to; from += stretch) {
+        Piece piece;
+        piece.area = a;
+        piece.begin = from;
+        piece.end = std::min(f.to, from + stretch);
+        pieces.push_back(piece);
+      }
+    }
+    pool_.ForEach(pieces.size(), [&](std::size_t r, int) {
+      Piece& piece = pieces[r];
+      AreaDivision division(frame_[static_cast<std::size_t>(areas[piece.area])].box);
+      for (std::size_t i = piece.begin; i < piece.end; ++i) {
+        int q = division.QuarterOf(points[i].x, points[i].y);
+        ++piece.next[q];
+        piece.sum[q] += points[i].tag;
+      }
+    });
+    for (std::size_t r = 0; r < pieces.size();) {
+      std::size_t a = pieces[r].area, last = r;
+      while (last < pieces.size() && pieces[last].area == a) ++last;
+      std::size_t position = base[a - first];
+      QuarterTotals& t = totals[a];
+      for (int q = 0; q < 4; ++q) {
+        t.count[q] = 0;
+        t.bytes[q] = 0;
+        for (std::size_t p = r; p < last; ++p) {
+          std::size_t count = pieces[p].next[q];
+          pieces[p].next[q] = position;
+          position += count;
+          t.count[q] += count;
+          t.bytes[q] += pieces[p].sum[q];
+        }
+      }
+      r = last;
+    }
+    pool_.ForEach(pieces.size(), [&](std::size_t r, int) {
+      Piece& piece = pieces[r];
+      AreaDivision division(frame_[static_cast<std::size_t>(areas[piece.area])].box);
+      for (std::size_t i = piece.begin; i < piece.end; ++i) {
+        roomPoints[piece.next[division.QuarterOf(points[i].x, points[i].y)]++] = points[i];
+      }
+    });
+    pool_.ForEach(pieces.size(), [&](std::size_t r, int) {
+      const Piece& piece = pieces[r];
+      const FrameNode& f = frame_[static_cast<std::size_t>(areas[piece.area])];
+      std::memcpy(points + piece.begin, roomPoints.get() + base[piece.area - first] + (piece.begin - f.from),
+                  (piece.end - piece.begin) * sizeof(TreePoint));
+    });
+    first = end;
+  }
+  return totals;
+}
+
 std::int64_t AreaTreeWriter::FrameSize(int node) {
   FrameNode& f = frame_[static_cast<std::size_t>(node)];
   if (f.kind == FrameNode::kArea) {
     f.size = kLmkAreaHeadSize;
     for (int child : f.children) f.size += FrameSize(child);
-  } else if (f.kind == FrameNode::kLeaf) {
-    f.size = kLmkAreaHeadSize;
-    for (std::uint32_t c = f.firstCell; c < f.endCell; ++c) f.size += cellBytes_[c];
   }
-  return f.size;  // a task's size is measured
+  return f.size;  // a leaf's size is known from the counts, a task's is measured
 }
 
 void AreaTreeWriter::Preorder(int node, std::vector<int>* items) const {
@@ -329,20 +479,32 @@ std::int64_t AreaTreeWriter::Measure() {
 
   frame_.clear();
   tasks_.clear();
+  taskPoints_ = TaskPointsFor(n, pool);
+  firstSplits_.clear();
+  splitRounds_.clear();
   BuildFrame(table_.box(), 0, 0);
+  // Areas too large for one task are split round by round, every round's
+  // areas together, until each quarter is a leaf or fits a task.
+  for (std::vector<int> round = std::move(firstSplits_); !round.empty();) {
+    std::vector<QuarterTotals> totals = SplitAreas(round);
+    std::vector<int> next;
+    for (std::size_t i = 0; i < round.size(); ++i) LayOutSplit(round[i], totals[i], &next);
+    splitRounds_.push_back(std::move(round));
+    round = std::move(next);
+  }
 
   // The largest tasks first, so that no thread is left with a long one at the end.
   std::vector<int> byCount = tasks_;
   auto countOf = [&](int node) {
-    std::uint32_t cell = frame_[static_cast<std::size_t>(node)].firstCell;
-    return cellStart_[cell + 1] - cellStart_[cell];
+    const FrameNode& f = frame_[static_cast<std::size_t>(node)];
+    return f.to - f.from;
   };
   std::stable_sort(byCount.begin(), byCount.end(), [&](int a, int b) { return countOf(a) > countOf(b); });
   std::vector<std::vector<TreePoint>> spare(static_cast<std::size_t>(pool.threads()));
   pool.ForEach(byCount.size(), [&](std::size_t t, int worker) {
     FrameNode& task = frame_[static_cast<std::size_t>(byCount[t])];
-    std::size_t first = cellStart_[task.firstCell];
-    std::size_t count = cellStart_[task.firstCell + 1] - first;
+    std::size_t first = task.from;
+    std::size_t count = task.to - first;
     std::vector<TreePoint>& room = spare[static_cast<std::size_t>(worker)];
     if (room.size() < count) room.resize(count);
     MeasureSink sink;
@@ -364,7 +526,7 @@ bool AreaTreeWriter::Write(ByteSink* out) {
   // Cells of leaves at the top keep index positions, to be merged by them.
   std::vector<char> inTopLeaf(grid.cells(), 0);
   for (const FrameNode& f : frame_) {
-    if (f.kind == FrameNode::kLeaf) std::fill(inTopLeaf.begin() + f.firstCell, inTopLeaf.begin() + f.endCell, 1);
+    if (f.gathered) std::fill(inTopLeaf.begin() + f.firstCell, inTopLeaf.begin() + f.endCell, 1);
   }
   std::vector<std::size_t> start;
   GroupByCell(
@@ -382,13 +544,16 @@ bool AreaTreeWriter::Write(ByteSink* out) {
   // Its cells each hold their points in index order; a leaf of the top holds
   // them all in that order, by entry.
   for (const FrameNode& f : frame_) {
-    if (f.kind != FrameNode::kLeaf) continue;
-    TreePoint* run = points + start[f.firstCell];
-    TreePoint* end = points + start[f.endCell];
+    if (!f.gathered) continue;
+    TreePoint* run = points + f.from;
+    TreePoint* end = points + f.to;
     auto byTag = [](const TreePoint& a, const TreePoint& b) { return a.tag < b.tag; };
     if (!std::is_sorted(run, end, byTag)) std::sort(run, end, byTag);
     for (TreePoint* p = run; p < end; ++p) p->tag = static_cast<std::uint32_t>(index[p->tag]);
   }
+  // The areas split below the grid divide their points again, now in index
+  // order, parents before their quarters as they were laid out.
+  for (const std::vector<int>& round : splitRounds_) SplitAreas(round);
 
   // The pre-order in jobs: an area head, a task, or a stretch of a leaf's
   // points (its head with the first). Pieces end behind a task and behind
@@ -404,7 +569,7 @@ bool AreaTreeWriter::Write(ByteSink* out) {
   std::vector<std::size_t> pieceEnd;
   for (int node : items) {
     const FrameNode& f = frame_[static_cast<std::size_t>(node)];
-    std::size_t count = start[f.endCell] - start[f.firstCell];
+    std::size_t count = f.to - f.from;
     if (f.kind == FrameNode::kLeaf && count > kStretch) {
       for (std::size_t from = 0; from < count; from += kStretch) {
         jobs.push_back({node, from, std::min(count, from + kStretch)});
@@ -426,7 +591,7 @@ bool AreaTreeWriter::Write(ByteSink* out) {
         for (std::size_t i = piece == 0 ? 0 : pieceEnd[piece - 1]; i < pieceEnd[piece]; ++i) {
           const Job& job = jobs[i];
           const FrameNode& f = frame_[static_cast<std::size_t>(job.node)];
-          TreePoint* run = points + start[f.firstCell];
+          TreePoint* run = points + f.from;
           if (f.kind == FrameNode::kTask) {
             std::size_t count = job.to;
             std::vector<TreePoint>& room = spare[static_cast<std::size_t>(worker)];

@@ -46,27 +46,46 @@ class AreaTreeWriter {
   bool Write(ByteSink* out);
 
  private:
-  // A node of the tree's top, laid out from the counts per cell: an area
-  // head, a leaf quarter of whole cells, or a task, a divided quarter of one
-  // cell whose subtree is built from its points.
+  // A node of the tree's top: an area head, a leaf quarter, or a task, a
+  // divided quarter whose subtree is built from its points on one thread.
+  // Down to the grid's last level the nodes are laid out from the counts
+  // per cell; a divided quarter there with more points than a task may hold
+  // is split further, its points divided among its quarters on all threads,
+  // so that a city in one cell is shared out like the rest.
   struct FrameNode {
     enum Kind { kArea, kLeaf, kTask };
     Kind kind = kArea;
     BoundingBox box;
-    std::uint32_t firstCell = 0;
+    std::uint32_t firstCell = 0;  // the grid cells of a leaf or area of the grid
     std::uint32_t endCell = 0;
+    bool gathered = false;        // a leaf of several cells: its points merged back into index order
+    std::size_t from = 0;         // its points in the array divided by cell
+    std::size_t to = 0;
     std::int64_t size = 0;
     std::vector<int> children;
   };
 
-  int AddFrameNode(int kind, const BoundingBox& box, std::uint32_t firstCell, std::uint32_t endCell);
+  // What the quarters of an area being split hold: points and the sums of
+  // their tags, in the slots 2k + q.
+  struct QuarterTotals {
+    std::size_t count[4];
+    std::int64_t bytes[4];
+  };
+
+  int AddFrameNode(int kind, const BoundingBox& box, std::size_t from, std::size_t to);
   int BuildFrame(const BoundingBox& box, int level, std::uint32_t firstCell);
+  int AddDivided(const BoundingBox& quarter, std::size_t from, std::size_t to, std::vector<int>* toSplit);
+  void LayOutSplit(int node, const QuarterTotals& totals, std::vector<int>* toSplit);
+  std::vector<QuarterTotals> SplitAreas(const std::vector<int>& areas);
   std::int64_t FrameSize(int node);
   void Preorder(int node, std::vector<int>* items) const;
 
   const RecordTable& table_;
   WorkerPool& pool_;
   int depth_ = 1;
+  std::size_t taskPoints_ = 0;  // the most points a task holds
+  std::vector<int> firstSplits_;               // the areas split first, found by BuildFrame
+  std::vector<std::vector<int>> splitRounds_;  // the areas split together, round by round
   std::unique_ptr<unsigned char[]> points_;  // room for a point of the division per entry
   // Per cell of the grid: points, sum of their record sizes, and where its
   // points start in the arrays divided by cell.
