@@ -135,7 +135,21 @@ Element* SortByKey(const KeyColumn& keys, WorkerPool& pool, const IndexScratch& 
   if (shift == 0) return sorted;  // one key per bucket
 
   // Within a bucket: stable passes over the `shift` low bits of the offset.
+  // A bucket of one key is in order already. A bucket too large for a
+  // thread's own room (a city of points in a few buckets) waits, and is
+  // then sorted on all threads through the free end of the scratch.
+  constexpr std::size_t kOwnRoom = std::size_t{1} << 16;
+  auto passes = [&](std::size_t b, auto pass) {
+    std::size_t m = bucketStart[b + 1] - bucketStart[b];
+    int done = 0;
+    for (; done < shift; done += kBucketBits) pass(done, std::min(kBucketBits, shift - done), m);
+  };
+  auto digitOf = [&](Element e, int done, std::uint32_t mask) {
+    return static_cast<std::size_t>(((KeyOf(e) - low) >> done) & mask);
+  };
   std::vector<std::vector<Element>> scratch(static_cast<std::size_t>(pool.threads()));
+  std::vector<std::size_t> large;
+  std::mutex largeMutex;
   pool.ForEach(buckets, [&](std::size_t b, int worker) {
     Element* first = sorted + bucketStart[b];
     std::size_t m = bucketStart[b + 1] - bucketStart[b];
@@ -150,21 +164,73 @@ Element* SortByKey(const KeyColumn& keys, WorkerPool& pool, const IndexScratch& 
       }
       return;
     }
+    std::uint32_t key = KeyOf(first[0]);
+    if (std::all_of(first + 1, first + m, [&](Element e) { return KeyOf(e) == key; })) return;
+    if (m > kOwnRoom) {
+      std::lock_guard<std::mutex> lock(largeMutex);
+      large.push_back(b);
+      return;
+    }
     std::vector<Element>& temp = scratch[static_cast<std::size_t>(worker)];
     if (temp.size() < m) temp.resize(m);
     Element* from = first;
     Element* to = temp.data();
-    for (int done = 0; done < shift; done += kBucketBits) {
-      int bits = std::min(kBucketBits, shift - done);
+    passes(b, [&](int done, int bits, std::size_t) {
       std::uint32_t mask = (1u << bits) - 1;
       std::size_t counts[(1 << kBucketBits) + 1] = {};
-      for (std::size_t i = 0; i < m; ++i) ++counts[(((KeyOf(from[i]) - low) >> done) & mask) + 1];
+      for (std::size_t i = 0; i < m; ++i) ++counts[digitOf(from[i], done, mask) + 1];
       for (std::uint32_t d = 0; d < mask + 1; ++d) counts[d + 1] += counts[d];
-      for (std::size_t i = 0; i < m; ++i) to[counts[((KeyOf(from[i]) - low) >> done) & mask]++] = from[i];
+      for (std::size_t i = 0; i < m; ++i) to[counts[digitOf(from[i], done, mask)]++] = from[i];
       std::swap(from, to);
-    }
+    });
     if (from != first) std::copy(from, from + m, first);
   });
+  if (large.empty()) return sorted;
+
+  std::size_t most = 0;
+  for (std::size_t b : large) most = std::max(most, bucketStart[b + 1] - bucketStart[b]);
+  std::unique_ptr<Element[]> ownRoom;
+  Element* room = Space<Element>(most, space, n * sizeof(Element), &ownRoom);
+  std::size_t digits = std::size_t{1} << kBucketBits;
+  for (std::size_t b : large) {
+    Element* first = sorted + bucketStart[b];
+    Element* from = first;
+    Element* to = room;
+    std::size_t parts = 0;
+    std::vector<std::size_t> next;
+    passes(b, [&](int done, int bits, std::size_t m) {
+      std::uint32_t mask = (1u << bits) - 1;
+      parts = PiecesFor(m, pool);
+      next.assign(parts * digits, 0);
+      pool.ForEach(parts, [&](std::size_t r, int) {
+        std::size_t* counts = next.data() + r * digits;
+        for (std::size_t i = PieceStart(m, parts, r), end = PieceStart(m, parts, r + 1); i < end; ++i) {
+          ++counts[digitOf(from[i], done, mask)];
+        }
+      });
+      std::size_t position = 0;
+      for (std::size_t d = 0; d <= mask; ++d) {
+        for (std::size_t r = 0; r < parts; ++r) {
+          std::size_t count = next[r * digits + d];
+          next[r * digits + d] = position;
+          position += count;
+        }
+      }
+      pool.ForEach(parts, [&](std::size_t r, int) {
+        std::size_t* at = next.data() + r * digits;
+        for (std::size_t i = PieceStart(m, parts, r), end = PieceStart(m, parts, r + 1); i < end; ++i) {
+          to[at[digitOf(from[i], done, mask)]++] = from[i];
+        }
+      });
+      std::swap(from, to);
+    });
+    if (from != first) {
+      std::size_t m = bucketStart[b + 1] - bucketStart[b];
+      pool.ForEach(parts, [&](std::size_t r, int) {
+        std::copy(from + PieceStart(m, parts, r), from + PieceStart(m, parts, r + 1), first + PieceStart(m, parts, r));
+      });
+    }
+  }
   return sorted;
 }
 
@@ -176,8 +242,8 @@ Element* SortByKey(const KeyColumn& keys, WorkerPool& pool, const IndexScratch& 
 // of 2^16 entry numbers, over the positions with a count per block, and
 // entries of its own block, over each block's positions, gathered in order,
 // with a count per entry.
-std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std::size_t n,
-                                                     WorkerPool& pool, const IndexScratch& space) {
+void CountEarlierSmaller(const Element* sorted, std::size_t n, WorkerPool& pool, const IndexScratch& space,
+                         std::uint32_t* earlier) {
   constexpr int kBlockBits = 16;
   constexpr std::uint32_t kLowMask = (1u << kBlockBits) - 1;
   constexpr std::uint32_t kTied = 1u << kBlockBits;
@@ -243,8 +309,6 @@ std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std:
 
   // Lower blocks, and the sum. The members of the element's group before it
   // are among both counts' earlier entries and come off.
-  auto earlier = std::unique_ptr<std::uint32_t[]>(new std::uint32_t[n]);
-  AdviseLargeBuffer(earlier.get(), n * sizeof(std::uint32_t));
   pool.ForEach(pieces, [&](std::size_t r, int) {
     std::size_t begin = PieceStart(n, pieces, r);
     if (begin == PieceStart(n, pieces, r + 1)) return;
@@ -261,7 +325,6 @@ std::unique_ptr<std::uint32_t[]> CountEarlierSmaller(const Element* sorted, std:
       counts.Add(block, 1);
     });
   });
-  return earlier;
 }
 
 // BisectionPosition(t, s, j) - s for eight members at once, their steps
@@ -549,12 +612,15 @@ std::vector<std::int32_t> OrderByLongitudeInsertion(const KeyColumn& keys, Worke
       }
     }
   });
+  // The counts of the tied members are held where the index goes, each
+  // position's count read before its entry number takes its place.
+  index.resize(n);
   if (std::find(tied.begin(), tied.end(), 1) != tied.end()) {
-    std::unique_ptr<std::uint32_t[]> smaller = CountEarlierSmaller(sorted, n, pool, scratch);
-    OrderTiedGroups(sorted, n, smaller.get(), pool);
+    std::uint32_t* smaller = reinterpret_cast<std::uint32_t*>(index.data());
+    CountEarlierSmaller(sorted, n, pool, scratch, smaller);
+    OrderTiedGroups(sorted, n, smaller, pool);
   }
 
-  index.resize(n);
   pool.ForEach(pieces, [&](std::size_t r, int) {
     for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
       index[p] = static_cast<std::int32_t>(EntryOf(sorted[p]));

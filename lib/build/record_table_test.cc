@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "lib/build/longitude_index.h"
@@ -86,6 +87,40 @@ TEST(LongitudeIndex, FastBuildHandlesTheWholeKeyRange) {
   for (auto& k : keys) k = extremes[random() % 6];
   WorkerPool pool(3);
   EXPECT_EQ(InsertionOrder(keys), OrderByLongitudeInsertion(keys, pool));
+}
+
+// Most keys crowded into a narrow range beside a few spread wide: the
+// crowded range falls into one bucket of the first pass, too large for one
+// thread. The order depends only on how keys compare, so the same keys
+// spaced evenly over the whole range, where no bucket is crowded, must give
+// the same index.
+TEST(LongitudeIndex, CrowdedBucketOrdersLikeTheSameKeysSpreadOut) {
+  std::mt19937 random(31);
+  struct Case {
+    std::int32_t crowd;   // crowded keys lie in [0, crowd)
+    std::int32_t spread;  // the others in [-spread, spread)
+  } cases[] = {{30000, 1 << 30}, {1000, 1 << 21}, {200000, 1 << 29}};
+  WorkerPool one(1), five(5), eight(8);
+  for (const Case& c : cases) {
+    std::vector<std::int32_t> keys(150000);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      keys[i] = i % 10 == 0 ? static_cast<std::int32_t>(random() % (2u * static_cast<std::uint32_t>(c.spread))) - c.spread
+                            : static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(c.crowd));
+    }
+    std::vector<std::int32_t> distinct = keys;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::int64_t step = (std::int64_t{1} << 32) / static_cast<std::int64_t>(distinct.size() + 1);
+    std::vector<std::int32_t> even(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      std::int64_t rank = std::lower_bound(distinct.begin(), distinct.end(), keys[i]) - distinct.begin();
+      even[i] = static_cast<std::int32_t>(-(std::int64_t{1} << 31) + (rank + 1) * step);
+    }
+    std::vector<std::int32_t> expected = OrderByLongitudeInsertion(even, one);
+    for (WorkerPool* pool : {&one, &five, &eight}) {
+      ASSERT_EQ(expected, OrderByLongitudeInsertion(keys, *pool)) << c.crowd << " threads " << pool->threads();
+    }
+  }
 }
 
 TEST(LongitudeIndex, TableBuildsMatchOnRandomInput) {
