@@ -267,20 +267,23 @@ int AreaTreeWriter::AddFrameNode(int kind, const BoundingBox& box, std::size_t f
   return static_cast<int>(frame_.size()) - 1;
 }
 
-int AreaTreeWriter::BuildFrame(const BoundingBox& box, int level, std::uint32_t firstCell) {
-  std::uint32_t span = static_cast<std::uint32_t>(Grid::Cells(depth_ - level - 1));
-  auto cells = [&](int node, std::uint32_t first, std::uint32_t end) {
-    frame_[static_cast<std::size_t>(node)].firstCell = first;
-    frame_[static_cast<std::size_t>(node)].endCell = end;
+void AreaTreeWriter::BuildFrame(const CellCounts& cells, int node, int level, std::uint32_t firstCell) {
+  std::uint32_t span = static_cast<std::uint32_t>(Grid::Cells(cells.depth - level - 1));
+  auto mark = [&](int child, std::uint32_t first) {
+    FrameNode& f = frame_[static_cast<std::size_t>(child)];
+    f.firstCell = first;
+    f.endCell = first + span;
+    if (!cells.slotOfCell) return;
+    std::uint32_t slot = static_cast<std::uint32_t>(cells.slotStart->size());
+    cells.slotStart->push_back(f.from);
+    std::fill(cells.slotOfCell->begin() + first, cells.slotOfCell->begin() + first + span, slot);
   };
-  int node = AddFrameNode(FrameNode::kArea, box, cellStart_[firstCell], cellStart_[firstCell + 4 * span]);
-  cells(node, firstCell, firstCell + 4 * span);
-  AreaDivision division(box);
+  AreaDivision division(frame_[static_cast<std::size_t>(node)].box);
   for (int k = 0; k < 2; ++k) {
     int half = -1;
     for (int q = 0; q < 2; ++q) {
       std::uint32_t first = firstCell + static_cast<std::uint32_t>(2 * k + q) * span;
-      std::size_t from = cellStart_[first], to = cellStart_[first + span];
+      std::size_t from = cells.start[first], to = cells.start[first + span];
       std::int64_t count = static_cast<std::int64_t>(to - from);
       if (count == 0) continue;
       if (half < 0) {
@@ -291,20 +294,23 @@ int AreaTreeWriter::BuildFrame(const BoundingBox& box, int level, std::uint32_t 
       int child;
       if (!division.Divides(count)) {
         child = AddFrameNode(FrameNode::kLeaf, quarter, from, to);
-        cells(child, first, first + span);
+        mark(child, first);
         FrameNode& leaf = frame_[static_cast<std::size_t>(child)];
-        leaf.gathered = span > 1;
+        // A leaf of several cells of the top grid has its points gathered
+        // cell by cell; a slot keeps them in their order.
+        leaf.gathered = span > 1 && !cells.slotOfCell;
         leaf.size = kLmkAreaHeadSize;
-        for (std::uint32_t c = first; c < first + span; ++c) leaf.size += cellBytes_[c];
-      } else if (level + 1 == depth_) {
-        child = AddDivided(quarter, from, to, &firstSplits_);
+        for (std::uint32_t c = first; c < first + span; ++c) leaf.size += cells.bytes[c];
+      } else if (level + 1 == cells.depth) {
+        child = AddDivided(quarter, from, to, cells.toSplit);
+        mark(child, first);
       } else {
-        child = BuildFrame(quarter, level + 1, first);
+        child = AddFrameNode(FrameNode::kArea, quarter, from, to);
+        BuildFrame(cells, child, level + 1, first);
       }
       frame_[static_cast<std::size_t>(half)].children.push_back(child);
     }
   }
-  return node;
 }
 
 // A divided quarter at or below the grid's last level: a task, or an area
@@ -321,125 +327,135 @@ int AreaTreeWriter::AddDivided(const BoundingBox& quarter, std::size_t from, std
   return area;
 }
 
-// The halves and quarters of an area whose points were split, laid out as
-// the grid's areas are, from the counts of its quarters.
-void AreaTreeWriter::LayOutSplit(int node, const QuarterTotals& totals, std::vector<int>* toSplit) {
-  AreaDivision division(frame_[static_cast<std::size_t>(node)].box);
-  std::size_t position = frame_[static_cast<std::size_t>(node)].from;
-  for (int k = 0; k < 2; ++k) {
-    int half = -1;
-    for (int q = 0; q < 2; ++q) {
-      std::size_t c = static_cast<std::size_t>(2 * k + q);
-      std::size_t first = position;
-      position += totals.count[c];
-      if (totals.count[c] == 0) continue;
-      if (half < 0) {
-        half = AddFrameNode(FrameNode::kArea, division.Half(k), 0, 0);
-        frame_[static_cast<std::size_t>(node)].children.push_back(half);
-      }
-      BoundingBox quarter = division.Quarter(k, q);
-      int child;
-      if (!division.Divides(static_cast<std::int64_t>(totals.count[c]))) {
-        child = AddFrameNode(FrameNode::kLeaf, quarter, first, position);
-        frame_[static_cast<std::size_t>(child)].size = kLmkAreaHeadSize + totals.bytes[c];
-      } else {
-        child = AddDivided(quarter, first, position, toSplit);
-      }
-      frame_[static_cast<std::size_t>(half)].children.push_back(child);
-    }
-  }
-}
-
-// Divides the points of every area of `areas` among its quarters, in their
-// order, each quarter's after the other in slot order, on all threads.
-// Areas go in batches whose points pass through one room, an eighth of the
-// points or the largest area, so that the room stays small beside the
-// points however many areas a round splits.
-std::vector<AreaTreeWriter::QuarterTotals> AreaTreeWriter::SplitAreas(const std::vector<int>& areas) {
-  std::size_t batchPoints = static_cast<std::size_t>(table_.count()) / 8 + 1;
+// Divides the points of splits_[first, end) by the cells of each one's grid,
+// on all threads, into the slots of those cells, each slot's points in their
+// order. While measuring, each area's grid is chosen, the points are counted
+// by cell and the area's top is laid out from the counts, its areas still too
+// large going to `toSplit`; while writing, the slots are those laid out then.
+// Areas go in batches whose points pass through one room, an eighth of all
+// points or the largest area, so that the room stays small beside the points
+// however many areas a round splits.
+void AreaTreeWriter::SplitAreas(std::size_t first, std::size_t end, bool measuring, std::vector<int>* toSplit) {
   TreePoint* points = reinterpret_cast<TreePoint*>(points_.get());
-  auto sizeOf = [&](int node) {
-    const FrameNode& f = frame_[static_cast<std::size_t>(node)];
+  auto sizeOf = [&](std::size_t s) {
+    const FrameNode& f = frame_[static_cast<std::size_t>(splits_[s].node)];
     return f.to - f.from;
   };
   std::size_t room = 0, total = 0;
-  for (int node : areas) {
-    room = std::max(room, sizeOf(node));
-    total += sizeOf(node);
+  for (std::size_t s = first; s < end; ++s) {
+    room = std::max(room, sizeOf(s));
+    total += sizeOf(s);
   }
-  room = std::max(room, std::min(total, batchPoints));
+  room = std::max(room, std::min(total, static_cast<std::size_t>(table_.count()) / 8 + 1));
   std::unique_ptr<TreePoint[]> roomPoints(new TreePoint[room]);
 
-  // One line per piece of an area, so that the threads never write to a line together.
-  struct alignas(kCacheLineBytes) Piece {
-    std::size_t area;  // in `areas`
+  struct Piece {
+    std::size_t split;  // in splits_
     std::size_t begin, end;
-    std::size_t next[4] = {0, 0, 0, 0};
-    std::int64_t sum[4] = {0, 0, 0, 0};
+    std::vector<std::size_t> next;   // per cell while counted, then per slot
+    std::vector<std::int64_t> sums;  // per cell
   };
-  std::vector<QuarterTotals> totals(areas.size());
   std::size_t threads = static_cast<std::size_t>(pool_.threads());
-  for (std::size_t first = 0; first < areas.size();) {
-    std::size_t end = first, batch = 0;
-    while (end < areas.size() && (end == first || batch + sizeOf(areas[end]) <= room)) batch += sizeOf(areas[end++]);
+  for (std::size_t at = first; at < end;) {
+    std::size_t stop = at, batch = 0;
+    while (stop < end && (stop == at || batch + sizeOf(stop) <= room)) batch += sizeOf(stop++);
     std::size_t stretch = std::max<std::size_t>(8192, batch / (threads * 4) + 1);
+    std::vector<Grid> grids;
+    std::vector<std::size_t> base;  // of each area in the room
     std::vector<Piece> pieces;
-    std::vector<std::size_t> base(end - first);  // of each area in the room
-    for (std::size_t a = first, at = 0; a < end; ++a) {
-      const FrameNode& f = frame_[static_cast<std::size_t>(areas[a])];
-      base[a - first] = at;
-      at += f.to - f.from;
+    for (std::size_t s = at, position = 0; s < stop; ++s) {
+      Split& split = splits_[s];
+      const FrameNode& f = frame_[static_cast<std::size_t>(split.node)];
+      if (measuring) {
+        // Cells a quarter of a task's points on average, a few levels at most.
+        split.depth = 1;
+        while (split.depth < 6 && (f.to - f.from) / Grid::Cells(split.depth) > taskPoints_ / 4) ++split.depth;
+      }
+      grids.emplace_back(f.box, split.depth);
+      base.push_back(position);
+      position += f.to - f.from;
       for (std::size_t from = f.from; from < f.to; from += stretch) {
-        Piece piece;
-        piece.area = a;
-        piece.begin = from;
-        piece.end = std::min(f.to, from + stretch);
-        pieces.push_back(piece);
+        pieces.push_back({s, from, std::min(f.to, from + stretch), {}, {}});
       }
     }
     pool_.ForEach(pieces.size(), [&](std::size_t r, int) {
       Piece& piece = pieces[r];
-      AreaDivision division(frame_[static_cast<std::size_t>(areas[piece.area])].box);
-      for (std::size_t i = piece.begin; i < piece.end; ++i) {
-        int q = division.QuarterOf(points[i].x, points[i].y);
-        ++piece.next[q];
-        piece.sum[q] += points[i].tag;
+      const Split& split = splits_[piece.split];
+      const Grid& grid = grids[piece.split - at];
+      if (measuring) {
+        piece.next.assign(grid.cells(), 0);
+        piece.sums.assign(grid.cells(), 0);
+        for (std::size_t i = piece.begin; i < piece.end; ++i) {
+          std::uint32_t cell = grid.CellOf(points[i].x, points[i].y);
+          ++piece.next[cell];
+          piece.sums[cell] += points[i].tag;
+        }
+      } else {
+        piece.next.assign(split.slotStart.size(), 0);
+        for (std::size_t i = piece.begin; i < piece.end; ++i) {
+          ++piece.next[split.slotOfCell[grid.CellOf(points[i].x, points[i].y)]];
+        }
       }
     });
     for (std::size_t r = 0; r < pieces.size();) {
-      std::size_t a = pieces[r].area, last = r;
-      while (last < pieces.size() && pieces[last].area == a) ++last;
-      std::size_t position = base[a - first];
-      QuarterTotals& t = totals[a];
-      for (int q = 0; q < 4; ++q) {
-        t.count[q] = 0;
-        t.bytes[q] = 0;
+      std::size_t s = pieces[r].split, last = r;
+      while (last < pieces.size() && pieces[last].split == s) ++last;
+      Split& split = splits_[s];
+      std::size_t from = frame_[static_cast<std::size_t>(split.node)].from;  // laying out adds nodes
+      if (measuring) {
+        // Where each cell's points start, and the area's top laid out.
+        std::size_t cells = grids[s - at].cells();
+        std::vector<std::size_t> start(cells + 1);
+        std::vector<std::int64_t> bytes(cells, 0);
+        std::size_t position = from;
+        for (std::size_t c = 0; c < cells; ++c) {
+          start[c] = position;
+          for (std::size_t p = r; p < last; ++p) {
+            position += pieces[p].next[c];
+            bytes[c] += pieces[p].sums[c];
+          }
+        }
+        start[cells] = position;
+        split.slotOfCell.assign(cells, 0);
+        split.slotStart.clear();
+        BuildFrame({split.depth, start.data(), bytes.data(), &split.slotOfCell, &split.slotStart, toSplit},
+                   split.node, 0, 0);
+        // The pieces' counts per cell become counts per slot.
         for (std::size_t p = r; p < last; ++p) {
-          std::size_t count = pieces[p].next[q];
-          pieces[p].next[q] = position;
+          std::vector<std::size_t> perSlot(split.slotStart.size(), 0);
+          for (std::size_t c = 0; c < cells; ++c) {
+            if (pieces[p].next[c] > 0) perSlot[split.slotOfCell[c]] += pieces[p].next[c];
+          }
+          pieces[p].next.swap(perSlot);
+        }
+      }
+      // Each piece's first place in every slot, as a place in the room.
+      for (std::size_t slot = 0; slot < split.slotStart.size(); ++slot) {
+        std::size_t position = base[s - at] + (split.slotStart[slot] - from);
+        for (std::size_t p = r; p < last; ++p) {
+          std::size_t count = pieces[p].next[slot];
+          pieces[p].next[slot] = position;
           position += count;
-          t.count[q] += count;
-          t.bytes[q] += pieces[p].sum[q];
         }
       }
       r = last;
     }
     pool_.ForEach(pieces.size(), [&](std::size_t r, int) {
       Piece& piece = pieces[r];
-      AreaDivision division(frame_[static_cast<std::size_t>(areas[piece.area])].box);
+      const Split& split = splits_[piece.split];
+      const Grid& grid = grids[piece.split - at];
       for (std::size_t i = piece.begin; i < piece.end; ++i) {
-        roomPoints[piece.next[division.QuarterOf(points[i].x, points[i].y)]++] = points[i];
+        roomPoints[piece.next[split.slotOfCell[grid.CellOf(points[i].x, points[i].y)]]++] = points[i];
       }
     });
     pool_.ForEach(pieces.size(), [&](std::size_t r, int) {
       const Piece& piece = pieces[r];
-      const FrameNode& f = frame_[static_cast<std::size_t>(areas[piece.area])];
-      std::memcpy(points + piece.begin, roomPoints.get() + base[piece.area - first] + (piece.begin - f.from),
+      const FrameNode& f = frame_[static_cast<std::size_t>(splits_[piece.split].node)];
+      std::memcpy(points + piece.begin, roomPoints.get() + base[piece.split - at] + (piece.begin - f.from),
                   (piece.end - piece.begin) * sizeof(TreePoint));
     });
-    first = end;
+    at = stop;
   }
-  return totals;
 }
 
 std::int64_t AreaTreeWriter::FrameSize(int node) {
@@ -480,17 +496,19 @@ std::int64_t AreaTreeWriter::Measure() {
   frame_.clear();
   tasks_.clear();
   taskPoints_ = TaskPointsFor(n, pool);
-  firstSplits_.clear();
-  splitRounds_.clear();
-  BuildFrame(table_.box(), 0, 0);
+  splits_.clear();
+  roundEnds_.clear();
+  std::vector<int> toSplit;
+  int root = AddFrameNode(FrameNode::kArea, table_.box(), 0, n);
+  BuildFrame({depth_, cellStart_.data(), cellBytes_.data(), nullptr, nullptr, &toSplit}, root, 0, 0);
   // Areas too large for one task are split round by round, every round's
-  // areas together, until each quarter is a leaf or fits a task.
-  for (std::vector<int> round = std::move(firstSplits_); !round.empty();) {
-    std::vector<QuarterTotals> totals = SplitAreas(round);
-    std::vector<int> next;
-    for (std::size_t i = 0; i < round.size(); ++i) LayOutSplit(round[i], totals[i], &next);
-    splitRounds_.push_back(std::move(round));
-    round = std::move(next);
+  // areas together, until each of their cells is a leaf or fits a task.
+  while (!toSplit.empty()) {
+    std::size_t first = splits_.size();
+    for (int node : toSplit) splits_.push_back({node, 0, {}, {}});
+    toSplit.clear();
+    SplitAreas(first, splits_.size(), true, &toSplit);
+    roundEnds_.push_back(splits_.size());
   }
 
   // The largest tasks first, so that no thread is left with a long one at the end.
@@ -553,7 +571,9 @@ bool AreaTreeWriter::Write(ByteSink* out) {
   }
   // The areas split below the grid divide their points again, now in index
   // order, parents before their quarters as they were laid out.
-  for (const std::vector<int>& round : splitRounds_) SplitAreas(round);
+  for (std::size_t r = 0, first = 0; r < roundEnds_.size(); first = roundEnds_[r++]) {
+    SplitAreas(first, roundEnds_[r], false, nullptr);
+  }
 
   // The pre-order in jobs: an area head, a task, or a stretch of a leaf's
   // points (its head with the first). Pieces end behind a task and behind

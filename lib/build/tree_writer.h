@@ -65,18 +65,31 @@ class AreaTreeWriter {
     std::vector<int> children;
   };
 
-  // What the quarters of an area being split hold: points and the sums of
-  // their tags, in the slots 2k + q.
-  struct QuarterTotals {
-    std::size_t count[4];
-    std::int64_t bytes[4];
+  // The counts per cell of a grid over an area, in cell order, from which
+  // the area's top is laid out. Where `slotOfCell` is given, each cell
+  // learns the leaf, task or area its points go to (a slot, numbered in
+  // cell order, whose points start at slotStart).
+  struct CellCounts {
+    int depth;
+    const std::size_t* start;  // where each cell's points start; one more for the end
+    const std::int64_t* bytes;  // the record bytes of each cell
+    std::vector<std::uint32_t>* slotOfCell;
+    std::vector<std::size_t>* slotStart;
+    std::vector<int>* toSplit;  // receives the areas too large for one task
+  };
+  // An area below the grid too large for one task, split by a grid of its
+  // own: its points go to the slots of the cells of that grid.
+  struct Split {
+    int node;
+    int depth;
+    std::vector<std::uint32_t> slotOfCell;
+    std::vector<std::size_t> slotStart;
   };
 
   int AddFrameNode(int kind, const BoundingBox& box, std::size_t from, std::size_t to);
-  int BuildFrame(const BoundingBox& box, int level, std::uint32_t firstCell);
+  void BuildFrame(const CellCounts& cells, int node, int level, std::uint32_t firstCell);
   int AddDivided(const BoundingBox& quarter, std::size_t from, std::size_t to, std::vector<int>* toSplit);
-  void LayOutSplit(int node, const QuarterTotals& totals, std::vector<int>* toSplit);
-  std::vector<QuarterTotals> SplitAreas(const std::vector<int>& areas);
+  void SplitAreas(std::size_t first, std::size_t end, bool measuring, std::vector<int>* toSplit);
   std::int64_t FrameSize(int node);
   void Preorder(int node, std::vector<int>* items) const;
 
@@ -84,8 +97,8 @@ class AreaTreeWriter {
   WorkerPool& pool_;
   int depth_ = 1;
   std::size_t taskPoints_ = 0;  // the most points a task holds
-  std::vector<int> firstSplits_;               // the areas split first, found by BuildFrame
-  std::vector<std::vector<int>> splitRounds_;  // the areas split together, round by round
+  std::vector<Split> splits_;           // in the order they are split
+  std::vector<std::size_t> roundEnds_;  // splits_ before roundEnds_[r] are split by round r
   std::unique_ptr<unsigned char[]> points_;  // room for a point of the division per entry
   // Per cell of the grid: points, sum of their record sizes, and where its
   // points start in the arrays divided by cell.
