@@ -8,7 +8,9 @@
 // decide which of those quarters are divided further. Each such quarter on
 // the last level of the grid is a task of its own: its subtree is built by
 // dividing its points, on whichever thread is free, and the bytes of the
-// tasks are written in tree order.
+// tasks are written in tree order. A task holds at most a share of the
+// points: a quarter with more (a city in one cell) is split by a grid of its
+// own, several levels at a time on all threads, until its cells fit tasks.
 #ifndef LMK_LIB_AREA_TREE_WRITER_H_
 #define LMK_LIB_AREA_TREE_WRITER_H_
 
