@@ -136,6 +136,20 @@ char* PutNameLine(char* p, std::int32_t x, std::int32_t y, const char* name, std
   char* to = p + 4;
   unsigned marks = 0;
   std::size_t n = 0;
+  // Eight bytes at a time while none of them is marked: a word holds a
+  // marked byte exactly when one of its bytes xor the mark's is zero.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (room - n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name + n, 8);
+    if (hasZeroByte(word) | hasZeroByte(word ^ ('"' * kOnes)) | hasZeroByte(word ^ ('\'' * kOnes)) |
+        hasZeroByte(word ^ ('\n' * kOnes))) {
+      break;
+    }
+    std::memcpy(to + n, &word, 8);
+    n += 8;
+  }
   for (; n < room; ++n) {
     const unsigned char c = static_cast<unsigned char>(name[n]);
     const unsigned mark = kMarks.of[c];

@@ -118,6 +118,26 @@ TEST(PointLine, NameLineEndsAtTheZeroOrTheRoom) {
     put.resize(static_cast<std::size_t>(PutNameLine(put.data(), -123456, 5212345, c.body.data(), c.room) - put.data()));
     EXPECT_EQ(put, c.line) << c.line;
   }
+  // Each marked byte at every place of names up to three words long, alone
+  // or with a quote at the end (which picks the quote only together with
+  // what came before): the line is the one of the name cut at the zero.
+  for (char marked : {'\0', '"', '\'', '\n'}) {
+    for (char last : {'x', '"', '\''}) {
+      for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+          std::string body(length, 'x');
+          body[length - 1] = last;
+          body[at] = marked;
+          std::string name = body.substr(0, body.find('\0'));
+          std::string expected;
+          AppendPointLine(&expected, 1, -2, CoordinateUnit::kUnit1e5, name);
+          std::string put(kPointLineRoomMax, '\0');
+          put.resize(static_cast<std::size_t>(PutNameLine(put.data(), 1, -2, body.data(), length) - put.data()));
+          EXPECT_EQ(put, expected) << int(marked) << " at " << at << " of " << length << " before " << last;
+        }
+      }
+    }
+  }
   // The longest name a record can hold, all line feeds and without a zero,
   // at the widest coordinates: the same line as the record's, in the room.
   const std::string feeds(4088, '\n');
