@@ -109,9 +109,9 @@ class RecordBlocks {
     std::size_t size = block->size(), p = 0;
     while (p < size && !ended_) {
       std::size_t avail = size - p;
-      // A point record whose head is sound by any of the rules below, and
-      // whole in the block: the most common case, decided without the
-      // general reading.
+      // A point record of 16 to 4,101 bytes that the block holds whole
+      // passes every check below: the most common case, counted without
+      // them.
       if (avail >= kLmkHeadSize && (b[p] == kLmkPoint || b[p] == kLmkExtendedPoint)) {
         const std::int32_t recordSize = ReadLe32(b + p + 1);
         if (recordSize >= 16 && recordSize <= kLmkHeadSize + kLenientMaxBody &&
@@ -187,10 +187,10 @@ void PutRecodedPointLine(ByteBuilder* text, const LmkRecord& record, const TextR
 void PutBlockLines(const ByteBuilder& block, ByteBuilder* text) {
   const unsigned char* b = block.data();
   const std::size_t size = block.size();
-  const std::size_t start = text->size();
-  char* line = reinterpret_cast<char*>(text->Reserve(kPointLineRoomMax));
-  char* base = line;  // where the text's byte `start` is
-  char* room = line + text->room();  // the end of the storage
+  text->Reserve(kPointLineRoomMax);
+  char* begin = reinterpret_cast<char*>(text->at(0));
+  char* line = begin + text->size();
+  char* end = line + text->room();  // of the storage
   for (std::size_t p = 0; p < size;) {
     const std::uint8_t type = b[p];
     if (type == kLmkArea) {
@@ -201,12 +201,12 @@ void PutBlockLines(const ByteBuilder& block, ByteBuilder* text) {
     const std::size_t length =
         recordSize > kLmkHeadSize ? static_cast<std::size_t>(recordSize) : static_cast<std::size_t>(kLmkHeadSize);
     if (type == kLmkPoint || type == kLmkExtendedPoint) {
-      if (room - line < static_cast<std::ptrdiff_t>(kPointLineRoomMax)) {
-        const std::size_t made = start + static_cast<std::size_t>(line - base);
-        text->Truncate(made);
-        line = reinterpret_cast<char*>(text->Reserve(kPointLineRoomMax));
-        base = line - (made - start);
-        room = line + text->room();
+      if (end - line < static_cast<std::ptrdiff_t>(kPointLineRoomMax)) {
+        text->Truncate(static_cast<std::size_t>(line - begin));
+        text->Reserve(kPointLineRoomMax);
+        begin = reinterpret_cast<char*>(text->at(0));
+        line = begin + text->size();
+        end = line + text->room();
       }
       const unsigned char* body = b + p + kLmkHeadSize;
       const std::size_t bodyLength = length - kLmkHeadSize;
@@ -222,7 +222,7 @@ void PutBlockLines(const ByteBuilder& block, ByteBuilder* text) {
     }
     p += length;
   }
-  text->Truncate(start + static_cast<std::size_t>(line - base));
+  text->Truncate(static_cast<std::size_t>(line - begin));
 }
 
 int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts, WorkerPool& pool, const TextRecoding& recoding) {
