@@ -109,6 +109,18 @@ class RecordBlocks {
     std::size_t size = block->size(), p = 0;
     while (p < size && !ended_) {
       std::size_t avail = size - p;
+      // A point record of 16 to 4,101 bytes that the block holds whole
+      // passes every check below: the most common case, counted without
+      // them.
+      if (avail >= kLmkHeadSize && (b[p] == kLmkPoint || b[p] == kLmkExtendedPoint)) {
+        const std::int32_t recordSize = ReadLe32(b + p + 1);
+        if (recordSize >= 16 && recordSize <= kLmkHeadSize + kLenientMaxBody &&
+            static_cast<std::size_t>(recordSize) <= avail) {
+          ++counts_->pointsWritten;
+          p += static_cast<std::size_t>(recordSize);
+          continue;
+        }
+      }
       LenientHead h = ReadLenientHead(b + p, std::min<std::size_t>(avail, kLmkHeadSize));
       // A record the block ends in: the next block has it whole, unless the
       // data ends inside it. Its head's faults come before its body is read.
@@ -168,6 +180,51 @@ void PutRecodedPointLine(ByteBuilder* text, const LmkRecord& record, const TextR
   text->Advance(static_cast<std::size_t>(end - line));
 }
 
+// The lines of the points of a block of whole, sound records, their strings
+// as stored. The write position stays in a local between the records, and
+// a point record (the most common kind) goes from its body to its line in
+// one pass.
+void PutBlockLines(const ByteBuilder& block, ByteBuilder* text) {
+  const unsigned char* b = block.data();
+  const std::size_t size = block.size();
+  text->Reserve(kPointLineRoomMax);
+  char* begin = reinterpret_cast<char*>(text->at(0));
+  char* line = begin + text->size();
+  char* end = line + text->room();  // of the storage
+  for (std::size_t p = 0; p < size;) {
+    const std::uint8_t type = b[p];
+    if (type == kLmkArea) {
+      p += kLmkAreaHeadSize;
+      continue;
+    }
+    const std::int32_t recordSize = ReadLe32(b + p + 1);
+    const std::size_t length =
+        recordSize > kLmkHeadSize ? static_cast<std::size_t>(recordSize) : static_cast<std::size_t>(kLmkHeadSize);
+    if (type == kLmkPoint || type == kLmkExtendedPoint) {
+      if (end - line < static_cast<std::ptrdiff_t>(kPointLineRoomMax)) {
+        text->Truncate(static_cast<std::size_t>(line - begin));
+        text->Reserve(kPointLineRoomMax);
+        begin = reinterpret_cast<char*>(text->at(0));
+        line = begin + text->size();
+        end = line + text->room();
+      }
+      const unsigned char* body = b + p + kLmkHeadSize;
+      const std::size_t bodyLength = length - kLmkHeadSize;
+      if (type == kLmkPoint && bodyLength >= 8) {
+        line = PutNameLine(line, ReadLe32(body), ReadLe32(body + 4), reinterpret_cast<const char*>(body + 8),
+                           bodyLength - 8);
+      } else {
+        LmkRecord record;
+        record.type = type;
+        DecodePointBody(type, body, bodyLength, &record);
+        line = PutPointLine(line, record);
+      }
+    }
+    p += length;
+  }
+  text->Truncate(static_cast<std::size_t>(line - begin));
+}
+
 int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts, WorkerPool& pool, const TextRecoding& recoding) {
   // One reader finds the records in file order and passes them on in
   // blocks; their lines are formed on all threads and written in order.
@@ -181,6 +238,10 @@ int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts, WorkerPool& pool, c
         return !outputFailed.load(std::memory_order_relaxed) && blocks.Next(&block);
       },
       [&](std::size_t, int, ByteBuilder& block, ByteBuilder& text) {
+        if (recoding.keepsBytes()) {
+          PutBlockLines(block, &text);
+          return;
+        }
         const unsigned char* b = block.data();
         for (std::size_t p = 0; p < block.size();) {
           LenientHead h = ReadLenientHead(b + p, kLmkHeadSize);
@@ -190,12 +251,7 @@ int DumpLmk(ByteSource* in, TextOutput* out, Counts* counts, WorkerPool& pool, c
             record.type = type;
             DecodePointBody(type, b + p + kLmkHeadSize, static_cast<std::size_t>(h.length) - kLmkHeadSize,
                             &record);
-            if (!recoding.keepsBytes()) {
-              PutRecodedPointLine(&text, record, recoding);
-            } else {
-              char* line = reinterpret_cast<char*>(text.Reserve(kPointLineRoomMax));
-              text.Advance(static_cast<std::size_t>(PutPointLine(line, record) - line));
-            }
+            PutRecodedPointLine(&text, record, recoding);
           }
           p += static_cast<std::size_t>(h.length);
         }

@@ -36,6 +36,8 @@ class alignas(kCacheLineBytes) ByteBuilder {
   unsigned char* at(std::size_t offset) { return bytes_.get() + offset; }
   const unsigned char* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }
+  // The bytes that fit after the end without a new allocation.
+  std::size_t room() const { return capacity_ - size_; }
 
  private:
   void Grow(std::size_t n) {

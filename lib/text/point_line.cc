@@ -13,25 +13,35 @@ namespace {
 // A further string is worth a field unless it is empty or a single blank.
 bool Qualifies(std::string_view s) { return !s.empty() && s != " "; }
 
-// The quote a string is written in. The text has no escapes, so a string
-// holding a double quote reads back only between single quotes; one holding
-// both kinds cannot be quoted and keeps the double quotes.
-char QuoteFor(std::string_view s) {
-  if (s.find('"') == std::string_view::npos || s.find('\'') != std::string_view::npos) return '"';
-  return '\'';
+// The bytes a string's field depends on, marked so that one look-up per
+// byte tells them all: the zero that ends a string in a record's body, the
+// two quotes and the line feed.
+enum : unsigned char { kZeroByte = 1, kDoubleQuote = 2, kSingleQuote = 4, kLineFeed = 8 };
+
+struct ByteMarks {
+  unsigned char of[256];
+};
+
+constexpr ByteMarks MakeByteMarks() {
+  ByteMarks m{};
+  m.of[0] = kZeroByte;
+  m.of[static_cast<unsigned char>('"')] = kDoubleQuote;
+  m.of[static_cast<unsigned char>('\'')] = kSingleQuote;
+  m.of[static_cast<unsigned char>('\n')] = kLineFeed;
+  return m;
 }
+
+constexpr ByteMarks kMarks = MakeByteMarks();
+
+// The quote a string is written in, by the marks of its bytes. The text has
+// no escapes, so a string holding a double quote reads back only between
+// single quotes; one holding both kinds cannot be quoted and keeps the
+// double quotes.
+char QuoteFor(unsigned marks) { return (marks & (kDoubleQuote | kSingleQuote)) == kDoubleQuote ? '\'' : '"'; }
 
 // Writes `text` at `p` with every line feed as "\r\n" and returns the end;
 // room for twice its length is enough.
 char* PutPoiText(char* p, std::string_view text) {
-  if (text.size() <= 32) {
-    // Most names are short: one pass copies them and watches for line feeds.
-    for (char c : text) {
-      if (c == '\n') *p++ = '\r';
-      *p++ = c;
-    }
-    return p;
-  }
   const char* from = text.data();
   const char* end = from + text.size();
   while (from < end) {
@@ -45,6 +55,44 @@ char* PutPoiText(char* p, std::string_view text) {
     from = stop + 1;
   }
   return p;
+}
+
+// Writes the field of `text` at `p`: the separator, the text in its quote
+// (every line feed as "\r\n"), and returns the end. `text` was already
+// copied, unchanged, after the separator, and `marks` are those of its bytes.
+char* CloseField(char* p, std::string_view text, unsigned marks) {
+  char* end = p + 4 + text.size();
+  // A line feed moves what follows it; rare enough to write the text again.
+  if (marks & kLineFeed) end = PutPoiText(p + 4, text);
+  const char quote = QuoteFor(marks);
+  const char open[4] = {' ', ',', ' ', quote};
+  std::memcpy(p, open, 4);
+  *end++ = quote;
+  return end;
+}
+
+// Writes the field of `text` at `p` and returns its end. The bytes are
+// copied and looked at in one pass.
+char* PutField(char* p, std::string_view text) {
+  char* to = p + 4;
+  unsigned marks = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    marks |= kMarks.of[c];
+    to[i] = static_cast<char>(c);
+  }
+  return CloseField(p, text, marks);
+}
+
+char* PutCoordinates(char* p, std::int32_t x, std::int32_t y, CoordinateUnit unit) {
+  if (unit == CoordinateUnit::kUnit1e4) {
+    p += FormatDegrees4(x, p);
+    std::memcpy(p, " , ", 3);
+    return p + 3 + FormatDegrees4(y, p + 3);
+  }
+  p += FormatDegrees5(x, p);
+  std::memcpy(p, " , ", 3);
+  return p + 3 + FormatDegrees5(y, p + 3);
 }
 
 void AppendLine(std::string* out, std::int32_t x, std::int32_t y, CoordinateUnit unit,
@@ -76,18 +124,40 @@ std::size_t PointLineRoom(const std::string_view* strings, int count) {
 
 char* PutPointLine(char* p, std::int32_t x, std::int32_t y, CoordinateUnit unit,
                    const std::string_view* strings, int count) {
-  auto format = unit == CoordinateUnit::kUnit1e4 ? FormatDegrees4 : FormatDegrees5;
-  p += format(x, p);
-  std::memcpy(p, " , ", 3);
-  p += 3;
-  p += format(y, p);
-  for (int i = 0; i < count; ++i) {
-    char quote = QuoteFor(strings[i]);
-    const char open[4] = {' ', ',', ' ', quote};
-    std::memcpy(p, open, 4);
-    p = PutPoiText(p + 4, strings[i]);
-    *p++ = quote;
+  p = PutCoordinates(p, x, y, unit);
+  for (int i = 0; i < count; ++i) p = PutField(p, strings[i]);
+  *p++ = '\r';
+  *p++ = '\n';
+  return p;
+}
+
+char* PutNameLine(char* p, std::int32_t x, std::int32_t y, const char* name, std::size_t room) {
+  p = PutCoordinates(p, x, y, CoordinateUnit::kUnit1e5);
+  char* to = p + 4;
+  unsigned marks = 0;
+  std::size_t n = 0;
+  // Eight bytes at a time while none of them is marked: a word holds a
+  // marked byte exactly when one of its bytes xor the mark's is zero.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (room - n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name + n, 8);
+    if (hasZeroByte(word) | hasZeroByte(word ^ ('"' * kOnes)) | hasZeroByte(word ^ ('\'' * kOnes)) |
+        hasZeroByte(word ^ ('\n' * kOnes))) {
+      break;
+    }
+    std::memcpy(to + n, &word, 8);
+    n += 8;
   }
+  for (; n < room; ++n) {
+    const unsigned char c = static_cast<unsigned char>(name[n]);
+    const unsigned mark = kMarks.of[c];
+    if (mark & kZeroByte) break;
+    marks |= mark;
+    to[n] = static_cast<char>(c);
+  }
+  p = CloseField(p, std::string_view(name, n), marks);
   *p++ = '\r';
   *p++ = '\n';
   return p;

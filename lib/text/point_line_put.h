@@ -28,6 +28,13 @@ char* PutPointLine(char* out, std::int32_t x, std::int32_t y, CoordinateUnit uni
                    const std::string_view* strings, int count);
 char* PutPointLine(char* out, const LmkRecord& point);
 
+// The line of a point record, in 1e-5 degrees, straight from its body: the
+// name begins at `name` and ends before its first zero byte, or after `room`
+// bytes when it has none. Written as PutPointLine writes it, with room for
+// PointLineRoom of a name of `room` bytes (kPointLineRoomMax for any record
+// the lenient reader takes).
+char* PutNameLine(char* out, std::int32_t x, std::int32_t y, const char* name, std::size_t room);
+
 // Room for the line of any record that the lenient reader returns: strings
 // of at most 4,096 bytes in all, each line feed taking two.
 constexpr std::size_t kPointLineRoomMax = 2 * 13 + 5 + 3 * 5 + 2 * 4096;

@@ -92,5 +92,67 @@ TEST(PointLine, PutInPlaceMatchesTheAppendedLine) {
   }
 }
 
+// The line of a point record made straight from its body: the name ends at
+// its first zero byte or at the end of the room, and nothing after the zero
+// counts, not even for the choice of the quote.
+TEST(PointLine, NameLineEndsAtTheZeroOrTheRoom) {
+  struct Case {
+    std::string body;  // the name's bytes onwards
+    std::size_t room;
+    const char* line;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"Dom\0junk"s, 8, "  -1.23456 ,   52.12345 , \"Dom\"\r\n"},
+      {"Domplatz"s, 3, "  -1.23456 ,   52.12345 , \"Dom\"\r\n"},
+      {"\0x"s, 2, "  -1.23456 ,   52.12345 , \"\"\r\n"},
+      {""s, 0, "  -1.23456 ,   52.12345 , \"\"\r\n"},
+      {"a\"b\0'"s, 5, "  -1.23456 ,   52.12345 , 'a\"b'\r\n"},
+      {"a'b\0\""s, 5, "  -1.23456 ,   52.12345 , \"a'b\"\r\n"},
+      {"a\"'b\0"s, 5, "  -1.23456 ,   52.12345 , \"a\"'b\"\r\n"},
+      {"a\nb\n\0\n"s, 6, "  -1.23456 ,   52.12345 , \"a\r\nb\r\n\"\r\n"},
+      {"\xe9t\xe9\0"s, 4, "  -1.23456 ,   52.12345 , \"\xe9t\xe9\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string put(kPointLineRoomMax, '\0');
+    put.resize(static_cast<std::size_t>(PutNameLine(put.data(), -123456, 5212345, c.body.data(), c.room) - put.data()));
+    EXPECT_EQ(put, c.line) << c.line;
+  }
+  // Each marked byte at every place of names up to three words long, alone
+  // or with a quote at the end (which picks the quote only together with
+  // what came before): the line is the one of the name cut at the zero.
+  for (char marked : {'\0', '"', '\'', '\n'}) {
+    for (char last : {'x', '"', '\''}) {
+      for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+          std::string body(length, 'x');
+          body[length - 1] = last;
+          body[at] = marked;
+          std::string name = body.substr(0, body.find('\0'));
+          std::string expected;
+          AppendPointLine(&expected, 1, -2, CoordinateUnit::kUnit1e5, name);
+          std::string put(kPointLineRoomMax, '\0');
+          put.resize(static_cast<std::size_t>(PutNameLine(put.data(), 1, -2, body.data(), length) - put.data()));
+          EXPECT_EQ(put, expected) << int(marked) << " at " << at << " of " << length << " before " << last;
+        }
+      }
+    }
+  }
+  // The longest name a record can hold, all line feeds and without a zero,
+  // at the widest coordinates: the same line as the record's, in the room.
+  const std::string feeds(4088, '\n');
+  LmkRecord r;
+  r.type = 2;
+  r.x = INT32_MIN;
+  r.y = INT32_MAX;
+  r.name = feeds;
+  std::string appended;
+  AppendPointLine(&appended, r);
+  std::string put(kPointLineRoomMax, '\0');
+  put.resize(static_cast<std::size_t>(PutNameLine(put.data(), r.x, r.y, feeds.data(), feeds.size()) - put.data()));
+  EXPECT_EQ(put, appended);
+  EXPECT_LE(put.size(), kPointLineRoomMax);
+}
+
 }  // namespace
 }  // namespace lmk
