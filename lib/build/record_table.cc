@@ -91,6 +91,20 @@ PointEntry RecordTable::FormEntry(std::int32_t x, std::int32_t y, std::string_vi
   return {x, y, offset << 16 | size};
 }
 
+void RecordTable::Append(std::int32_t x, std::int32_t y, std::string_view name, std::string_view second,
+                         std::string_view third) {
+  std::size_t total = name.size() + second.size() + third.size() + 3;
+  std::uint64_t offset = strings_.Extend(total, true);
+  char* p = &strings_[offset];
+  for (std::string_view s : {name, second, third}) {
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    p += s.size();
+    *p++ = 0;
+  }
+  std::uint64_t size = kLmkPointFixedSize + name.size() + 1;
+  entries_.PushBack({x, y, offset << 16 | size});
+}
+
 RecordTable::Room RecordTable::SetAside(std::size_t n, std::size_t bytes) {
   return {entries_.Extend(n), strings_.Extend(bytes, true)};
 }
@@ -128,6 +142,8 @@ void RecordTable::Finish(std::uint8_t recordType, const BoundingBox& box, Worker
 
 Error RecordTable::BuildIndex(WorkerPool& pool, const IndexScratch& scratch) {
   try {
+    // An index of an earlier build is not kept alive beside the new one.
+    std::vector<std::int32_t>().swap(index_);
     index_ = OrderByLongitudeInsertion(
         KeyColumn{reinterpret_cast<const unsigned char* const*>(entries_.segments()), kEntrySegmentBits,
                   sizeof(PointEntry), offsetof(PointEntry, x), entries_.size()},

@@ -62,6 +62,12 @@ class RecordTable {
   // is where they start. Its record size is a point record's until Finish.
   static PointEntry FormEntry(std::int32_t x, std::int32_t y, std::string_view name,
                               std::string_view second, std::string_view third, ByteBuilder* strings);
+  // Appends one point, its entry and strings formed as FormEntry forms
+  // them, straight into the table: no batch in between, so a builder that
+  // takes its points one at a time holds each point once. Throws
+  // std::bad_alloc without memory; the table then holds the points before.
+  void Append(std::int32_t x, std::int32_t y, std::string_view name, std::string_view second,
+              std::string_view third);
   // Room set aside for entries formed so and their strings: the number of
   // the first entry and where the strings start.
   struct Room {
