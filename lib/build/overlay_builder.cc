@@ -31,11 +31,13 @@ Result<std::int32_t> DegreesToUnits(double degrees, Axis axis) {
 
 // The points straight in the record table that the tree is built from, as
 // LmkBuild's importers leave theirs: growing by segments, nothing is copied
-// as it grows, and Write needs no second copy of them.
+// as it grows, and Write needs no second copy of them. Until a point brings
+// a second or third string, the points are kept by their names alone.
 struct OverlayBuilder::Points {
   RecordTable table;
   ImportBounds box;
-  bool extended = false;
+  bool extended = false;  // a point has a second or third string
+  bool widened = false;   // the table holds every point's three strings
 };
 
 OverlayBuilder::OverlayBuilder(BuildOptions options) noexcept : options_(options) {}
@@ -70,7 +72,15 @@ Error OverlayBuilder::AddPoint(std::int32_t x, std::int32_t y, std::string_view 
   }
   try {
     if (!points_) points_ = std::make_unique<Points>();
-    points_->table.Append(x, y, name, second, third);
+    if (second.empty() && third.empty() && !points_->widened) {
+      points_->table.AppendName(x, y, name);
+    } else {
+      if (!points_->widened) {
+        points_->table.WidenNames();
+        points_->widened = true;
+      }
+      points_->table.Append(x, y, name, second, third);
+    }
   } catch (const std::bad_alloc&) {
     return {ErrorKind::kOutOfMemory, 0, "not enough memory for another point"};
   }
