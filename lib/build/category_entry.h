@@ -1,7 +1,7 @@
-// The stored form of a point as a category entry, the form the record table
-// reads from a byte source (the library's builder keeps its points so): a signed 32-bit size (8 plus the three
-// strings with their zero bytes), x, y, then the three zero-terminated
-// strings. And the box that the imports of one category give.
+// The size of a point as a category entry, the form the record table reads
+// from a byte source: a signed 32-bit size (8 plus the three strings with
+// their zero bytes), x, y, then the three zero-terminated strings; whether
+// a point fits one. And the box that the imports of one category give.
 #ifndef LMK_LIB_CATEGORY_ENTRY_H_
 #define LMK_LIB_CATEGORY_ENTRY_H_
 
@@ -32,10 +32,6 @@ inline std::size_t EntrySize(std::string_view name, std::string_view second,
 inline bool EntryFits(std::string_view name, std::string_view second, std::string_view third) {
   return EntrySize(name, second, third) <= static_cast<std::size_t>(kMaxPointEntry);
 }
-
-// Writes the entry to `out`, which has room for CategoryEntryLength bytes.
-void FormCategoryEntry(unsigned char* out, std::int32_t x, std::int32_t y, std::string_view name,
-                       std::string_view second, std::string_view third);
 
 // The box of the imported points: the first point with a margin of one unit
 // on every side; each later point only pushes an edge out to its own

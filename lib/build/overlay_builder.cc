@@ -5,14 +5,12 @@
 #include <new>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "lib/build/category_entry.h"
 #include "lib/build/degree_units.h"
 #include "lib/build/record_table.h"
 #include "lib/build/tree_writer.h"
 #include "lib/parallel/worker_pool.h"
-#include "lmk/byte_source.h"
 #include "lmk/lmk_record.h"
 #include "lmk/config.h"
 
@@ -31,11 +29,15 @@ Result<std::int32_t> DegreesToUnits(double degrees, Axis axis) {
   return units;
 }
 
-// The points as category entries, which the record table reads.
+// The points straight in the record table that the tree is built from, as
+// LmkBuild's importers leave theirs: growing by segments, nothing is copied
+// as it grows, and Write needs no second copy of them. Until a point brings
+// a second or third string, the points are kept by their names alone.
 struct OverlayBuilder::Points {
-  std::vector<unsigned char> entries;
+  RecordTable table;
   ImportBounds box;
-  bool extended = false;
+  bool extended = false;  // a point has a second or third string
+  bool widened = false;   // the table holds every point's three strings
 };
 
 OverlayBuilder::OverlayBuilder(BuildOptions options) noexcept : options_(options) {}
@@ -65,16 +67,20 @@ Error OverlayBuilder::AddPoint(std::int32_t x, std::int32_t y, std::string_view 
             "point of " + std::to_string(EntrySize(name, second, third)) + " bytes; at most " +
                 std::to_string(kMaxPointEntry)};
   }
-  std::size_t length = CategoryEntryLength(name, second, third);
   if (pointCount() == std::numeric_limits<std::int32_t>::max()) {
     return {ErrorKind::kTooLarge, 0, "too many points"};
   }
   try {
     if (!points_) points_ = std::make_unique<Points>();
-    std::vector<unsigned char>& entries = points_->entries;
-    std::size_t at = entries.size();
-    entries.resize(at + length);
-    FormCategoryEntry(entries.data() + at, x, y, name, second, third);
+    if (second.empty() && third.empty() && !points_->widened) {
+      points_->table.AppendName(x, y, name);
+    } else {
+      if (!points_->widened) {
+        points_->table.WidenNames();
+        points_->widened = true;
+      }
+      points_->table.Append(x, y, name, second, third);
+    }
   } catch (const std::bad_alloc&) {
     return {ErrorKind::kOutOfMemory, 0, "not enough memory for another point"};
   }
@@ -101,11 +107,12 @@ std::uint8_t OverlayBuilder::recordType() const {
 Error OverlayBuilder::Write(ByteSink* sink) const {
   if (pointCount() == 0) return {ErrorKind::kNoPoints, 0, "no points to write"};
   try {
-    RecordTable table(recordType(), CategoryBox(points_->box.box), points_->box.count);
-    MemorySource entries(points_->entries.data(), points_->entries.size());
-    if (Error e = table.Load(&entries)) return e;
     // The build's own threads: builders on other threads share none.
     WorkerPool pool(options_.threads);
+    // Finish only sets the type, the box and the record sizes, which follow
+    // from the points alone: Write may be called again, after more points.
+    RecordTable& table = points_->table;
+    table.Finish(recordType(), CategoryBox(points_->box.box), pool);
     return WriteTableOverlay(&table, sink, pool);
   } catch (const std::bad_alloc&) {
     return {ErrorKind::kOutOfMemory, 0, "not enough memory to build the overlay"};

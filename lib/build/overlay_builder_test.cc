@@ -218,6 +218,37 @@ TEST(OverlayBuilder, CopiesItsStringsAndMovesWithThem) {
   EXPECT_EQ(moved.pointCount(), 0);  // NOLINT(bugprone-use-after-move)
 }
 
+// Points added after a write, and a second or third string that makes the
+// records extended only then, give the bytes of a builder that had them all
+// from the start and is written once: every write sizes the records and
+// orders the points anew.
+TEST(OverlayBuilder, WritesAgainAfterMorePoints) {
+  auto once = [](const std::vector<test::TestPoint>& points) {
+    OverlayBuilder fresh;
+    for (const test::TestPoint& p : points) EXPECT_FALSE(fresh.AddPoint(p.x, p.y, p.name, p.second, p.third));
+    return Build(fresh);
+  };
+  std::vector<test::TestPoint> points = test::UniformWorldPoints(3000, 5, test::ExtraStrings::kNone);
+  std::vector<test::TestPoint> later = test::UniformWorldPoints(2000, 6, test::ExtraStrings::kNone);
+  later[700].second = "late";
+  OverlayBuilder grown;
+  for (const test::TestPoint& p : points) ASSERT_FALSE(grown.AddPoint(p.x, p.y, p.name, p.second, p.third));
+  ASSERT_EQ(grown.recordType(), 2);
+  ASSERT_EQ("", test::VerifyOverlay(Build(grown), points));
+  for (std::size_t i = 0; i < later.size(); ++i) {
+    const test::TestPoint& p = later[i];
+    ASSERT_FALSE(grown.AddPoint(p.x, p.y, p.name, p.second, p.third));
+    points.push_back(p);
+    if (i == 300 || i == 1200) {  // before the extended point, and after it
+      EXPECT_EQ(grown.recordType(), i == 300 ? 2 : 3);
+      EXPECT_TRUE(Build(grown) == once(points)) << i;
+    }
+  }
+  std::string bytes = Build(grown);
+  EXPECT_TRUE(bytes == once(points));
+  EXPECT_EQ("", test::VerifyOverlay(bytes, points));
+}
+
 #if defined(__linux__)
 // The threads of this process, the calling one included.
 int ThreadsNow() {

@@ -91,6 +91,57 @@ PointEntry RecordTable::FormEntry(std::int32_t x, std::int32_t y, std::string_vi
   return {x, y, offset << 16 | size};
 }
 
+void RecordTable::Append(std::int32_t x, std::int32_t y, std::string_view name, std::string_view second,
+                         std::string_view third) {
+  std::size_t total = name.size() + second.size() + third.size() + 3;
+  std::uint64_t offset = strings_.Extend(total, true);
+  char* p = &strings_[offset];
+  for (std::string_view s : {name, second, third}) {
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    p += s.size();
+    *p++ = 0;
+  }
+  std::uint64_t size = kLmkPointFixedSize + name.size() + 1;
+  entries_.PushBack({x, y, offset << 16 | size});
+}
+
+void RecordTable::AppendName(std::int32_t x, std::int32_t y, std::string_view name) {
+  std::uint64_t offset = strings_.Extend(name.size() + 1, true);
+  char* p = &strings_[offset];
+  if (!name.empty()) std::memcpy(p, name.data(), name.size());
+  p[name.size()] = 0;
+  std::uint64_t size = kLmkPointFixedSize + name.size() + 1;
+  entries_.PushBack({x, y, offset << 16 | size});
+}
+
+void RecordTable::WidenNames() {
+  const std::size_t n = entries_.size();
+  if (widened_ >= n) {
+    widened_ = n;
+    return;
+  }
+  if (keptSegment_ == SIZE_MAX) keptSegment_ = strings_.size() >> kStringSegmentBits;
+  for (std::size_t i = widened_; i < n; ++i) {
+    PointEntry e = entries_[i];
+    std::uint64_t from = e.stringOffset();
+    std::size_t name = static_cast<std::size_t>(e.size() - kLmkPointFixedSize);  // with its zero byte
+    std::uint64_t to = strings_.Extend(name + 2, true);
+    char* p = &strings_[to];
+    std::memcpy(p, &strings_[from], name);
+    p[name] = 0;
+    p[name + 1] = 0;
+    entries_[i].packed = to << 16 | (e.packed & 0xFFFF);
+    widened_ = i + 1;
+    // Names appended one after another: a segment is done with once the
+    // next name to widen lies beyond it.
+    std::size_t segment = static_cast<std::size_t>(from >> kStringSegmentBits);
+    if (segment < keptSegment_ &&
+        (i + 1 == n || entries_[i + 1].stringOffset() >> kStringSegmentBits != segment)) {
+      strings_.Release(segment);
+    }
+  }
+}
+
 RecordTable::Room RecordTable::SetAside(std::size_t n, std::size_t bytes) {
   return {entries_.Extend(n), strings_.Extend(bytes, true)};
 }
@@ -128,6 +179,8 @@ void RecordTable::Finish(std::uint8_t recordType, const BoundingBox& box, Worker
 
 Error RecordTable::BuildIndex(WorkerPool& pool, const IndexScratch& scratch) {
   try {
+    // An index of an earlier build is not kept alive beside the new one.
+    std::vector<std::int32_t>().swap(index_);
     index_ = OrderByLongitudeInsertion(
         KeyColumn{reinterpret_cast<const unsigned char* const*>(entries_.segments()), kEntrySegmentBits,
                   sizeof(PointEntry), offsetof(PointEntry, x), entries_.size()},

@@ -62,6 +62,25 @@ class RecordTable {
   // is where they start. Its record size is a point record's until Finish.
   static PointEntry FormEntry(std::int32_t x, std::int32_t y, std::string_view name,
                               std::string_view second, std::string_view third, ByteBuilder* strings);
+  // Appends one point, its entry and strings formed as FormEntry forms
+  // them, straight into the table: no batch in between, so a builder that
+  // takes its points one at a time holds each point once. Throws
+  // std::bad_alloc without memory; the table then holds the points before.
+  void Append(std::int32_t x, std::int32_t y, std::string_view name, std::string_view second,
+              std::string_view third);
+  // Appends a point without second and third strings by its name alone,
+  // with one zero byte: all that a point record carries, two bytes a point
+  // less. Such points are the last of the table: WidenNames gives them the
+  // two empty strings before the first point appended by Append or records
+  // are made extended.
+  void AppendName(std::int32_t x, std::int32_t y, std::string_view name);
+  // Gives every point appended by AppendName since the last call its two
+  // empty strings, moving the strings to the end of the store and giving
+  // back each segment of the old ones as soon as it is done with, so that
+  // the store grows by little more than the two bytes a point. Throws
+  // std::bad_alloc without memory: the table is whole then, some points
+  // widened and the rest not, and the next call goes on from there.
+  void WidenNames();
   // Room set aside for entries formed so and their strings: the number of
   // the first entry and where the strings start.
   struct Room {
@@ -135,6 +154,11 @@ class RecordTable {
   static_assert(kMostRoomStrings == std::size_t{1} << kStringSegmentBits);
   SegmentedArray<char, kStringSegmentBits, std::size_t{1} << (36 - kStringSegmentBits)> strings_;
   std::uint64_t readPosition_ = 0;
+  // The entries from widened_ on were appended by AppendName. Segments of
+  // strings from keptSegment_ on may hold widened strings: they are never
+  // given back.
+  std::size_t widened_ = 0;
+  std::size_t keptSegment_ = SIZE_MAX;
 };
 
 LMK_END_NAMESPACE

@@ -7,6 +7,7 @@
 
 #include "lib/build/longitude_index.h"
 #include "lib/parallel/worker_pool.h"
+#include "lmk/lmk_record.h"
 #include "tests/support/table_fixture.h"
 
 namespace lmk {
@@ -188,6 +189,44 @@ TEST(RecordTable, StringsByRecordType) {
   EXPECT_EQ(std::string("a\0b\0c\0", 6), std::string(extended->RecordStrings(0), 6));
   EXPECT_EQ(18, extended->entry(1).size());
   EXPECT_EQ(2, extended->entry(1).x);
+}
+
+// Names kept alone, then widened: across several segments of strings (the
+// old ones given back on the way), a second time for names appended after
+// the first widening, and followed by points with all three strings. Every
+// point reads back as it was given, in point and in extended records.
+TEST(RecordTable, NamesKeptAloneWidenToExtendedRecords) {
+  auto nameOf = [](std::size_t i) { return std::string(i % 7 == 0 ? "" : "name ") + std::to_string(i * 7919); };
+  constexpr std::size_t kFirst = 900000;  // some 12 MB of names: three segments
+  constexpr std::size_t kSecond = 1000;
+  RecordTable table;
+  for (std::size_t i = 0; i < kFirst; ++i) table.AppendName(static_cast<std::int32_t>(i), 1, nameOf(i));
+  WorkerPool pool(1);
+  table.Finish(2, {2000000, 2, -1, 0}, pool);
+  for (std::size_t i : {std::size_t{0}, std::size_t{1}, kFirst - 1}) {
+    EXPECT_EQ(nameOf(i), table.Name(static_cast<std::int32_t>(i)));
+    EXPECT_EQ(static_cast<std::int32_t>(kLmkPointFixedSize + nameOf(i).size() + 1),
+              table.entry(static_cast<std::int32_t>(i)).size());
+  }
+  table.WidenNames();
+  for (std::size_t i = kFirst; i < kFirst + kSecond; ++i) table.AppendName(static_cast<std::int32_t>(i), 1, nameOf(i));
+  table.WidenNames();
+  table.WidenNames();  // nothing left to widen
+  table.Append(-5, 1, "full", "second", "");
+  table.Append(-6, 1, "", "", "third");
+  table.Finish(3, {2000000, 2, -7, 0}, pool);
+  ASSERT_EQ(static_cast<std::int32_t>(kFirst + kSecond + 2), table.count());
+  for (std::size_t i = 0; i < kFirst + kSecond; ++i) {
+    std::int32_t k = static_cast<std::int32_t>(i);
+    std::string want = nameOf(i) + std::string(3, '\0');
+    ASSERT_EQ(want, std::string(table.RecordStrings(k), want.size())) << i;
+    ASSERT_EQ(static_cast<std::int32_t>(kLmkPointFixedSize + want.size()), table.entry(k).size()) << i;
+    ASSERT_EQ(k, table.entry(k).x);
+  }
+  std::int32_t last = table.count() - 1;
+  EXPECT_EQ(std::string("full\0second\0\0", 13), std::string(table.RecordStrings(last - 1), 13));
+  EXPECT_EQ("third", table.ThirdString(last));
+  EXPECT_EQ(kLmkPointFixedSize + 8, table.entry(last).size());
 }
 
 }  // namespace

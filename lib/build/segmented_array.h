@@ -29,13 +29,7 @@ class SegmentedArray {
   // Only the first used_ of the table are ever read.
   SegmentedArray() : segments_(std::unique_ptr<T*[]>(new T*[kMaxSegments])) {}
   ~SegmentedArray() {
-    for (std::size_t s = 0; s < used_; ++s) {
-      if (kOnLargePages) {
-        FreeLargePageBlock(segments_[s], kSegmentBytes);
-      } else {
-        ::operator delete(segments_[s]);
-      }
-    }
+    for (std::size_t s = 0; s < used_; ++s) Release(s);
   }
   SegmentedArray(const SegmentedArray&) = delete;
   SegmentedArray& operator=(const SegmentedArray&) = delete;
@@ -74,6 +68,18 @@ class SegmentedArray {
     return at;
   }
   void PushBack(const T& value) { (*this)[Extend(1)] = value; }
+  // Gives segment `s` back, when nothing in it is read any more; the
+  // positions of the others stay as they are. Releasing one twice is
+  // harmless.
+  void Release(std::size_t s) {
+    if (s >= used_ || segments_[s] == nullptr) return;
+    if (kOnLargePages) {
+      FreeLargePageBlock(segments_[s], kSegmentBytes);
+    } else {
+      ::operator delete(segments_[s]);
+    }
+    segments_[s] = nullptr;
+  }
   // Copies `n` values to [at, at + n), which is set aside.
   void Write(std::size_t at, const T* values, std::size_t n) {
     while (n > 0) {
