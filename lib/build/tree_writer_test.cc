@@ -72,5 +72,38 @@ TEST(AreaTreeWriter, MatchesTheLiteralTreeOnGeneratedInputs) {
   }
 }
 
+// Most points in a few small cities, the rest spread over the world: each
+// city lies in one cell of the grid and is split among the threads, round
+// after round and several areas to a batch, before its quarters become
+// tasks. The bytes are still the literal tree's.
+TEST(AreaTreeWriter, SplitsCitiesLikeTheLiteralTree) {
+  std::mt19937 random(7);
+  std::vector<FixturePoint> points;
+  const std::int32_t cities[3][2] = {{235000, 4885000}, {-7400000, 4070000}, {13970000, 3570000}};
+  for (std::size_t i = 0; i < 200000; ++i) {
+    std::int32_t x, y;
+    if (i % 10 == 0) {
+      x = static_cast<std::int32_t>(random() % 36000000) - 18000000;
+      y = static_cast<std::int32_t>(random() % 18000000) - 9000000;
+    } else {
+      const std::int32_t* c = cities[random() % 3];
+      x = c[0] + static_cast<std::int32_t>(random() % 20000) - static_cast<std::int32_t>(random() % 20000);
+      y = c[1] + static_cast<std::int32_t>(random() % 20000) - static_cast<std::int32_t>(random() % 20000);
+    }
+    std::string name = "c";
+    name += std::to_string(i % 977);
+    points.push_back({x, y, name, "", ""});
+  }
+  auto table = test::MakeTable(points, 2);
+  std::string literal = test::LiteralTreeBytes(*table);
+  for (int threads : {1, 2, 8}) {
+    WorkerPool pool(threads);
+    std::int64_t measured = 0;
+    std::string fast = test::FastTreeBytes(*table, pool, &measured);
+    ASSERT_EQ(static_cast<std::int64_t>(literal.size()), measured) << threads;
+    ASSERT_TRUE(literal == fast) << threads;
+  }
+}
+
 }  // namespace
 }  // namespace lmk
