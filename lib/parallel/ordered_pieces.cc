@@ -15,12 +15,15 @@ class PieceRing {
  public:
   PieceRing(const WorkerPool& pool, const std::function<void(std::size_t, const ByteBuilder&)>& take)
       : window_(static_cast<std::size_t>(pool.threads()) * 2 + 1), slots_(window_), made_(window_, 0),
-        take_(take) {}
+        take_(take), room_(window_) {}
 
-  // Waits until piece i may be made; false when the loop has failed.
+  // Waits until piece i may be made; false when the loop has failed. Each
+  // piece waits on the signal of its own slot: a piece taken wakes the one
+  // piece that may now begin, not every thread that waits. (Fewer threads
+  // than slots wait at a time, so no two of them share a slot.)
   bool WaitForRoom(std::size_t i) {
     std::unique_lock<std::mutex> lock(mutex_);
-    moved_.wait(lock, [&] { return failed_ || i < next_ + window_; });
+    room_[i % window_].wait(lock, [&] { return failed_ || i < next_ + window_; });
     return !failed_;
   }
   ByteBuilder& Output(std::size_t i) { return slots_[i % window_]; }
@@ -37,7 +40,7 @@ class PieceRing {
       lock.lock();
       made_[piece % window_] = 0;
       ++next_;
-      moved_.notify_all();
+      room_[(next_ + window_ - 1) % window_].notify_one();
     }
     taking_ = false;
   }
@@ -45,7 +48,7 @@ class PieceRing {
   void Fail() {
     std::lock_guard<std::mutex> lock(mutex_);
     failed_ = true;
-    moved_.notify_all();
+    for (std::condition_variable& room : room_) room.notify_all();
   }
 
  private:
@@ -54,7 +57,7 @@ class PieceRing {
   std::vector<char> made_;
   const std::function<void(std::size_t, const ByteBuilder&)>& take_;
   std::mutex mutex_;
-  std::condition_variable moved_;
+  std::vector<std::condition_variable> room_;  // per slot: the piece waiting for it may begin
   std::size_t next_ = 0;
   bool taking_ = false;
   bool failed_ = false;
