@@ -240,9 +240,10 @@ struct WriteSink {
 
 // The most points a task may hold: enough tasks per thread that uneven ones
 // even out, and none whose bytes, held whole until their turn to be
-// written, weigh on memory.
+// written, weigh on memory. Twice the cells' share of the points, so that
+// evenly spread points fill no cell beyond it.
 std::size_t TaskPointsFor(std::size_t n, const WorkerPool& pool) {
-  std::size_t share = n / (static_cast<std::size_t>(pool.threads()) * 32);
+  std::size_t share = n / (static_cast<std::size_t>(pool.threads()) * 16);
   return std::clamp<std::size_t>(share, 4096, std::size_t{1} << 18);
 }
 
