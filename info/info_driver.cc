@@ -118,16 +118,18 @@ Error WritePointsJson(ByteSource* source, bool lmq, const UnitBox& box,
 }
 
 // The summary and the check read the file each with readers of their own.
-// The check of a large file keeps two of the pool's threads busy: with a
-// third to spare, the summary is made on a thread of its own meanwhile.
+// On a large file with threads to spare, the summary is made on one thread
+// while the check runs on the others.
 void SummaryAndCheck(ByteSource* source, bool lmq, bool wantSummary, OverlaySummary* summary,
                      CheckResult* check) {
-  WorkerPool pool(ThreadSetting());
-  if (!wantSummary || pool.threads() < 3 || source->Size() < kSummaryAsideBytes) {
+  const int threads = PoolThreadsFor(ThreadSetting());
+  if (!wantSummary || threads < 2 || source->Size() < kSummaryAsideBytes) {
+    WorkerPool pool(threads);
     if (wantSummary) *summary = SummarizeOverlay(source, lmq);
     *check = CheckFile(source, lmq, pool);
     return;
   }
+  WorkerPool pool(threads - 1);
   std::exception_ptr failure;
   std::thread aside([&] {
     try {
