@@ -6,6 +6,7 @@
 #include "cpl_conv.h"
 #include "cpl_error.h"
 #include "gdal/lon_lat_srs.h"
+#include "lib/read/flat_point_count.h"
 #include "lmk/lmk_record.h"
 #include "lmk/point_bounds.h"
 #include "ogr_geometry.h"
@@ -304,6 +305,14 @@ GIntBig ReadLayer::GetFeatureCount(int force) {
   // The count of a damaged file costs a walk, which only force asks for.
   if (damage_ && !force) return -1;
   if (damage_ && flatKnown_ && m_poFilterGeom == nullptr) return flatCount_;
+  if (!damage_ && m_poFilterGeom == nullptr && kind_ == OverlayKind::kLmk) {
+    // The heads alone, in large blocks; a file whose flat reading meets a
+    // fault is walked below, which learns the damage.
+    VsiSource source(file_, false);
+    std::optional<std::int64_t> heads = CountFlatPoints(&source);
+    earlierBytes_ += source.bytesRead();
+    if (heads) return *heads;
+  }
   GIntBig count = 0;
   if (!WalkPoints(&count, nullptr, true)) return -1;
   if (damage_ && !force) return -1;

@@ -1,16 +1,17 @@
 #include "info/check_result.h"
 
+#include "lib/check/check_on_pool.h"
 #include "lmk/lmq_check.h"
 
 namespace lmk {
 
-CheckResult CheckFile(ByteSource* source, bool lmq) {
+CheckResult CheckFile(ByteSource* source, bool lmq, WorkerPool& pool) {
   CheckResult result;
   CheckReport& report = result.report;
   if (lmq) {
     report = CheckLmqOverlay(source, kMaxKeptFaults);
   } else {
-    report = CheckOverlay(source, CheckLevel::kShape, kMaxKeptFaults);
+    report = CheckOverlay(source, CheckLevel::kShape, kMaxKeptFaults, pool);
     // A check that stopped at its limit of shape faults has not seen the
     // rest of the file: the format rules alone look at all of it.
     if (!report.error && result.capped()) {

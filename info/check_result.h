@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "lib/parallel/worker_pool.h"
 #include "lmk/byte_source.h"
 #include "lmk/structure_check.h"
 
@@ -29,7 +30,9 @@ struct CheckResult {
   bool capped() const { return report.faults.size() >= kMaxKeptFaults; }
 };
 
-CheckResult CheckFile(ByteSource* source, bool lmq);
+// The check of an LMK file runs on `pool`'s threads where the file is large;
+// the result is the same whatever their number.
+CheckResult CheckFile(ByteSource* source, bool lmq, WorkerPool& pool);
 
 // 0 sound, 1 format, 3 shape.
 int VerdictStatus(Verdict verdict);

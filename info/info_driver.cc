@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <string_view>
 
 #include "info/box_points.h"
@@ -16,10 +18,14 @@
 #include "lib/io/held_stream.h"
 #include "lib/platform/platform.h"
 #include "lmk/overlay_kind.h"
+#include "runtime/thread_setting.h"
 
 namespace lmk {
 
 namespace {
+
+// Files from this size on have their summary made beside the check.
+constexpr std::int64_t kSummaryAsideBytes = 4 << 20;
 
 constexpr int kStatusBroken = 1;  // not read whole, or a format rule broken
 constexpr int kStatusUsage = 2;   // usage, or a file not opened or written
@@ -111,6 +117,37 @@ Error WritePointsJson(ByteSource* source, bool lmq, const UnitBox& box,
   return e;
 }
 
+// The summary and the check read the file each with readers of their own.
+// On a large file with threads to spare, the summary is made on one thread
+// while the check runs on the others.
+void SummaryAndCheck(ByteSource* source, bool lmq, bool wantSummary, OverlaySummary* summary,
+                     CheckResult* check) {
+  const int threads = PoolThreadsFor(ThreadSetting());
+  if (!wantSummary || threads < 2 || source->Size() < kSummaryAsideBytes) {
+    WorkerPool pool(threads);
+    if (wantSummary) *summary = SummarizeOverlay(source, lmq);
+    *check = CheckFile(source, lmq, pool);
+    return;
+  }
+  WorkerPool pool(threads - 1);
+  std::exception_ptr failure;
+  std::thread aside([&] {
+    try {
+      *summary = SummarizeOverlay(source, lmq);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    *check = CheckFile(source, lmq, pool);
+  } catch (...) {
+    aside.join();
+    throw;
+  }
+  aside.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 int InspectOverlay(ByteSource* source, const InfoOptions& options, const Emit& out, const Emit& err,
@@ -126,9 +163,12 @@ int InspectOverlay(ByteSource* source, const InfoOptions& options, const Emit& o
   // A box of points alone as text needs no pass over the whole file.
   bool wantSummary = !options.points || options.json || !options.svgPath.empty();
   OverlaySummary summary;
-  if (wantSummary) summary = SummarizeOverlay(source, lmq);
   CheckResult check;
-  if (options.check) check = CheckFile(source, lmq);
+  if (options.check) {
+    SummaryAndCheck(source, lmq, wantSummary, &summary, &check);
+  } else if (wantSummary) {
+    summary = SummarizeOverlay(source, lmq);
+  }
 
   if (options.json) {
     JsonWriter json(out);

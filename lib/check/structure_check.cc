@@ -1,10 +1,15 @@
 #include "lmk/structure_check.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
 #include <new>
 #include <string>
 
 #include "lib/build/degree_units.h"
+#include "lib/check/check_on_pool.h"
 #include "lib/check/nested_boxes.h"
 #include "lmk/lmk_reader.h"
 #include "lmk/lmk_record.h"
@@ -358,7 +363,155 @@ const char* RuleText(int rule) {
   }
 }
 
-CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFaults) {
+namespace {
+
+// What the rules read of a record, as a batch holds it.
+struct BatchRecord {
+  std::int64_t offset;
+  BoundingBox box;
+  std::int32_t depth;
+  std::int32_t size;
+  std::int32_t x;
+  std::int32_t y;
+  std::uint8_t type;
+};
+
+// Records per batch of the check on several threads: large enough that
+// handing a batch on costs little beside its rules, small enough that the
+// batches held on the way stay at some megabytes.
+constexpr std::size_t kBatchRecords = 16384;
+constexpr std::size_t kMostQueued = 8;
+// Files up to this size are checked on the calling thread alone.
+constexpr std::size_t kPieceBytes = 4 << 20;
+
+BatchRecord BatchRecordOf(const LmkRecord& r) { return {r.offset, r.box, r.depth, r.size, r.x, r.y, r.type}; }
+
+LmkRecord RecordOf(const BatchRecord& b) {
+  LmkRecord r;
+  r.offset = b.offset;
+  r.box = b.box;
+  r.depth = b.depth;
+  r.size = b.size;
+  r.x = b.x;
+  r.y = b.y;
+  r.type = b.type;
+  return r;
+}
+
+// The fault that ended the reading, as a format fault or the report's error.
+void TellEnd(const Error& e, CheckReport* report) {
+  if (int rule = FormatRuleOf(e.kind)) {
+    report->faults.push_back({rule, e.offset, e.reason});
+  } else {
+    report->error = e;
+  }
+}
+
+// The shape rules applied to the records in batches: one thread reads a
+// batch while another checks the batches read before, in their order. Each
+// thread does whichever of the two is free and has work, so that one
+// thread alone also gets through.
+class BatchedCheck {
+ public:
+  BatchedCheck(LmkReader* reader, ShapeCheck* shape) : reader_(reader), shape_(shape) {}
+
+  // True when the faults filled the report before the reading ended.
+  bool Run(WorkerPool& pool) {
+    pool.ForEach(static_cast<std::size_t>(std::min(2, pool.threads())),
+                 [&](std::size_t i, int) { Work(i == 0); });
+    return full_;
+  }
+
+ private:
+  // The first thread reads when it can, the other checks when it can:
+  // each keeps its own state warm.
+  void Work(bool reader) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (failed_ || full_ || (ended_ && queue_.empty())) return;
+      const bool canRead = !reading_ && !ended_ && queue_.size() < kMostQueued;
+      const bool canCheck = !checking_ && !queue_.empty();
+      if (canCheck && (!reader || !canRead)) {
+        checking_ = true;
+        std::vector<BatchRecord> batch = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        bool full = Step([&] { return CheckBatch(batch); });
+        lock.lock();
+        checking_ = false;
+        full_ = full_ || full;
+        batch.clear();
+        spare_.push_back(std::move(batch));
+        turned_.notify_all();
+      } else if (canRead) {
+        reading_ = true;
+        std::vector<BatchRecord> batch;
+        if (!spare_.empty()) {
+          batch = std::move(spare_.back());
+          spare_.pop_back();
+        }
+        lock.unlock();
+        bool ended = Step([&] { return ReadBatch(&batch); });
+        lock.lock();
+        reading_ = false;
+        ended_ = ended;
+        if (!batch.empty()) queue_.push_back(std::move(batch));
+        turned_.notify_all();
+      } else {
+        turned_.wait(lock);
+      }
+    }
+  }
+
+  // Runs a step outside the lock; an exception ends every thread's work.
+  template <typename F>
+  bool Step(const F& step) {
+    try {
+      return step();
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(mutex_);
+      failed_ = true;
+      reading_ = checking_ = false;
+      turned_.notify_all();
+      throw;
+    }
+  }
+
+  // Reads up to a batch of records; true at the end of the reading.
+  bool ReadBatch(std::vector<BatchRecord>* batch) {
+    batch->reserve(kBatchRecords);
+    LmkRecord record;
+    while (batch->size() < kBatchRecords) {
+      Result<bool> next = reader_->Next(&record);
+      if (!next.ok() || !*next) return true;  // the reader keeps the fault
+      batch->push_back(BatchRecordOf(record));
+    }
+    return false;
+  }
+
+  // True once the report is full.
+  bool CheckBatch(const std::vector<BatchRecord>& batch) {
+    for (const BatchRecord& b : batch) {
+      shape_->Add(RecordOf(b));
+      if (shape_->full()) return true;
+    }
+    return false;
+  }
+
+  LmkReader* reader_;
+  ShapeCheck* shape_;
+  std::mutex mutex_;
+  std::condition_variable turned_;
+  std::deque<std::vector<BatchRecord>> queue_;  // read, not yet checked, in file order
+  std::vector<std::vector<BatchRecord>> spare_;
+  bool reading_ = false;
+  bool checking_ = false;
+  bool ended_ = false;
+  bool full_ = false;
+  bool failed_ = false;
+};
+
+CheckReport Check(ByteSource* source, CheckLevel level, std::size_t maxFaults, WorkerPool* pool) {
   CheckReport report;
   if (maxFaults == 0) maxFaults = 1;
   try {
@@ -368,21 +521,27 @@ CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFa
     reader.ReadStrings(false);
     ShapeCheck shape(&report, maxFaults, length);
     const bool shapes = level == CheckLevel::kShape;
-    LmkRecord record;
-    for (;;) {
-      Result<bool> next = reader.Next(&record);
-      if (!next.ok() || !*next) break;  // a fault is told below
-      if (shapes) {
-        shape.Add(record);
-        if (shape.full()) return report;
+    bool batched = false;
+    if (shapes && pool != nullptr) {
+      FileWorkers workers(*pool, length, kPieceBytes);
+      if (workers.pool().threads() > 1) {
+        if (BatchedCheck(&reader, &shape).Run(workers.pool())) return report;
+        batched = true;
+      }
+    }
+    if (!batched) {
+      LmkRecord record;
+      for (;;) {
+        Result<bool> next = reader.Next(&record);
+        if (!next.ok() || !*next) break;  // a fault is told below
+        if (shapes) {
+          shape.Add(record);
+          if (shape.full()) return report;
+        }
       }
     }
     if (const Error& e = reader.error()) {
-      if (int rule = FormatRuleOf(e.kind)) {
-        report.faults.push_back({rule, e.offset, e.reason});
-      } else {
-        report.error = e;
-      }
+      TellEnd(e, &report);
       return report;
     }
     if (shapes) shape.Finish();
@@ -390,6 +549,16 @@ CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFa
     report.error = {ErrorKind::kOutOfMemory, 0, "not enough memory for the check"};
   }
   return report;
+}
+
+}  // namespace
+
+CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFaults) {
+  return Check(source, level, maxFaults, nullptr);
+}
+
+CheckReport CheckOverlay(ByteSource* source, CheckLevel level, std::size_t maxFaults, WorkerPool& pool) {
+  return Check(source, level, maxFaults, &pool);
 }
 
 LMK_END_NAMESPACE

@@ -65,6 +65,21 @@ void ClearFields(LmkRecord* record) {
 
 }  // namespace
 
+namespace {
+
+// The point record of `length` bytes at `p`. Without its strings only the
+// coordinates are wanted: read here, with no call per record.
+void DecodePoint(const unsigned char* p, std::size_t length, bool strings, LmkRecord* record) {
+  if (strings) {
+    DecodePointBody(record->type, p + kLmkHeadSize, length - kLmkHeadSize, record, true);
+  } else if (length >= static_cast<std::size_t>(kLmkPointFixedSize)) {
+    record->x = ReadLe32(p + kLmkHeadSize);
+    record->y = ReadLe32(p + kLmkHeadSize + 4);
+  }
+}
+
+}  // namespace
+
 LenientHead ReadLenientHead(const unsigned char* head, std::size_t got) {
   LenientHead h;
   std::uint8_t type = head[0];
@@ -195,7 +210,7 @@ bool LmkReader::NextLenient(LmkRecord* record) {
     if (held < length && !Bytes(at, length, &p, &held)) return false;
     bytesRead_ += static_cast<std::int64_t>(std::min(held, length) - kLmkHeadSize);
     if (held < length) return Fail(ErrorKind::kEndInRecord, at, "the data ends inside a record's body");
-    if (record->IsPoint()) DecodePointBody(record->type, p + kLmkHeadSize, length - kLmkHeadSize, record, strings_);
+    if (record->IsPoint()) DecodePoint(p, length, strings_, record);
   }
   position_ = at + h.length;
   if (record->type > kLmkExtendedPoint) {
@@ -246,7 +261,9 @@ bool LmkReader::NextStrict(LmkRecord* record) {
   const std::size_t need = room < kLmkAreaHeadSize ? static_cast<std::size_t>(room) : kLmkAreaHeadSize;
   const unsigned char* p = nullptr;
   std::size_t held = 0;
-  if (!Bytes(at, need, &p, &held)) return false;
+  // Most heads lie in the window already: found here, without a call.
+  p = window_->Find(static_cast<std::uint64_t>(at), need, &held);
+  if (p == nullptr && !Bytes(at, need, &p, &held)) return false;
   bytesRead_ += static_cast<std::int64_t>(std::min<std::size_t>(held, kLmkHeadSize));
   if (held < static_cast<std::size_t>(kLmkHeadSize)) return DataEnded(at, held);
   record->type = p[0];
@@ -294,7 +311,7 @@ bool LmkReader::NextStrict(LmkRecord* record) {
       if (held < length && !Bytes(at, length, &p, &held)) return false;
       bytesRead_ += static_cast<std::int64_t>(std::min(held, length) - kLmkHeadSize);
       if (held < length) return DataEnded(at, held);
-      DecodePointBody(record->type, p + kLmkHeadSize, length - kLmkHeadSize, record, strings_);
+      DecodePoint(p, length, strings_, record);
       position_ = at + size;
       return true;
     }
