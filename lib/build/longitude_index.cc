@@ -139,11 +139,6 @@ Element* SortByKey(const KeyColumn& keys, WorkerPool& pool, const IndexScratch& 
   // thread's own room (a city of points in a few buckets) waits, and is
   // then sorted on all threads through the free end of the scratch.
   constexpr std::size_t kOwnRoom = std::size_t{1} << 16;
-  auto passes = [&](std::size_t b, auto pass) {
-    std::size_t m = bucketStart[b + 1] - bucketStart[b];
-    int done = 0;
-    for (; done < shift; done += kBucketBits) pass(done, std::min(kBucketBits, shift - done), m);
-  };
   auto digitOf = [&](Element e, int done, std::uint32_t mask) {
     return static_cast<std::size_t>(((KeyOf(e) - low) >> done) & mask);
   };
@@ -175,61 +170,95 @@ Element* SortByKey(const KeyColumn& keys, WorkerPool& pool, const IndexScratch& 
     if (temp.size() < m) temp.resize(m);
     Element* from = first;
     Element* to = temp.data();
-    passes(b, [&](int done, int bits, std::size_t) {
-      std::uint32_t mask = (1u << bits) - 1;
+    for (int done = 0; done < shift; done += kBucketBits) {
+      std::uint32_t mask = (1u << std::min(kBucketBits, shift - done)) - 1;
       std::size_t counts[(1 << kBucketBits) + 1] = {};
       for (std::size_t i = 0; i < m; ++i) ++counts[digitOf(from[i], done, mask) + 1];
       for (std::uint32_t d = 0; d < mask + 1; ++d) counts[d + 1] += counts[d];
       for (std::size_t i = 0; i < m; ++i) to[counts[digitOf(from[i], done, mask)]++] = from[i];
       std::swap(from, to);
-    });
+    }
     if (from != first) std::copy(from, from + m, first);
   });
   if (large.empty()) return sorted;
 
-  std::size_t most = 0;
-  for (std::size_t b : large) most = std::max(most, bucketStart[b + 1] - bucketStart[b]);
-  std::unique_ptr<Element[]> ownRoom;
-  Element* room = Space<Element>(most, space, n * sizeof(Element), &ownRoom);
-  std::size_t digits = std::size_t{1} << kBucketBits;
+  // The large buckets in waves whose elements fit the room together; each
+  // pass runs over a whole wave at once, every bucket cut into parts, so
+  // that all threads are busy however few or uneven the buckets.
+  std::sort(large.begin(), large.end());
+  auto sizeOf = [&](std::size_t b) { return bucketStart[b + 1] - bucketStart[b]; };
+  std::size_t most = 0, total = 0;
   for (std::size_t b : large) {
-    Element* first = sorted + bucketStart[b];
-    Element* from = first;
-    Element* to = room;
-    std::size_t parts = 0;
-    std::vector<std::size_t> next;
-    passes(b, [&](int done, int bits, std::size_t m) {
-      std::uint32_t mask = (1u << bits) - 1;
-      parts = PiecesFor(m, pool);
-      next.assign(parts * digits, 0);
-      pool.ForEach(parts, [&](std::size_t r, int) {
-        std::size_t* counts = next.data() + r * digits;
-        for (std::size_t i = PieceStart(m, parts, r), end = PieceStart(m, parts, r + 1); i < end; ++i) {
-          ++counts[digitOf(from[i], done, mask)];
-        }
-      });
-      std::size_t position = 0;
-      for (std::size_t d = 0; d <= mask; ++d) {
-        for (std::size_t r = 0; r < parts; ++r) {
-          std::size_t count = next[r * digits + d];
-          next[r * digits + d] = position;
-          position += count;
-        }
+    most = std::max(most, sizeOf(b));
+    total += sizeOf(b);
+  }
+  std::size_t tail = space.data && space.bytes > n * sizeof(Element) ? (space.bytes - n * sizeof(Element)) / sizeof(Element) : 0;
+  std::size_t roomSize = std::max(most, std::min(total, tail));
+  std::unique_ptr<Element[]> ownRoom;
+  Element* room = Space<Element>(roomSize, space, n * sizeof(Element), &ownRoom);
+  constexpr std::size_t kDigits = std::size_t{1} << kBucketBits;
+  struct Part {
+    std::size_t bucket;    // in `large`
+    std::size_t begin, end;  // within the bucket
+  };
+  for (std::size_t first = 0; first < large.size();) {
+    std::size_t last = first, wave = 0;
+    while (last < large.size() && (last == first || wave + sizeOf(large[last]) <= roomSize)) wave += sizeOf(large[last++]);
+    std::vector<std::size_t> roomAt(last - first);
+    std::vector<Part> parts;
+    std::size_t stretch = std::max<std::size_t>(std::size_t{1} << 15, wave / (static_cast<std::size_t>(pool.threads()) * 4) + 1);
+    for (std::size_t k = first, at = 0; k < last; ++k) {
+      roomAt[k - first] = at;
+      at += sizeOf(large[k]);
+      for (std::size_t from = 0; from < sizeOf(large[k]); from += stretch) {
+        parts.push_back({k, from, std::min(sizeOf(large[k]), from + stretch)});
       }
-      pool.ForEach(parts, [&](std::size_t r, int) {
-        std::size_t* at = next.data() + r * digits;
-        for (std::size_t i = PieceStart(m, parts, r), end = PieceStart(m, parts, r + 1); i < end; ++i) {
-          to[at[digitOf(from[i], done, mask)]++] = from[i];
-        }
+    }
+    // Pass by pass the elements go from their place to the room and back.
+    auto placeOf = [&](std::size_t k, bool inRoom) {
+      return inRoom ? room + roomAt[k - first] : sorted + bucketStart[large[k]];
+    };
+    std::vector<std::size_t> next(parts.size() * kDigits);
+    bool inRoom = false;
+    for (int done = 0; done < shift; done += kBucketBits) {
+      std::uint32_t mask = (1u << std::min(kBucketBits, shift - done)) - 1;
+      std::fill(next.begin(), next.end(), 0);
+      pool.ForEach(parts.size(), [&](std::size_t r, int) {
+        const Part& part = parts[r];
+        const Element* from = placeOf(part.bucket, inRoom);
+        std::size_t* counts = next.data() + r * kDigits;
+        for (std::size_t i = part.begin; i < part.end; ++i) ++counts[digitOf(from[i], done, mask)];
       });
-      std::swap(from, to);
-    });
-    if (from != first) {
-      std::size_t m = bucketStart[b + 1] - bucketStart[b];
-      pool.ForEach(parts, [&](std::size_t r, int) {
-        std::copy(from + PieceStart(m, parts, r), from + PieceStart(m, parts, r + 1), first + PieceStart(m, parts, r));
+      for (std::size_t r = 0; r < parts.size();) {
+        std::size_t end = r;
+        while (end < parts.size() && parts[end].bucket == parts[r].bucket) ++end;
+        std::size_t position = 0;
+        for (std::size_t d = 0; d <= mask; ++d) {
+          for (std::size_t q = r; q < end; ++q) {
+            std::size_t count = next[q * kDigits + d];
+            next[q * kDigits + d] = position;
+            position += count;
+          }
+        }
+        r = end;
+      }
+      pool.ForEach(parts.size(), [&](std::size_t r, int) {
+        const Part& part = parts[r];
+        const Element* from = placeOf(part.bucket, inRoom);
+        Element* to = placeOf(part.bucket, !inRoom);
+        std::size_t* at = next.data() + r * kDigits;
+        for (std::size_t i = part.begin; i < part.end; ++i) to[at[digitOf(from[i], done, mask)]++] = from[i];
+      });
+      inRoom = !inRoom;
+    }
+    if (inRoom) {
+      pool.ForEach(parts.size(), [&](std::size_t r, int) {
+        const Part& part = parts[r];
+        std::copy(placeOf(part.bucket, true) + part.begin, placeOf(part.bucket, true) + part.end,
+                  placeOf(part.bucket, false) + part.begin);
       });
     }
+    first = last;
   }
   return sorted;
 }
