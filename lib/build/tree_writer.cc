@@ -577,8 +577,8 @@ bool AreaTreeWriter::Write(ByteSink* out) {
   }
 
   // The pre-order in jobs: an area head, a task, or a stretch of a leaf's
-  // points (its head with the first). Pieces end behind a task and behind
-  // every stretch, so that no piece holds more than a task or a stretch.
+  // points (its head with the first). Pieces end behind every stretch, so
+  // that no piece holds more than a stretch or a few tasks.
   constexpr std::size_t kStretch = 1 << 15;
   struct Job {
     int node;
@@ -586,8 +586,13 @@ bool AreaTreeWriter::Write(ByteSink* out) {
   };
   std::vector<int> items;
   Preorder(0, &items);
+  // A piece also ends behind a task or a leaf once it holds an eighth of a
+  // task's points, so that pieces are of like size: a run of small ones
+  // would let the threads get only a few points ahead of the writing.
+  std::size_t piecePoints = std::max<std::size_t>(1, taskPoints_ / 8);
   std::vector<Job> jobs;
   std::vector<std::size_t> pieceEnd;
+  std::size_t inPiece = 0;
   for (int node : items) {
     const FrameNode& f = frame_[static_cast<std::size_t>(node)];
     std::size_t count = f.to - f.from;
@@ -596,10 +601,16 @@ bool AreaTreeWriter::Write(ByteSink* out) {
         jobs.push_back({node, from, std::min(count, from + kStretch)});
         pieceEnd.push_back(jobs.size());
       }
+      inPiece = 0;
       continue;
     }
     jobs.push_back({node, 0, count});
-    if (f.kind == FrameNode::kTask) pieceEnd.push_back(jobs.size());
+    if (f.kind == FrameNode::kArea) continue;
+    inPiece += count;
+    if (inPiece >= piecePoints) {
+      pieceEnd.push_back(jobs.size());
+      inPiece = 0;
+    }
   }
   if (pieceEnd.empty() || pieceEnd.back() != jobs.size()) pieceEnd.push_back(jobs.size());
 
