@@ -80,35 +80,29 @@ std::size_t PieceStart(std::size_t n, std::size_t pieces, std::size_t r) {
   return static_cast<std::size_t>(static_cast<std::uint64_t>(n) * r / pieces);
 }
 
-// Divides the points given by pointAt(i), i in [0, n), by cell into `out`,
-// in their order within each cell; `start` receives where each cell begins
-// (one more entry for the end), and `bytes`, when given, the sum of the tags
-// per cell. ahead(i) is called a little before pointAt(i), for reads that
-// can start early; retag(i, cell, &point) may change the tag of a point as
-// it is put in place.
-template <class PointAt, class Ahead, class Retag>
-void GroupByCell(WorkerPool& pool, std::size_t n, const Grid& grid, PointAt pointAt, Ahead ahead,
-                 Retag retag, TreePoint* out, std::vector<std::size_t>* start,
-                 std::vector<std::int64_t>* bytes) {
-  constexpr std::size_t kAhead = 32;
+// Divides the points given by pointAt(i), i in [0, n), by cell into `out`;
+// `start` receives where each cell begins (one more entry for the end), and
+// `bytes` the sum of the tags per cell.
+template <class PointAt>
+void GroupByCell(WorkerPool& pool, std::size_t n, const Grid& grid, PointAt pointAt, TreePoint* out,
+                 std::vector<std::size_t>* start, std::vector<std::int64_t>* bytes) {
   std::size_t cells = grid.cells();
   std::size_t pieces = std::min<std::size_t>(static_cast<std::size_t>(pool.threads()) * 4, n / 4096 + 1);
   std::vector<std::size_t> offsets(pieces * cells, 0);
-  std::vector<std::int64_t> sums(bytes ? pieces * cells : 0, 0);
+  std::vector<std::int64_t> sums(pieces * cells, 0);
   pool.ForEach(pieces, [&](std::size_t r, int) {
     std::size_t* counts = offsets.data() + r * cells;
-    std::int64_t* sum = bytes ? sums.data() + r * cells : nullptr;
+    std::int64_t* sum = sums.data() + r * cells;
     for (std::size_t i = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); i < end; ++i) {
-      if (i + kAhead < end) ahead(i + kAhead);
       TreePoint p = pointAt(i);
       std::uint32_t cell = grid.CellOf(p.x, p.y);
       if (cell == kOutside) continue;
       ++counts[cell];
-      if (sum) sum[cell] += p.tag;
+      sum[cell] += p.tag;
     }
   });
   start->assign(cells + 1, 0);
-  if (bytes) bytes->assign(cells, 0);
+  bytes->assign(cells, 0);
   std::size_t position = 0;
   for (std::size_t c = 0; c < cells; ++c) {
     (*start)[c] = position;
@@ -116,18 +110,16 @@ void GroupByCell(WorkerPool& pool, std::size_t n, const Grid& grid, PointAt poin
       std::size_t count = offsets[r * cells + c];
       offsets[r * cells + c] = position;
       position += count;
-      if (bytes) (*bytes)[c] += sums[r * cells + c];
+      (*bytes)[c] += sums[r * cells + c];
     }
   }
   (*start)[cells] = position;
   pool.ForEach(pieces, [&](std::size_t r, int) {
     std::size_t* next = offsets.data() + r * cells;
     for (std::size_t i = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); i < end; ++i) {
-      if (i + kAhead < end) ahead(i + kAhead);
       TreePoint p = pointAt(i);
       std::uint32_t cell = grid.CellOf(p.x, p.y);
       if (cell == kOutside) continue;
-      retag(i, cell, &p);
       out[next[cell]++] = p;
     }
   });
@@ -271,12 +263,8 @@ int AreaTreeWriter::AddFrameNode(int kind, const BoundingBox& box, std::size_t f
 void AreaTreeWriter::BuildFrame(const CellCounts& cells, int node, int level, std::uint32_t firstCell) {
   std::uint32_t span = static_cast<std::uint32_t>(Grid::Cells(cells.depth - level - 1));
   auto mark = [&](int child, std::uint32_t first) {
-    FrameNode& f = frame_[static_cast<std::size_t>(child)];
-    f.firstCell = first;
-    f.endCell = first + span;
-    if (!cells.slotOfCell) return;
-    std::uint32_t slot = static_cast<std::uint32_t>(cells.slotStart->size());
-    cells.slotStart->push_back(f.from);
+    std::uint32_t slot = static_cast<std::uint32_t>(cells.slotNode->size());
+    cells.slotNode->push_back(child);
     std::fill(cells.slotOfCell->begin() + first, cells.slotOfCell->begin() + first + span, slot);
   };
   AreaDivision division(frame_[static_cast<std::size_t>(node)].box);
@@ -297,9 +285,6 @@ void AreaTreeWriter::BuildFrame(const CellCounts& cells, int node, int level, st
         child = AddFrameNode(FrameNode::kLeaf, quarter, from, to);
         mark(child, first);
         FrameNode& leaf = frame_[static_cast<std::size_t>(child)];
-        // A leaf of several cells of the top grid has its points gathered
-        // cell by cell; a slot keeps them in their order.
-        leaf.gathered = span > 1 && !cells.slotOfCell;
         leaf.size = kLmkAreaHeadSize;
         for (std::uint32_t c = first; c < first + span; ++c) leaf.size += cells.bytes[c];
       } else if (level + 1 == cells.depth) {
@@ -329,14 +314,13 @@ int AreaTreeWriter::AddDivided(const BoundingBox& quarter, std::size_t from, std
 }
 
 // Divides the points of splits_[first, end) by the cells of each one's grid,
-// on all threads, into the slots of those cells, each slot's points in their
-// order. While measuring, each area's grid is chosen, the points are counted
-// by cell and the area's top is laid out from the counts, its areas still too
-// large going to `toSplit`; while writing, the slots are those laid out then.
-// Areas go in batches whose points pass through one room, an eighth of all
-// points or the largest area, so that the room stays small beside the points
-// however many areas a round splits.
-void AreaTreeWriter::SplitAreas(std::size_t first, std::size_t end, bool measuring, std::vector<int>* toSplit) {
+// on all threads: each area's grid is chosen, its points are counted by cell
+// and its top is laid out from the counts, its areas still too large going
+// to `toSplit`; then the points go to the slots of their cells, each slot's
+// in their order. Areas go in batches whose points pass through one room,
+// an eighth of all points or the largest area, so that the room stays small
+// beside the points however many areas a round splits.
+void AreaTreeWriter::SplitAreas(std::size_t first, std::size_t end, std::vector<int>* toSplit) {
   TreePoint* points = reinterpret_cast<TreePoint*>(points_.get());
   auto sizeOf = [&](std::size_t s) {
     const FrameNode& f = frame_[static_cast<std::size_t>(splits_[s].node)];
@@ -367,11 +351,9 @@ void AreaTreeWriter::SplitAreas(std::size_t first, std::size_t end, bool measuri
     for (std::size_t s = at, position = 0; s < stop; ++s) {
       Split& split = splits_[s];
       const FrameNode& f = frame_[static_cast<std::size_t>(split.node)];
-      if (measuring) {
-        // Cells a quarter of a task's points on average, a few levels at most.
-        split.depth = 1;
-        while (split.depth < 6 && (f.to - f.from) / Grid::Cells(split.depth) > taskPoints_ / 4) ++split.depth;
-      }
+      // Cells a quarter of a task's points on average, a few levels at most.
+      split.depth = 1;
+      while (split.depth < 6 && (f.to - f.from) / Grid::Cells(split.depth) > taskPoints_ / 4) ++split.depth;
       grids.emplace_back(f.box, split.depth);
       base.push_back(position);
       position += f.to - f.from;
@@ -381,21 +363,13 @@ void AreaTreeWriter::SplitAreas(std::size_t first, std::size_t end, bool measuri
     }
     pool_.ForEach(pieces.size(), [&](std::size_t r, int) {
       Piece& piece = pieces[r];
-      const Split& split = splits_[piece.split];
       const Grid& grid = grids[piece.split - at];
-      if (measuring) {
-        piece.next.assign(grid.cells(), 0);
-        piece.sums.assign(grid.cells(), 0);
-        for (std::size_t i = piece.begin; i < piece.end; ++i) {
-          std::uint32_t cell = grid.CellOf(points[i].x, points[i].y);
-          ++piece.next[cell];
-          piece.sums[cell] += points[i].tag;
-        }
-      } else {
-        piece.next.assign(split.slotStart.size(), 0);
-        for (std::size_t i = piece.begin; i < piece.end; ++i) {
-          ++piece.next[split.slotOfCell[grid.CellOf(points[i].x, points[i].y)]];
-        }
+      piece.next.assign(grid.cells(), 0);
+      piece.sums.assign(grid.cells(), 0);
+      for (std::size_t i = piece.begin; i < piece.end; ++i) {
+        std::uint32_t cell = grid.CellOf(points[i].x, points[i].y);
+        ++piece.next[cell];
+        piece.sums[cell] += points[i].tag;
       }
     });
     for (std::size_t r = 0; r < pieces.size();) {
@@ -403,40 +377,37 @@ void AreaTreeWriter::SplitAreas(std::size_t first, std::size_t end, bool measuri
       while (last < pieces.size() && pieces[last].split == s) ++last;
       Split& split = splits_[s];
       std::size_t from = frame_[static_cast<std::size_t>(split.node)].from;  // laying out adds nodes
-      if (measuring) {
-        // Where each cell's points start, and the area's top laid out.
-        std::size_t cells = grids[s - at].cells();
-        std::vector<std::size_t> start(cells + 1);
-        std::vector<std::int64_t> bytes(cells, 0);
-        std::size_t position = from;
-        for (std::size_t c = 0; c < cells; ++c) {
-          start[c] = position;
-          for (std::size_t p = r; p < last; ++p) {
-            position += pieces[p].next[c];
-            bytes[c] += pieces[p].sums[c];
-          }
-        }
-        start[cells] = position;
-        split.slotOfCell.assign(cells, 0);
-        split.slotStart.clear();
-        BuildFrame({split.depth, start.data(), bytes.data(), &split.slotOfCell, &split.slotStart, toSplit},
-                   split.node, 0, 0);
-        // The pieces' counts per cell become counts per slot.
+      // Where each cell's points start, and the area's top laid out.
+      std::size_t cells = grids[s - at].cells();
+      std::vector<std::size_t> start(cells + 1);
+      std::vector<std::int64_t> bytes(cells, 0);
+      std::size_t position = from;
+      for (std::size_t c = 0; c < cells; ++c) {
+        start[c] = position;
         for (std::size_t p = r; p < last; ++p) {
-          std::vector<std::size_t> perSlot(split.slotStart.size(), 0);
-          for (std::size_t c = 0; c < cells; ++c) {
-            if (pieces[p].next[c] > 0) perSlot[split.slotOfCell[c]] += pieces[p].next[c];
-          }
-          pieces[p].next.swap(perSlot);
+          position += pieces[p].next[c];
+          bytes[c] += pieces[p].sums[c];
         }
       }
-      // Each piece's first place in every slot, as a place in the room.
-      for (std::size_t slot = 0; slot < split.slotStart.size(); ++slot) {
-        std::size_t position = base[s - at] + (split.slotStart[slot] - from);
+      start[cells] = position;
+      split.slotOfCell.assign(cells, 0);
+      split.slotNode.clear();
+      BuildFrame({split.depth, start.data(), bytes.data(), &split.slotOfCell, &split.slotNode, toSplit},
+                 split.node, 0, 0);
+      // The pieces' counts per cell become their first places per slot, in the room.
+      for (std::size_t p = r; p < last; ++p) {
+        std::vector<std::size_t> perSlot(split.slotNode.size(), 0);
+        for (std::size_t c = 0; c < cells; ++c) {
+          if (pieces[p].next[c] > 0) perSlot[split.slotOfCell[c]] += pieces[p].next[c];
+        }
+        pieces[p].next.swap(perSlot);
+      }
+      for (std::size_t slot = 0; slot < split.slotNode.size(); ++slot) {
+        std::size_t place = base[s - at] + (frame_[static_cast<std::size_t>(split.slotNode[slot])].from - from);
         for (std::size_t p = r; p < last; ++p) {
           std::size_t count = pieces[p].next[slot];
-          pieces[p].next[slot] = position;
-          position += count;
+          pieces[p].next[slot] = place;
+          place += count;
         }
       }
       r = last;
@@ -457,6 +428,81 @@ void AreaTreeWriter::SplitAreas(std::size_t first, std::size_t end, bool measuri
     });
     at = stop;
   }
+}
+
+// Puts every point, in index order, where its leaf or task holds it: one
+// pass counts the points of each leaf and task, one puts them in place,
+// through the top grid and the grids of the areas split below it.
+void AreaTreeWriter::PlaceInIndexOrder() {
+  const std::vector<std::int32_t>& index = table_.index();
+  std::size_t n = index.size();
+  TreePoint* points = reinterpret_cast<TreePoint*>(points_.get());
+  Grid top(table_.box(), depth_);
+  std::vector<Grid> grids;
+  for (const Split& split : splits_) grids.emplace_back(frame_[static_cast<std::size_t>(split.node)].box, split.depth);
+
+  // The places are the leaves and tasks; a cell of a grid leads to a place
+  // (its number) or to the grid of a split area (-1 - its number).
+  std::vector<std::int32_t> target(frame_.size(), 0);
+  std::vector<std::size_t> placeFrom;
+  for (std::size_t k = 0; k < frame_.size(); ++k) {
+    if (frame_[k].kind == FrameNode::kArea) continue;
+    target[k] = static_cast<std::int32_t>(placeFrom.size());
+    placeFrom.push_back(frame_[k].from);
+  }
+  for (std::size_t k = 0; k < splits_.size(); ++k) target[static_cast<std::size_t>(splits_[k].node)] = -1 - static_cast<std::int32_t>(k);
+  auto cellTargets = [&](const std::vector<std::uint32_t>& slotOfCell, const std::vector<int>& slotNode) {
+    std::vector<std::int32_t> targets(slotOfCell.size(), 0);
+    for (std::size_t c = 0; c < slotOfCell.size(); ++c) {
+      if (slotOfCell[c] < slotNode.size()) targets[c] = target[static_cast<std::size_t>(slotNode[slotOfCell[c]])];
+    }
+    return targets;
+  };
+  std::vector<std::int32_t> topTargets = cellTargets(topSlotOfCell_, topSlotNode_);
+  std::vector<std::vector<std::int32_t>> splitTargets;
+  for (const Split& split : splits_) splitTargets.push_back(cellTargets(split.slotOfCell, split.slotNode));
+  // The place of a point, or -1 for one outside the root.
+  auto placeOf = [&](std::int32_t x, std::int32_t y) -> std::int32_t {
+    std::uint32_t cell = top.CellOf(x, y);
+    if (cell == kOutside) return -1;
+    std::int32_t t = topTargets[cell];
+    while (t < 0) {
+      std::size_t k = static_cast<std::size_t>(-1 - t);
+      t = splitTargets[k][grids[k].CellOf(x, y)];
+    }
+    return t;
+  };
+
+  constexpr std::size_t kAhead = 32;
+  std::size_t places = placeFrom.size();
+  std::size_t pieces = std::min<std::size_t>(static_cast<std::size_t>(pool_.threads()) * 4, n / 4096 + 1);
+  std::vector<std::uint32_t> next(pieces * places, 0);  // positions fit: a table holds under 2^31 points
+  pool_.ForEach(pieces, [&](std::size_t r, int) {
+    std::uint32_t* counts = next.data() + r * places;
+    for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
+      if (p + kAhead < end) Prefetch(&table_.entry(index[p + kAhead]));
+      const PointEntry& e = table_.entry(index[p]);
+      std::int32_t place = placeOf(e.x, e.y);
+      if (place >= 0) ++counts[place];
+    }
+  });
+  for (std::size_t place = 0; place < places; ++place) {
+    std::size_t position = placeFrom[place];
+    for (std::size_t r = 0; r < pieces; ++r) {
+      std::uint32_t count = next[r * places + place];
+      next[r * places + place] = static_cast<std::uint32_t>(position);
+      position += count;
+    }
+  }
+  pool_.ForEach(pieces, [&](std::size_t r, int) {
+    std::uint32_t* at = next.data() + r * places;
+    for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
+      if (p + kAhead < end) Prefetch(&table_.entry(index[p + kAhead]));
+      const PointEntry& e = table_.entry(index[p]);
+      std::int32_t place = placeOf(e.x, e.y);
+      if (place >= 0) points[at[place]++] = TreePoint{e.x, e.y, static_cast<std::uint32_t>(index[p])};
+    }
+  });
 }
 
 std::int64_t AreaTreeWriter::FrameSize(int node) {
@@ -491,25 +537,24 @@ std::int64_t AreaTreeWriter::Measure() {
         const PointEntry& e = table_.entry(static_cast<std::int32_t>(i));
         return TreePoint{e.x, e.y, static_cast<std::uint32_t>(e.size())};
       },
-      [](std::size_t) {}, [](std::size_t, std::uint32_t, TreePoint*) {}, points, &cellStart_,
-      &cellBytes_);
+      points, &cellStart_, &cellBytes_);
 
   frame_.clear();
   tasks_.clear();
   taskPoints_ = TaskPointsFor(n, pool);
   splits_.clear();
-  roundEnds_.clear();
   std::vector<int> toSplit;
   int root = AddFrameNode(FrameNode::kArea, table_.box(), 0, n);
-  BuildFrame({depth_, cellStart_.data(), cellBytes_.data(), nullptr, nullptr, &toSplit}, root, 0, 0);
+  topSlotOfCell_.assign(grid.cells(), 0);
+  topSlotNode_.clear();
+  BuildFrame({depth_, cellStart_.data(), cellBytes_.data(), &topSlotOfCell_, &topSlotNode_, &toSplit}, root, 0, 0);
   // Areas too large for one task are split round by round, every round's
   // areas together, until each of their cells is a leaf or fits a task.
   while (!toSplit.empty()) {
     std::size_t first = splits_.size();
     for (int node : toSplit) splits_.push_back({node, 0, {}, {}});
     toSplit.clear();
-    SplitAreas(first, splits_.size(), true, &toSplit);
-    roundEnds_.push_back(splits_.size());
+    SplitAreas(first, splits_.size(), &toSplit);
   }
 
   // The largest tasks first, so that no thread is left with a long one at the end.
@@ -538,43 +583,8 @@ IndexScratch AreaTreeWriter::Scratch() {
 
 bool AreaTreeWriter::Write(ByteSink* out) {
   WorkerPool& pool = pool_;
-  Grid grid(table_.box(), depth_);
-  const std::vector<std::int32_t>& index = table_.index();
-  std::size_t n = index.size();
   TreePoint* points = reinterpret_cast<TreePoint*>(points_.get());
-  // Cells of leaves at the top keep index positions, to be merged by them.
-  std::vector<char> inTopLeaf(grid.cells(), 0);
-  for (const FrameNode& f : frame_) {
-    if (f.gathered) std::fill(inTopLeaf.begin() + f.firstCell, inTopLeaf.begin() + f.endCell, 1);
-  }
-  std::vector<std::size_t> start;
-  GroupByCell(
-      pool, n, grid,
-      [&](std::size_t p) {
-        const PointEntry& e = table_.entry(index[p]);
-        return TreePoint{e.x, e.y, static_cast<std::uint32_t>(index[p])};
-      },
-      [&](std::size_t p) { Prefetch(&table_.entry(index[p])); },
-      [&](std::size_t p, std::uint32_t cell, TreePoint* point) {
-        if (inTopLeaf[cell]) point->tag = static_cast<std::uint32_t>(p);
-      },
-      points, &start, nullptr);
-
-  // Its cells each hold their points in index order; a leaf of the top holds
-  // them all in that order, by entry.
-  for (const FrameNode& f : frame_) {
-    if (!f.gathered) continue;
-    TreePoint* run = points + f.from;
-    TreePoint* end = points + f.to;
-    auto byTag = [](const TreePoint& a, const TreePoint& b) { return a.tag < b.tag; };
-    if (!std::is_sorted(run, end, byTag)) std::sort(run, end, byTag);
-    for (TreePoint* p = run; p < end; ++p) p->tag = static_cast<std::uint32_t>(index[p->tag]);
-  }
-  // The areas split below the grid divide their points again, now in index
-  // order, parents before their quarters as they were laid out.
-  for (std::size_t r = 0, first = 0; r < roundEnds_.size(); first = roundEnds_[r++]) {
-    SplitAreas(first, roundEnds_[r], false, nullptr);
-  }
+  PlaceInIndexOrder();
 
   // The pre-order in jobs: an area head, a task, or a stretch of a leaf's
   // points (its head with the first). Pieces end behind every stretch, so

@@ -58,9 +58,6 @@ class AreaTreeWriter {
     enum Kind { kArea, kLeaf, kTask };
     Kind kind = kArea;
     BoundingBox box;
-    std::uint32_t firstCell = 0;  // the grid cells of a leaf or area of the grid
-    std::uint32_t endCell = 0;
-    bool gathered = false;        // a leaf of several cells: its points merged back into index order
     std::size_t from = 0;         // its points in the array divided by cell
     std::size_t to = 0;
     std::int64_t size = 0;
@@ -68,15 +65,14 @@ class AreaTreeWriter {
   };
 
   // The counts per cell of a grid over an area, in cell order, from which
-  // the area's top is laid out. Where `slotOfCell` is given, each cell
-  // learns the leaf, task or area its points go to (a slot, numbered in
-  // cell order, whose points start at slotStart).
+  // the area's top is laid out; each cell with points learns the leaf, task
+  // or area they go to (a slot, numbered in cell order, of node slotNode).
   struct CellCounts {
     int depth;
     const std::size_t* start;  // where each cell's points start; one more for the end
     const std::int64_t* bytes;  // the record bytes of each cell
     std::vector<std::uint32_t>* slotOfCell;
-    std::vector<std::size_t>* slotStart;
+    std::vector<int>* slotNode;
     std::vector<int>* toSplit;  // receives the areas too large for one task
   };
   // An area below the grid too large for one task, split by a grid of its
@@ -85,13 +81,14 @@ class AreaTreeWriter {
     int node;
     int depth;
     std::vector<std::uint32_t> slotOfCell;
-    std::vector<std::size_t> slotStart;
+    std::vector<int> slotNode;
   };
 
   int AddFrameNode(int kind, const BoundingBox& box, std::size_t from, std::size_t to);
   void BuildFrame(const CellCounts& cells, int node, int level, std::uint32_t firstCell);
   int AddDivided(const BoundingBox& quarter, std::size_t from, std::size_t to, std::vector<int>* toSplit);
-  void SplitAreas(std::size_t first, std::size_t end, bool measuring, std::vector<int>* toSplit);
+  void SplitAreas(std::size_t first, std::size_t end, std::vector<int>* toSplit);
+  void PlaceInIndexOrder();
   std::int64_t FrameSize(int node);
   void Preorder(int node, std::vector<int>* items) const;
 
@@ -99,8 +96,9 @@ class AreaTreeWriter {
   WorkerPool& pool_;
   int depth_ = 1;
   std::size_t taskPoints_ = 0;  // the most points a task holds
-  std::vector<Split> splits_;           // in the order they are split
-  std::vector<std::size_t> roundEnds_;  // splits_ before roundEnds_[r] are split by round r
+  std::vector<std::uint32_t> topSlotOfCell_;  // the slots of the top grid's cells
+  std::vector<int> topSlotNode_;
+  std::vector<Split> splits_;  // in the order they are split
   std::unique_ptr<unsigned char[]> points_;  // room for a point of the division per entry
   // Per cell of the grid: points, sum of their record sizes, and where its
   // points start in the arrays divided by cell.
