@@ -351,9 +351,11 @@ void AreaTreeWriter::SplitAreas(std::size_t first, std::size_t end, std::vector<
     for (std::size_t s = at, position = 0; s < stop; ++s) {
       Split& split = splits_[s];
       const FrameNode& f = frame_[static_cast<std::size_t>(split.node)];
-      // Cells a quarter of a task's points on average, a few levels at most.
+      // Cells a sixteenth of a task's points on average, a few levels at
+      // most: the middle of a city, far fuller than the average, then
+      // seldom needs a round of its own.
       split.depth = 1;
-      while (split.depth < 6 && (f.to - f.from) / Grid::Cells(split.depth) > taskPoints_ / 4) ++split.depth;
+      while (split.depth < 6 && (f.to - f.from) / Grid::Cells(split.depth) > taskPoints_ / 16) ++split.depth;
       grids.emplace_back(f.box, split.depth);
       base.push_back(position);
       position += f.to - f.from;
