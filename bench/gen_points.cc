@@ -151,6 +151,17 @@ struct Centre {
   int32_t x, y, radius;
 };
 
+// A point around `c` with a bell-shaped (half the sum of four uniforms)
+// offset of at most its radius, clamped into range.
+void EmitAround(Writers& w, Rng& rng, const Centre& c, uint64_t number) {
+  int64_t dx = 0, dy = 0;
+  for (int k = 0; k < 4; ++k) {
+    dx += rng.Between(-c.radius, c.radius);
+    dy += rng.Between(-c.radius, c.radius);
+  }
+  EmitUnits(w, Clamp(c.x + dx / 2, kMaxLon), Clamp(c.y + dy / 2, kMaxLat), number);
+}
+
 bool Generate(const std::string& workload, uint64_t count, Writers& w) {
   if (workload == "uniform") {
     Rng rng{0x5EED0001};
@@ -172,12 +183,7 @@ bool Generate(const std::string& workload, uint64_t count, Writers& w) {
     }
     for (uint64_t i = 1; i <= count; ++i) {
       const Centre& c = centres[rng.Next() % centres.size()];
-      int64_t dx = 0, dy = 0;
-      for (int k = 0; k < 4; ++k) {
-        dx += rng.Between(-c.radius, c.radius);
-        dy += rng.Between(-c.radius, c.radius);
-      }
-      EmitUnits(w, Clamp(c.x + dx / 2, kMaxLon), Clamp(c.y + dy / 2, kMaxLat), i);
+      EmitAround(w, rng, c, i);
     }
   } else if (workload == "ties") {
     // 1,000 distinct longitudes, 0.36 degree apart; latitudes uniform.
@@ -202,12 +208,7 @@ bool Generate(const std::string& workload, uint64_t count, Writers& w) {
         continue;
       }
       const Centre& c = cities[rng.Next() % 5];
-      int64_t dx = 0, dy = 0;
-      for (int k = 0; k < 4; ++k) {
-        dx += rng.Between(-c.radius, c.radius);
-        dy += rng.Between(-c.radius, c.radius);
-      }
-      EmitUnits(w, Clamp(c.x + dx / 2, kMaxLon), Clamp(c.y + dy / 2, kMaxLat), i);
+      EmitAround(w, rng, c, i);
     }
   } else if (workload == "ninelon") {
     // Nine distinct longitudes, 40 degrees apart (-160 ... 160); latitudes uniform.
