@@ -16,7 +16,7 @@ ReadDataset::~ReadDataset() {
 
 GDALDataset* ReadDataset::Open(GDALOpenInfo* info) {
   if ((info->nOpenFlags & GDAL_OF_VECTOR) == 0) return nullptr;
-  OverlayKind kind = KindFromName(info->pszFilename);
+  OverlayKind kind = KindOfFile(info);
   if (kind == OverlayKind::kNone) return nullptr;
   std::string what = NotARegularFile(info->pszFilename);
   if (!what.empty()) {

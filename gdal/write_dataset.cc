@@ -138,7 +138,7 @@ GDALDataset* WriteDataset::Create(const char* path, int, int, int bands, GDALDat
   }
   if (KindFromName(path) != OverlayKind::kLmk) {
     CPLError(CE_Warning, CPLE_AppDefined,
-             "%s: the name does not end in .lmk; GDAL recognizes overlays by that extension", path);
+             "%s: the name does not end in .lmk; GDAL finds the overlay by its content, other programs may not", path);
   }
   auto* dataset = new WriteDataset(path);
   dataset->SetDescription(path);
