@@ -75,19 +75,25 @@ OGRErr WriteLayer::CreateField(LMK_GDAL_CONST_3_9 OGRFieldDefn* field, int) {
   return OGRERR_NONE;
 }
 
-void WriteLayer::Skip(SkipKind kind, const char* detail) {
+void WriteLayer::Skip(SkipKind kind, const char* detail, int member, int members) {
   std::int64_t& count = skipped_[static_cast<int>(kind)];
   if (count++ == 0) {
+    std::string what = members > 0 ? CPLSPrintf("point %d of the %d of feature %lld", member, members,
+                                                static_cast<long long>(featuresSeen_))
+                                   : CPLSPrintf("feature %lld", static_cast<long long>(featuresSeen_));
     CPLError(CE_Warning, CPLE_AppDefined,
-             "layer %s, feature %lld skipped: %s. Later features of this kind are skipped "
+             "layer %s, %s skipped: %s. Later features of this kind are skipped "
              "without a message and counted at the end.",
-             defn_->GetName(), static_cast<long long>(featuresSeen_), detail);
+             defn_->GetName(), what.c_str(), detail);
   }
 }
 
 std::string WriteLayer::FieldText(const OGRFeature* feature, int field) {
   if (field < 0 || !feature->IsFieldSetAndNotNull(field)) return std::string();
-  const char* text = feature->GetFieldAsString(field);
+  return Recoded(feature->GetFieldAsString(field));
+}
+
+std::string WriteLayer::Recoded(const char* text) {
   bool lost = false;
   std::string bytes = options_.recoder.FromUtf8(text, &lost);
   if (lost && changedStrings_++ == 0) {
@@ -100,6 +106,58 @@ std::string WriteLayer::FieldText(const OGRFeature* feature, int field) {
   return bytes;
 }
 
+std::string WriteLayer::StringText(const OGRFeature* feature, int which,
+                                   std::optional<std::vector<OtherTag>>* tags) {
+  for (const StringSource& source : strings_.strings[which]) {
+    if (source.field >= 0) {
+      if (feature->IsFieldSetAndNotNull(source.field) && *feature->GetFieldAsString(source.field) != '\0') {
+        return FieldText(feature, source.field);
+      }
+      continue;
+    }
+    if (!tags->has_value()) {
+      tags->emplace();
+      if (strings_.otherTags >= 0 && feature->IsFieldSetAndNotNull(strings_.otherTags)) {
+        // A broken text still gives the tags before the fault.
+        (void)ParseOtherTags(feature->GetFieldAsString(strings_.otherTags), &**tags);
+      }
+    }
+    std::string_view value = OtherTagValue(**tags, source.tag);
+    if (!value.empty()) return Recoded(std::string(value).c_str());
+  }
+  return std::string();
+}
+
+bool WriteLayer::AddPoint(double x, double y, const OGRFeature* feature, std::optional<FeatureStrings>* strings,
+                          int member, int members) {
+  if (transform_ && !transform_->Transform(1, &x, &y)) {
+    Skip(SkipKind::kNotTransformed, "the point could not be transformed to longitude and latitude", member, members);
+    return true;
+  }
+  // Taken from the feature once it has a point that gets this far, so that
+  // only the strings of such features count as changed by the encoding.
+  if (!strings->has_value()) {
+    std::optional<std::vector<OtherTag>> tags;
+    strings->emplace();
+    for (int i = 0; i < 3; ++i) (**strings)[i] = StringText(feature, i, &tags);
+  }
+  const FeatureStrings& text = **strings;
+  Error added = builder_.AddPointDegrees(x, y, text[0], text[1], text[2]);
+  if (added.kind == ErrorKind::kOutOfRange) {
+    std::string detail = CPLSPrintf("longitude %.10g, latitude %.10g is out of range", x, y);
+    Skip(SkipKind::kOutOfRange, detail.c_str(), member, members);
+  } else if (added.kind == ErrorKind::kPointTooLong) {
+    Skip(SkipKind::kTooLong, "its strings are too long for an overlay record (1,024 bytes with the coordinates)",
+         member, members);
+  } else if (added) {
+    CPLError(CE_Failure, CPLE_AppDefined, "layer %s, feature %lld: %s", defn_->GetName(),
+             static_cast<long long>(featuresSeen_), added.reason.c_str());
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
 OGRErr WriteLayer::ICreateFeature(OGRFeature* feature) {
   if (failed_) return OGRERR_FAILURE;
   ++featuresSeen_;
@@ -109,15 +167,27 @@ OGRErr WriteLayer::ICreateFeature(OGRFeature* feature) {
       Skip(SkipKind::kNotPoint, "it has no geometry");
       return OGRERR_NONE;
     }
-    if (wkbFlatten(geometry->getGeometryType()) != wkbPoint) {
+    // The points to add; Z and M are left out.
+    std::vector<const OGRPoint*> points;
+    const OGRwkbGeometryType flat = wkbFlatten(geometry->getGeometryType());
+    if (flat == wkbPoint) {
+      if (geometry->IsEmpty()) {
+        Skip(SkipKind::kEmptyPoint, "the point is empty");
+        return OGRERR_NONE;
+      }
+      points.push_back(geometry->toPoint());
+    } else if (flat == wkbMultiPoint) {
+      for (const OGRPoint* point : *geometry->toMultiPoint()) {
+        if (!point->IsEmpty()) points.push_back(point);
+      }
+      if (points.empty()) {
+        Skip(SkipKind::kEmptyPoint, "the multipoint is empty");
+        return OGRERR_NONE;
+      }
+    } else {
       std::string detail = std::string("its geometry is a ") +
                            OGRGeometryTypeToName(geometry->getGeometryType()) + ", not a point";
       Skip(SkipKind::kNotPoint, detail.c_str());
-      return OGRERR_NONE;
-    }
-    const OGRPoint* point = geometry->toPoint();
-    if (point->IsEmpty()) {
-      Skip(SkipKind::kEmptyPoint, "the point is empty");
       return OGRERR_NONE;
     }
     // Only now does the layer bring a point (and need its string fields).
@@ -130,33 +200,20 @@ OGRErr WriteLayer::ICreateFeature(OGRFeature* feature) {
     }
     if (!fieldsChosen_) {
       std::string problem;
-      if (!ChooseStringFields(*defn_, options_.fields, &fields_, &problem)) {
+      if (!ChooseStringSources(*defn_, options_.fields, &strings_, &problem)) {
         CPLError(CE_Failure, CPLE_IllegalArg, "%s", problem.c_str());
         failed_ = true;
         return OGRERR_FAILURE;
       }
       fieldsChosen_ = true;
     }
-    double x = point->getX();
-    double y = point->getY();
-    if (transform_ && !transform_->Transform(1, &x, &y)) {
-      Skip(SkipKind::kNotTransformed, "the point could not be transformed to longitude and latitude");
-      return OGRERR_NONE;
-    }
-    std::string name = FieldText(feature, fields_[0]);
-    std::string second = FieldText(feature, fields_[1]);
-    std::string third = FieldText(feature, fields_[2]);
-    Error added = builder_.AddPointDegrees(x, y, name, second, third);
-    if (added.kind == ErrorKind::kOutOfRange) {
-      std::string detail = CPLSPrintf("longitude %.10g, latitude %.10g is out of range", x, y);
-      Skip(SkipKind::kOutOfRange, detail.c_str());
-    } else if (added.kind == ErrorKind::kPointTooLong) {
-      Skip(SkipKind::kTooLong, "its strings are too long for an overlay record (1,024 bytes with the coordinates)");
-    } else if (added) {
-      CPLError(CE_Failure, CPLE_AppDefined, "layer %s, feature %lld: %s", defn_->GetName(),
-               static_cast<long long>(featuresSeen_), added.reason.c_str());
-      failed_ = true;
-      return OGRERR_FAILURE;
+    std::optional<FeatureStrings> strings;
+    const bool multi = flat == wkbMultiPoint;
+    const int members = multi ? static_cast<int>(points.size()) : 0;
+    for (int i = 0; i < static_cast<int>(points.size()); ++i) {
+      if (!AddPoint(points[i]->getX(), points[i]->getY(), feature, &strings, multi ? i + 1 : 0, members)) {
+        return OGRERR_FAILURE;
+      }
     }
     return OGRERR_NONE;
   } catch (const std::bad_alloc&) {

@@ -5,7 +5,8 @@
 // points: each layer asks its dataset before its first point. Points are transformed to EPSG:4326 (longitude, latitude)
 // from the layer's CRS and rounded to 1e-5 degree as the POI text importer
 // rounds; features that cannot become points of an overlay are skipped and
-// counted.
+// counted. A multipoint gives a point for each of its points, all with the
+// feature's strings.
 #ifndef LMK_GDAL_WRITE_LAYER_H_
 #define LMK_GDAL_WRITE_LAYER_H_
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "gdal/gdal_compat.h"
+#include "gdal/other_tags.h"
 #include "gdal/string_fields.h"
 #include "gdal/string_recoder.h"
 #include "lmk/icon.h"
@@ -75,10 +77,24 @@ class WriteLayer final : public OGRLayer {
   OGRErr ICreateFeature(OGRFeature* feature) override;
 
  private:
-  // Counts a skipped feature; the first of each kind gets a warning.
-  void Skip(SkipKind kind, const char* detail);
+  // Counts a skipped feature, or a skipped point `member` (from 1) of a
+  // multipoint of `members`; the first of each kind gets a warning.
+  void Skip(SkipKind kind, const char* detail, int member = 0, int members = 0);
   // A field's text in the overlay's encoding; empty for none.
   std::string FieldText(const OGRFeature* feature, int field);
+  // `text` (UTF-8) in the overlay's encoding, noting characters it lost.
+  std::string Recoded(const char* text);
+  // String `which` (0 name, 1 second, 2 third) of `feature`, from the first
+  // of its places that gives a non-empty text. `tags` holds the feature's
+  // other_tags once a place has needed them.
+  std::string StringText(const OGRFeature* feature, int which, std::optional<std::vector<OtherTag>>* tags);
+  // The name, second and third string of a feature.
+  using FeatureStrings = std::array<std::string, 3>;
+  // Adds the point at `x`, `y` in the source CRS, with the strings of
+  // `feature` (taken into `strings` at the first point that needs them);
+  // false after a failure that ends the layer.
+  bool AddPoint(double x, double y, const OGRFeature* feature, std::optional<FeatureStrings>* strings, int member,
+                int members);
 
   friend void ReportCounts(const std::string& path,
                            const std::vector<std::unique_ptr<WriteLayer>>& layers);
@@ -92,7 +108,7 @@ class WriteLayer final : public OGRLayer {
   std::unique_ptr<OGRCoordinateTransformation> transform_;
   OverlayBuilder builder_;
   bool fieldsChosen_ = false;
-  std::array<int, 3> fields_{-1, -1, -1};  // name, second, third; -1: none
+  StringSources strings_;  // where the name, second and third string come from
   std::array<std::int64_t, static_cast<int>(SkipKind::kCount)> skipped_{};
   std::int64_t featuresSeen_ = 0;
   std::int64_t changedStrings_ = 0;  // strings that lost characters to the encoding
