@@ -384,5 +384,94 @@ TEST(GdalPrograms, PythonReadsAnOverlay) {
   EXPECT_EQ(run.output, "2 [('Parking Springweg', 5.1102), ('Dom Tower', 5.11032)]\n");
 }
 
+TEST(GdalPrograms, AnOverlayOfAnotherNameOpensByContentAndOtherFormatsKeepTheirDrivers) {
+  REQUIRE_GDAL_PROGRAMS();
+  TempDir dir;
+  lmk::test::WriteFileBytes(dir / "in.csv", "lon,lat,name\n5.1,52.1,A\n5.2,52.2,B\n");
+  ProcessResult made = Tool("ogr2ogr", {"-f", "LMK", "out.dat", "in.csv", "-oo", "X_POSSIBLE_NAMES=lon", "-oo",
+                                        "Y_POSSIBLE_NAMES=lat"},
+                            dir);
+  ASSERT_EQ(made.status, 0) << made.output;
+  ASSERT_EQ(Tool("ogr2ogr", {"-f", "GPKG", "in.gpkg", "in.csv"}, dir).status, 0);
+  ProcessResult info = Tool("ogrinfo", {"-ro", "-al", "-so", "out.dat"}, dir);
+  ASSERT_EQ(info.status, 0) << info.output;
+  EXPECT_NE(info.output.find("using driver `LMK' successful"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("Feature Count: 2\n"), std::string::npos) << info.output;
+  // Other formats still go to their own drivers with the plugin loaded.
+  for (auto [file, driver] : {std::pair{"in.csv", "CSV"}, std::pair{"in.gpkg", "GPKG"}}) {
+    ProcessResult other = Tool("ogrinfo", {"-ro", "-so", file}, dir);
+    EXPECT_EQ(other.status, 0) << other.output;
+    EXPECT_NE(other.output.find(std::string("using driver `") + driver + "' successful"), std::string::npos)
+        << other.output;
+  }
+  if (lmk::test::RunProcess("/usr/bin/python3", {"-c", "from osgeo import gdal"}, dir.path()).status != 0) {
+    GTEST_SKIP() << "/usr/bin/python3 has no osgeo (Debian package python3-gdal)";
+  }
+  // GDALOpenEx with LMK as the one allowed driver, as ogrinfo -if does:
+  // the overlay opens, the CSV and the GeoPackage do not.
+  ProcessResult named = lmk::test::RunProcess(
+      "/usr/bin/python3",
+      {"-c",
+       "from osgeo import gdal\n"
+       "for name in ['out.dat', 'in.csv', 'in.gpkg']:\n"
+       "    d = gdal.OpenEx(name, gdal.OF_VECTOR, allowed_drivers=['LMK'])\n"
+       "    print(name, d.GetDriver().ShortName if d else None, d.GetLayer(0).GetFeatureCount() if d else '')\n"},
+      dir.path());
+  EXPECT_EQ(named.status, 0) << named.output;
+  EXPECT_NE(named.output.find("out.dat LMK 2\nin.csv None \nin.gpkg None \n"), std::string::npos) << named.output;
+}
+
+TEST(GdalPrograms, MultiPointsOfGeoJsonGiveAPointEach) {
+  REQUIRE_GDAL_PROGRAMS();
+  TempDir dir;
+  lmk::test::WriteFileBytes(
+      dir / "in.geojson",
+      "{\"type\":\"FeatureCollection\",\"features\":[\n"
+      "{\"type\":\"Feature\",\"properties\":{\"name\":\"one\"},\"geometry\":{\"type\":\"MultiPoint\","
+      "\"coordinates\":[[5.1,52.1]]}},\n"
+      "{\"type\":\"Feature\",\"properties\":{\"name\":\"three\",\"second\":\"s\"},\"geometry\":{\"type\":"
+      "\"MultiPoint\",\"coordinates\":[[5.2,52.2],[5.3,52.3,7.5],[5.4,52.4]]}},\n"
+      "{\"type\":\"Feature\",\"properties\":{\"name\":\"none\"},\"geometry\":{\"type\":\"MultiPoint\","
+      "\"coordinates\":[]}},\n"
+      "{\"type\":\"Feature\",\"properties\":{\"name\":\"plain\"},\"geometry\":{\"type\":\"Point\","
+      "\"coordinates\":[5.5,52.5]}}\n]}\n");
+  ProcessResult run = Tool("ogr2ogr", {"-f", "LMK", "out.lmk", "in.geojson"}, dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("feature 3 skipped: the multipoint is empty"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("1 features skipped: empty points"), std::string::npos) << run.output;
+  std::vector<TestPoint> dump = DumpWithLmkText(lmk::test::ReadFileBytes(dir / "out.lmk"), dir);
+  EXPECT_EQ(SetOf(dump), (PointSet{{510000, 5210000, "one", "", ""},
+                                   {520000, 5220000, "three", "s", ""},
+                                   {530000, 5230000, "three", "s", ""},
+                                   {540000, 5240000, "three", "s", ""},
+                                   {550000, 5250000, "plain", "", ""}}));
+}
+
+TEST(GdalPrograms, NameFieldListOverOsmPointsTakesTheFirstTagThatIsThere) {
+  REQUIRE_GDAL_PROGRAMS();
+  TempDir dir;
+  const std::string osm = std::string(LMK_SOURCE_DIR) + "/gdal/testdata/utrecht_points.osm";
+  ProcessResult run = Tool("ogr2ogr", {"-f", "LMK", "osm.lmk", osm, "points", "-lco", "NAME_FIELD=name,name:en,ref",
+                                       "-lco", "SECOND_FIELD=amenity,railway"},
+                           dir);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<TestPoint> dump = DumpWithLmkText(lmk::test::ReadFileBytes(dir / "osm.lmk"), dir);
+  // The OSM driver leaves out the node without tags.
+  EXPECT_EQ(SetOf(dump), (PointSet{
+                             {512140, 5209070, "Domtoren", "", ""},                        // name before name:en
+                             {511000, 5208940, "Central Station", "station", ""},          // name:en before ref
+                             {511900, 5208600, "TS-17", "fuel", ""},                       // ref alone
+                             {512300, 5209200, "Caf\xc3\xa9 \"De Zaak\"", "cafe", ""},
+                             {511750, 5209310, "Pizza, Pasta & More", "restaurant", ""},  // a comma in a tag
+                             {512500, 5208750, "", "atm", ""},                             // none of them
+                             {511400, 5209500, "Back\\slash \"P3\", => Garage", "parking", ""},
+                             {512050, 5208850, "Apotheek Oudegracht", "pharmacy", ""},
+                             {512680, 5209120, "B9", "bench", ""},                         // name:en empty
+                             {511550, 5208990, "Bibliotheek Neude", "library", ""},
+                             {512220, 5208680, "", "toilets", ""},
+                             {511990, 5209400, "3511 AB", "post_box", ""},
+                         }));
+}
+
 }  // namespace
 }  // namespace lmk::ogr::test
