@@ -1,5 +1,7 @@
 #include "gdal/other_tags.h"
 
+#include <utility>
+
 namespace lmk::ogr {
 
 namespace {
