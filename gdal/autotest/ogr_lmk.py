@@ -560,3 +560,16 @@ def test_ogr_lmk_write_nothing_keeps_the_old_overlay(points_lmk, tmp_path):
     assert len(failures) == 1 and one_line(failures[0]) and "no overlay written" in failures[0], messages.all
     assert read_bytes(out) == old
     assert sorted(os.listdir(tmp_path)) == ["kept.lmk"]
+
+
+def test_ogr_lmk_other_formats_are_not_claimed(tmp_path):
+    csv = tmp_path / "pois.csv"
+    csv.write_text("name,lon,lat\nDom Tower,5.11032,52.08897\n")
+    geojson = tmp_path / "pois.geojson"
+    geojson.write_text('{"type":"FeatureCollection","features":[]}')
+    for path in (csv, geojson):
+        with pytest.raises(RuntimeError):
+            gdal.OpenEx(str(path), gdal.OF_VECTOR, allowed_drivers=["LMK"])
+    # With the plugin loaded, GDAL's own drivers still get their files.
+    assert gdal.OpenEx(str(csv), gdal.OF_VECTOR).GetDriver().ShortName == "CSV"
+    assert gdal.OpenEx(str(geojson), gdal.OF_VECTOR).GetDriver().ShortName == "GeoJSON"
