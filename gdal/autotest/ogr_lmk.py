@@ -573,3 +573,45 @@ def test_ogr_lmk_other_formats_are_not_claimed(tmp_path):
     # With the plugin loaded, GDAL's own drivers still get their files.
     assert gdal.OpenEx(str(csv), gdal.OF_VECTOR).GetDriver().ShortName == "CSV"
     assert gdal.OpenEx(str(geojson), gdal.OF_VECTOR).GetDriver().ShortName == "GeoJSON"
+
+
+###############################################################################
+# Lists of name fields, OpenStreetMap's other_tags
+
+
+OSM_EXTRACT = """<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="hand">
+  <node id="1" lat="52.09010" lon="5.11010" version="1">
+    <tag k="amenity" v="cafe"/><tag k="name" v="Caf&#233; Zaak"/><tag k="name:en" v="Cafe Zaak"/>
+    <tag k="addr:street" v="Zadelstraat"/>
+  </node>
+  <node id="2" lat="52.09020" lon="5.12020" version="1">
+    <tag k="amenity" v="fuel"/><tag k="name:en" v="Fuel &quot;Zuid&quot;, Utrecht"/><tag k="ref" v="F2"/>
+    <tag k="operator" v="Shell"/>
+  </node>
+  <node id="3" lat="52.09030" lon="5.13030" version="1">
+    <tag k="amenity" v="post_box"/><tag k="ref" v="3512"/>
+  </node>
+  <node id="4" lat="52.09040" lon="5.14040" version="1">
+    <tag k="amenity" v="bench"/>
+  </node>
+  <node id="5" lat="52.09050" lon="5.15050" version="1">
+    <tag k="amenity" v="atm"/><tag k="name:en" v="Back\\slash =&gt; bank"/><tag k="operator" v="A, B"/>
+  </node>
+  <node id="6" lat="52.09060" lon="5.16060" version="1">
+    <tag k="amenity" v="library"/><tag k="name" v="Bibliotheek"/><tag k="ref" v="L6"/>
+    <tag k="addr:street" v="Neude"/><tag k="operator" v="City"/>
+  </node>
+</osm>
+"""
+
+
+def test_ogr_lmk_write_single_name_field_keeps_its_meaning(tmp_path):
+    # One name is the field of that name: other_tags is not looked into.
+    src = tmp_path / "extract.osm"
+    src.write_text(OSM_EXTRACT, encoding="utf-8")
+    out = tmp_path / "single.lmk"
+    ds = gdal.VectorTranslate(str(out), str(src), format="LMK", layers=["points"],
+                              layerCreationOptions=["NAME_FIELD=ref", "SECOND_FIELD=", "ICON=NO"])
+    ds = None
+    assert sorted(p[2] for p in lmktext(out, tmp_path)) == ["", "", "", "3512", "F2", "L6"]
