@@ -20,7 +20,7 @@ import qgis.core as qgis_core
 
 from osgeo import gdal
 
-from ogr_lmk import POINTS, layer_points, lmkbuild, lmq_point, lmktext, poi_text, read_bytes
+from ogr_lmk import POINTS, lmkbuild, lmq_point, lmktext, poi_text, read_bytes
 
 gdal.UseExceptions()
 
@@ -287,3 +287,4 @@ def test_qgis_write_error_is_one_line(qgis_app, tmp_path):
     assert result[0] != qgis_core.QgsVectorFileWriter.NoError
     assert "lmq" in result[1].lower() and "\n" not in result[1].strip(), result
     assert not out.exists()
+
