@@ -283,6 +283,8 @@ def test_ogr_lmk_extent(example_lmk, example_points):
         (5.0, 52.0, 5.2, 52.1),  # the Utrecht points alone
         (-1.0, 48.0, 3.0, 52.0),  # London and Paris
         (5.11032, 52.08897, 5.11032, 52.08897),  # a box of one point
+        (5.11, 52.08801, 5.111, 52.089),  # Parking Springweg one unit south of it: outside
+        (5.11021, 52.0, 5.12, 52.1),  # Parking Springweg one unit west of it
         (10.0, 10.0, 20.0, 20.0),  # nothing
         (-180.0, -90.0, 180.0, 90.0),  # everything
     ],
