@@ -75,12 +75,13 @@ def old_lmq(tmp_path_factory):
 
 @pytest.fixture(scope="module")
 def qgis_app():
-    """QGIS without a display, as a script or a processing job runs it."""
+    """QGIS without a display, as a script or a processing job runs it.
+    It is left to the end of the process: layers that a failed test's
+    traceback keeps alive would outlive exitQgis() and crash the exit."""
     os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
     app = qgis_core.QgsApplication([], False)
     app.initQgis()
-    yield app
-    app.exitQgis()
+    return app
 
 
 def unset_as_empty(points):
