@@ -19,6 +19,7 @@ struct EditedPoint {
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::string name, second, third;
+  bool operator==(const EditedPoint&) const = default;
 };
 
 class PointEdits {

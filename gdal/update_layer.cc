@@ -313,8 +313,10 @@ OGRErr UpdateLayer::ISetFeature(OGRFeature* feature) {
     if (feature->GetFID() == OGRNullFID || !CurrentPoint(feature->GetFID(), &point)) {
       return OGRERR_NON_EXISTING_FEATURE;
     }
+    EditedPoint before = point;
     if (!ToPoint(*feature, true, &point)) return OGRERR_FAILURE;
-    edits_->Set(feature->GetFID(), std::move(point));
+    // A point given back as it is changes nothing.
+    if (point != before) edits_->Set(feature->GetFID(), std::move(point));
     return OGRERR_NONE;
   } catch (const std::bad_alloc&) {
     CPLError(CE_Failure, CPLE_OutOfMemory, "%s: not enough memory for the changed point", path_.c_str());
