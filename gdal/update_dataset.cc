@@ -197,6 +197,20 @@ bool UpdateDataset::Write(bool atClosing) {
     return false;
   }
   writtenVersion_ = layer_->edits().version();
+  if (!atClosing) {
+    // The layer goes on with the new file, whose FIDs every other reading
+    // of it gives; the old one stays open until then.
+    VSILFILE* built = VSIFOpenL(path_.c_str(), "rb");
+    if (built == nullptr || !layer_->Restart(built)) {
+      if (built) (void)VSIFCloseL(built);
+      CPLError(CE_Warning, CPLE_FileIO,
+               "%s: the overlay is written, but cannot be read again: the layer shows it as before", path_.c_str());
+      return true;
+    }
+    (void)VSIFCloseL(file_);
+    file_ = built;
+    writtenVersion_ = layer_->edits().version();
+  }
   return true;
 }
 

@@ -5,7 +5,8 @@
 // left out, the set ones changed and the added ones at the end, and puts it
 // in place in one step: until the new overlay is complete the old one stays
 // whole. Nothing changed: the file is not touched. The icon beside it is
-// left as it is.
+// left as it is. After a flush (QGIS's commit) the layer reads the new file,
+// with its FIDs, as a program that opens it again does.
 //
 // Deleting the layer and creating a new one (ogr2ogr -overwrite) writes a
 // new overlay from the new layer's points, as a new dataset would.

@@ -152,6 +152,47 @@ TEST(UpdateDataset, EditsReadBackAtOnceAndCloseWithLmkBuildsOverlayOfTheEditedPo
   EXPECT_FALSE(lmk::test::FileExists(dir / "edit.bmp"));
 }
 
+TEST(UpdateDataset, AFlushWritesTheChangesAndTheLayerReadsTheNewFile) {
+  TempDir dir;
+  std::string bytes = ExampleOverlay(dir);
+  std::string path = dir / "flush.lmk";
+  lmk::test::WriteFileBytes(path, bytes);
+  std::vector<TestPoint> dump = DumpWithLmkText(bytes, dir);
+  ASSERT_GT(dump.size(), 3u);
+  Messages messages;
+  std::unique_ptr<GDALDataset> dataset(OpenForUpdate(path));
+  ASSERT_NE(dataset, nullptr);
+  OGRLayer* layer = dataset->GetLayer(0);
+  OGRFeatureDefn* defn = layer->GetLayerDefn();
+  std::vector<LayerPoint> read = ReadPoints(layer);
+  ASSERT_EQ(layer->DeleteFeature(read[0].fid), OGRERR_NONE);
+  ASSERT_EQ(layer->SyncToDisk(), OGRERR_NONE);
+  dump.erase(dump.begin());
+  std::string once = BuildWithLmkBuild(lmk::test::PoiText(dump), dir);
+  EXPECT_TRUE(lmk::test::ReadFileBytes(path) == once);
+  // The FIDs are the new file's, as a new reading gives them, and the
+  // definition is the one the caller holds.
+  std::vector<LayerPoint> fresh;
+  {
+    std::unique_ptr<GDALDataset> other(OpenOverlay(path));
+    ASSERT_NE(other, nullptr);
+    fresh = ReadPoints(other->GetLayer(0));
+  }
+  layer->ResetReading();
+  EXPECT_EQ(ReadPoints(layer), fresh);
+  EXPECT_EQ(layer->GetLayerDefn(), defn);
+  EXPECT_TRUE(layer->TestCapability(OLCFastFeatureCount));
+  // Further changes start from the new file.
+  FeaturePtr rename = Own(layer->GetFeature(fresh[1].fid));
+  ASSERT_NE(rename, nullptr);
+  rename->SetField(0, "Again");
+  ASSERT_EQ(layer->SetFeature(rename.get()), OGRERR_NONE);
+  dataset.reset();
+  dump[1].name = "Again";
+  EXPECT_TRUE(lmk::test::ReadFileBytes(path) == BuildWithLmkBuild(lmk::test::PoiText(dump), dir));
+  EXPECT_TRUE(messages.all().empty()) << messages.Of(CE_Failure) << messages.Of(CE_Warning);
+}
+
 TEST(UpdateDataset, WithoutAChangeTheFileIsNotTouched) {
   TempDir dir;
   std::string bytes = ExampleOverlay(dir);

@@ -27,6 +27,20 @@ UpdateLayer::~UpdateLayer() = default;
 
 bool UpdateLayer::Start() { return reader_->Start(); }
 
+bool UpdateLayer::Restart(VSILFILE* file) {
+  auto reader = std::make_unique<ReadLayer>(dataset_, file, kind_, path_, settings_.recoder, GetLayerDefn());
+  if (!reader->Start()) return false;
+  if (m_poFilterGeom != nullptr) reader->SetSpatialFilter(m_poFilterGeom);
+  auto source = std::make_unique<VsiSource>(file, false);
+  auto edits = std::make_unique<PointEdits>(source->Size() < 0 ? 0 : source->Size());
+  locator_.reset();
+  reader_ = std::move(reader);
+  locatorSource_ = std::move(source);
+  edits_ = std::move(edits);
+  ResetReading();
+  return true;
+}
+
 void UpdateLayer::Refuse(const char* what) const {
   CPLError(CE_Failure, CPLE_NotSupported, "%s: cannot %s: %s", path_.c_str(), what, refusal_.c_str());
 }

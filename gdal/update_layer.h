@@ -2,11 +2,9 @@
 // layer does (the same features, FIDs and spatial filter) and keeps every
 // change in memory, per FID, with the added points after the file's own:
 // the file itself is never written here. Its dataset builds the overlay
-// again from the file's points and these changes when it closes (or is
-// flushed). The layer goes on reading the file it opened, whose handle
-// keeps the old bytes after the new overlay took the name, so that FIDs
-// stay as they were for the whole session and every build starts from the
-// same points.
+// again from the file's points and these changes when it closes or is
+// flushed; after a flush the layer reads the new file afresh, so its FIDs
+// are those of the new file, as every other reading of it gives them.
 //
 // A layer that cannot take changes (LMQ, a read-only file) reads the same
 // and refuses every change with one line that says why.
@@ -51,6 +49,10 @@ class UpdateLayer final : public OGRLayer {
 
   // As ReadLayer::Start.
   bool Start();
+  // Reads `file` (the overlay built again) afresh, without changes; the
+  // layer's definition, filters and settings stay. False, with a
+  // CPLError, as for Start; the layer then reads the file it read before.
+  bool Restart(VSILFILE* file);
 
   const PointEdits& edits() const { return *edits_; }
   bool writable() const { return refusal_.empty(); }
