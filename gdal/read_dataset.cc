@@ -7,6 +7,7 @@
 #include "gdal/overlay_identify.h"
 #include "gdal/string_recoder.h"
 #include "gdal/update_dataset.h"
+#include "gdal/update_registry.h"
 
 namespace lmk::ogr {
 
@@ -42,6 +43,7 @@ GDALDataset* ReadDataset::Open(GDALOpenInfo* info) {
   dataset->layer_ = std::make_unique<ReadLayer>(dataset.get(), dataset->file_, kind,
                                                 info->pszFilename, recoder);
   if (!dataset->layer_->Start()) return nullptr;
+  ReadingOpened(info->pszFilename);
   return dataset.release();
 }
 

@@ -72,6 +72,9 @@ GDALDataset* UpdateDataset::Open(GDALOpenInfo* info, OverlayKind kind) {
   dataset->layer_ = std::make_unique<UpdateLayer>(dataset.get(), dataset->file_, kind, info->pszFilename,
                                                   std::move(settings), std::move(refusal));
   if (!dataset->layer_->Start()) return nullptr;
+  UpdateDataset* self = dataset.get();
+  self->layer_->SetCatchUp([self] { self->CatchUp(); });
+  ReadingOpened(info->pszFilename);
   return dataset.release();
 }
 
@@ -197,21 +200,24 @@ bool UpdateDataset::Write(bool atClosing) {
     return false;
   }
   writtenVersion_ = layer_->edits().version();
-  if (!atClosing) {
-    // The layer goes on with the new file, whose FIDs every other reading
-    // of it gives; the old one stays open until then.
-    VSILFILE* built = VSIFOpenL(path_.c_str(), "rb");
-    if (built == nullptr || !layer_->Restart(built)) {
-      if (built) (void)VSIFCloseL(built);
-      CPLError(CE_Warning, CPLE_FileIO,
-               "%s: the overlay is written, but cannot be read again: the layer shows it as before", path_.c_str());
-      return true;
-    }
-    (void)VSIFCloseL(file_);
-    file_ = built;
-    writtenVersion_ = layer_->edits().version();
-  }
+  if (!atClosing) readAfterBuild_ = WatchReadings(path_);
   return true;
+}
+
+void UpdateDataset::CatchUp() {
+  if (!readAfterBuild_ || !readAfterBuild_->load() || layer_->edits().version() != writtenVersion_) return;
+  readAfterBuild_.reset();
+  // The old file stays open until the layer reads the new one.
+  VSILFILE* built = VSIFOpenL(path_.c_str(), "rb");
+  if (built == nullptr || !layer_->Restart(built)) {
+    if (built) (void)VSIFCloseL(built);
+    CPLError(CE_Warning, CPLE_FileIO, "%s: the overlay is written, but cannot be read again: the layer shows it as before",
+             path_.c_str());
+    return;
+  }
+  (void)VSIFCloseL(file_);
+  file_ = built;
+  writtenVersion_ = layer_->edits().version();
 }
 
 bool UpdateDataset::Rebuild() {

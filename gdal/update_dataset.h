@@ -5,8 +5,10 @@
 // left out, the set ones changed and the added ones at the end, and puts it
 // in place in one step: until the new overlay is complete the old one stays
 // whole. Nothing changed: the file is not touched. The icon beside it is
-// left as it is. After a flush (QGIS's commit) the layer reads the new file,
-// with its FIDs, as a program that opens it again does.
+// left as it is. After a flush (each step of QGIS's commit) the layer keeps
+// the FIDs it gave until the new file is opened for reading elsewhere in
+// the process (update_registry.h); from then on it reads the new file, with
+// its FIDs, as those readings do.
 //
 // Deleting the layer and creating a new one (ogr2ogr -overwrite) writes a
 // new overlay from the new layer's points, as a new dataset would.
@@ -17,6 +19,7 @@
 #ifndef LMK_GDAL_UPDATE_DATASET_H_
 #define LMK_GDAL_UPDATE_DATASET_H_
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +28,7 @@
 #include "cpl_vsi.h"
 #include "gdal/gdal_compat.h"
 #include "gdal/update_layer.h"
+#include "gdal/update_registry.h"
 #include "gdal/write_dataset.h"
 #include "gdal_priv.h"
 
@@ -73,6 +77,9 @@ class UpdateDataset final : public GDALDataset {
   bool Rebuild();
   // What a flush or the close writes; false when that failed.
   bool Write(bool atClosing);
+  // Moves to the file built at the last flush once it was read elsewhere
+  // and nothing changed since.
+  void CatchUp();
 
   std::string path_;
   VSILFILE* file_ = nullptr;
@@ -83,6 +90,8 @@ class UpdateDataset final : public GDALDataset {
   // The open options that a new layer takes as its defaults.
   CPLStringList layerDefaults_;
   std::uint64_t writtenVersion_ = 0;  // of the changes the file holds
+  // Set after a flush built the file again: turns once it is read elsewhere.
+  std::shared_ptr<std::atomic<bool>> readAfterBuild_;
 };
 
 }  // namespace lmk::ogr

@@ -152,7 +152,7 @@ TEST(UpdateDataset, EditsReadBackAtOnceAndCloseWithLmkBuildsOverlayOfTheEditedPo
   EXPECT_FALSE(lmk::test::FileExists(dir / "edit.bmp"));
 }
 
-TEST(UpdateDataset, AFlushWritesTheChangesAndTheLayerReadsTheNewFile) {
+TEST(UpdateDataset, AFlushWritesTheChangesAndTheLayerMovesToTheNewFileOnceItIsReadElsewhere) {
   TempDir dir;
   std::string bytes = ExampleOverlay(dir);
   std::string path = dir / "flush.lmk";
@@ -170,14 +170,20 @@ TEST(UpdateDataset, AFlushWritesTheChangesAndTheLayerReadsTheNewFile) {
   dump.erase(dump.begin());
   std::string once = BuildWithLmkBuild(lmk::test::PoiText(dump), dir);
   EXPECT_TRUE(lmk::test::ReadFileBytes(path) == once);
-  // The FIDs are the new file's, as a new reading gives them, and the
-  // definition is the one the caller holds.
+  // The FIDs stay those the layer gave (a commit of several steps goes on
+  // with them) until another reading of the new file gives its own; from
+  // then on the layer reads the new file too, with the definition its
+  // caller holds.
+  layer->ResetReading();
+  std::vector<LayerPoint> kept = ReadPoints(layer);
+  EXPECT_EQ(kept, std::vector<LayerPoint>(read.begin() + 1, read.end()));
   std::vector<LayerPoint> fresh;
   {
     std::unique_ptr<GDALDataset> other(OpenOverlay(path));
     ASSERT_NE(other, nullptr);
     fresh = ReadPoints(other->GetLayer(0));
   }
+  ASSERT_NE(fresh, kept);
   layer->ResetReading();
   EXPECT_EQ(ReadPoints(layer), fresh);
   EXPECT_EQ(layer->GetLayerDefn(), defn);

@@ -46,6 +46,7 @@ void UpdateLayer::Refuse(const char* what) const {
 }
 
 void UpdateLayer::ResetReading() {
+  if (catchUp_) catchUp_();
   reader_->ResetReading();
   phase_ = Phase::kFile;
   seen_.clear();
@@ -170,6 +171,7 @@ OGRFeature* UpdateLayer::GetNextFeature() {
 }
 
 OGRFeature* UpdateLayer::GetFeature(GIntBig fid) {
+  if (catchUp_) catchUp_();
   const EditedPoint* point = nullptr;
   switch (edits_->StateOf(fid, &point)) {
     case PointEdits::State::kSet:
@@ -183,6 +185,7 @@ OGRFeature* UpdateLayer::GetFeature(GIntBig fid) {
 }
 
 GIntBig UpdateLayer::GetFeatureCount(int force) {
+  if (catchUp_) catchUp_();
   // Changed points and an attribute filter are counted by reading.
   if (edits_->any() || m_poAttrQuery != nullptr) return OGRLayer::GetFeatureCount(force);
   return reader_->GetFeatureCount(force);
@@ -190,11 +193,13 @@ GIntBig UpdateLayer::GetFeatureCount(int force) {
 
 #if LMK_GDAL_AT_LEAST(3, 11)
 OGRErr UpdateLayer::IGetExtent(int geomField, OGREnvelope* extent, bool force) {
+  if (catchUp_) catchUp_();
   if (edits_->any()) return OGRLayer::IGetExtent(geomField, extent, force);
   return reader_->GetExtent(geomField, extent, force);
 }
 #else
 OGRErr UpdateLayer::GetExtent(OGREnvelope* extent, int force) {
+  if (catchUp_) catchUp_();
   if (edits_->any()) return OGRLayer::GetExtent(extent, force);
   return reader_->GetExtent(extent, force);
 }
@@ -302,6 +307,7 @@ bool UpdateLayer::ToPoint(const OGRFeature& feature, bool placed, EditedPoint* p
 }
 
 OGRErr UpdateLayer::ICreateFeature(OGRFeature* feature) {
+  if (catchUp_) catchUp_();
   if (!writable()) {
     Refuse("add a point");
     return OGRERR_FAILURE;
@@ -318,6 +324,7 @@ OGRErr UpdateLayer::ICreateFeature(OGRFeature* feature) {
 }
 
 OGRErr UpdateLayer::ISetFeature(OGRFeature* feature) {
+  if (catchUp_) catchUp_();
   if (!writable()) {
     Refuse("change a point");
     return OGRERR_FAILURE;
@@ -339,6 +346,7 @@ OGRErr UpdateLayer::ISetFeature(OGRFeature* feature) {
 }
 
 OGRErr UpdateLayer::DeleteFeature(GIntBig fid) {
+  if (catchUp_) catchUp_();
   if (!writable()) {
     Refuse("delete a point");
     return OGRERR_FAILURE;

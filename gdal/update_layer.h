@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,6 +50,9 @@ class UpdateLayer final : public OGRLayer {
 
   // As ReadLayer::Start.
   bool Start();
+  // Called before each call that reads or changes points, so that the
+  // dataset may first move the layer to a new file (Restart).
+  void SetCatchUp(std::function<void()> catchUp) { catchUp_ = std::move(catchUp); }
   // Reads `file` (the overlay built again) afresh, without changes; the
   // layer's definition, filters and settings stay. False, with a
   // CPLError, as for Start; the layer then reads the file it read before.
@@ -105,6 +109,7 @@ class UpdateLayer final : public OGRLayer {
   std::unique_ptr<VsiSource> locatorSource_;
   std::unique_ptr<PointLocator> locator_;
   std::unique_ptr<PointEdits> edits_;
+  std::function<void()> catchUp_;
 
   // The current reading: the file's points, then those set that the
   // filter's box kept from the file's reading (moved into it), then the
