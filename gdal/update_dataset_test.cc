@@ -380,6 +380,7 @@ TEST(UpdateDataset, OpenOptionsSayHowTheStringsOfChangedPointsAreWritten) {
   std::string bytes = BuildWithLmkBuild(lmk::test::PoiText(points), dir);
   std::string path = dir / "enc.lmk";
   lmk::test::WriteFileBytes(path, bytes);
+  Messages lost;
   {
     std::unique_ptr<GDALDataset> dataset(OpenForUpdate(path, {"ENCODING=CP1252", "NAME_FIELD=third"}));
     ASSERT_NE(dataset, nullptr);
@@ -394,8 +395,22 @@ TEST(UpdateDataset, OpenOptionsSayHowTheStringsOfChangedPointsAreWritten) {
     ASSERT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE);
     FeaturePtr back = Own(layer->GetFeature(feature->GetFID()));
     EXPECT_STREQ(back->GetFieldAsString(0), "Gr\xc3\xbc\xc3\x9f" "e");
+    // Characters CP1252 lacks: one warning, and a count at the end.
+    for (double x : {1.75, 2.0}) {
+      FeaturePtr han = Own(new OGRFeature(layer->GetLayerDefn()));
+      SetPoint(han.get(), x, 2.5);
+      han->SetField(2, "\xe4\xb8\xad");
+      ASSERT_EQ(layer->CreateFeature(han.get()), OGRERR_NONE);
+    }
+    EXPECT_EQ(lost.Count(CE_Warning), 1) << lost.Of(CE_Warning);
   }
+  EXPECT_EQ(lost.Count(CE_Warning), 2);
+  EXPECT_NE(lost.Of(CE_Warning).find(path + ": 2 strings had characters changed that CP1252 cannot hold"),
+            std::string::npos)
+      << lost.Of(CE_Warning);
   points.push_back({150000, 250000, "Gr\xfc\xdf" "e", "", ""});
+  points.push_back({175000, 250000, "?", "", ""});
+  points.push_back({200000, 250000, "?", "", ""});
   EXPECT_TRUE(lmk::test::ReadFileBytes(path) == BuildWithLmkBuild(lmk::test::PoiText(points), dir));
   // A read-only character set is refused in one line, as when reading.
   Messages messages;

@@ -23,7 +23,12 @@ UpdateLayer::UpdateLayer(GDALDataset* dataset, VSILFILE* file, OverlayKind kind,
   edits_ = std::make_unique<PointEdits>(locatorSource_->Size() < 0 ? 0 : locatorSource_->Size());
 }
 
-UpdateLayer::~UpdateLayer() = default;
+UpdateLayer::~UpdateLayer() {
+  if (changedStrings_ > 0) {
+    CPLError(CE_Warning, CPLE_AppDefined, "%s: %lld strings had characters changed that %s cannot hold",
+             path_.c_str(), static_cast<long long>(changedStrings_), settings_.recoder.encoding().c_str());
+  }
+}
 
 bool UpdateLayer::Start() { return reader_->Start(); }
 
@@ -273,10 +278,10 @@ bool UpdateLayer::ToPoint(const OGRFeature& feature, bool placed, EditedPoint* p
     if (settings_.recoder.ToUtf8(*strings[i]) == text) continue;
     bool lost = false;
     *strings[i] = settings_.recoder.FromUtf8(text, &lost);
-    if (lost) {
+    if (lost && changedStrings_++ == 0) {
       CPLError(CE_Warning, CPLE_AppDefined,
                "%s, feature %lld: characters that %s cannot hold are changed in \"%s\" (a letter to its base "
-               "letter, anything else to \"?\")",
+               "letter, anything else to \"?\"). Further such strings are counted at the end.",
                path_.c_str(), static_cast<long long>(feature.GetFID()), settings_.recoder.encoding().c_str(), text);
     }
   }

@@ -110,6 +110,7 @@ class UpdateLayer final : public OGRLayer {
   std::unique_ptr<PointLocator> locator_;
   std::unique_ptr<PointEdits> edits_;
   std::function<void()> catchUp_;
+  std::int64_t changedStrings_ = 0;  // strings that lost characters to the encoding
 
   // The current reading: the file's points, then those set that the
   // filter's box kept from the file's reading (moved into it), then the
