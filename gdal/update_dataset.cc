@@ -26,11 +26,14 @@ std::optional<std::string> Option(CSLConstList options, const char* key) {
 
 GDALDataset* UpdateDataset::Open(GDALOpenInfo* info, OverlayKind kind) {
   UpdateSettings settings;
-  std::string problem;
+  std::string refusal;
   const char* encoding = CSLFetchNameValueDef(info->papszOpenOptions, "ENCODING", "AUTO");
-  if (!settings.recoder.Set(encoding, &problem)) {
-    CPLError(CE_Failure, CPLE_IllegalArg, "%s", problem.c_str());
-    return nullptr;
+  if (!settings.recoder.Set(encoding, &refusal)) {
+    // The dataset opens all the same, reading as by default and refusing
+    // every change: ogr2ogr -append, failing to open the file, would take
+    // it for missing and write a new one over it.
+    CPLError(CE_Failure, CPLE_IllegalArg, "%s", refusal.c_str());
+    encoding = "AUTO";
   }
   settings.fields.name = Option(info->papszOpenOptions, "NAME_FIELD");
   settings.fields.second = Option(info->papszOpenOptions, "SECOND_FIELD");
@@ -46,7 +49,6 @@ GDALDataset* UpdateDataset::Open(GDALOpenInfo* info, OverlayKind kind) {
   // A new layer writes its strings as UTF-8 unless a character set is named.
   if (!EQUAL(settings.recoder.encoding().c_str(), "AUTO")) dataset->layerDefaults_.SetNameValue("ENCODING", encoding);
 
-  std::string refusal;
   if (info->fpL != nullptr) {
     // The dataset takes over the file that GDAL opened for identification.
     dataset->file_ = info->fpL;
@@ -55,12 +57,13 @@ GDALDataset* UpdateDataset::Open(GDALOpenInfo* info, OverlayKind kind) {
     // A file without write permission: GDAL could not open it for update.
     dataset->file_ = VSIFOpenL(info->pszFilename, "rb");
     if (dataset->file_ == nullptr) return nullptr;
-    refusal = "the file is read-only (no permission to write it)";
+    if (refusal.empty()) refusal = "the file is read-only (no permission to write it)";
   }
-  if (kind == OverlayKind::kLmq) {
+  if (refusal.empty() && kind == OverlayKind::kLmq) {
     refusal = "LMQ is a legacy format that can be read but not changed; write its points to an LMK overlay "
               "instead (ogr2ogr out.lmk in.lmq)";
-  } else if (refusal.empty()) {
+  }
+  if (refusal.empty()) {
     // GDAL's file may have been opened for reading alone (a virtual file
     // system without write access): ask for write access once.
     VSILFILE* probe = VSIFOpenL(info->pszFilename, "r+b");
@@ -71,7 +74,14 @@ GDALDataset* UpdateDataset::Open(GDALOpenInfo* info, OverlayKind kind) {
   dataset->eAccess = GA_Update;
   dataset->layer_ = std::make_unique<UpdateLayer>(dataset.get(), dataset->file_, kind, info->pszFilename,
                                                   std::move(settings), std::move(refusal));
-  if (!dataset->layer_->Start()) return nullptr;
+  if (!dataset->layer_->Start()) {
+    // A file of the name that is no overlay opens without a layer, after
+    // the error that says why: ogr2ogr -append would take a file it
+    // cannot open for missing and write a new one over it.
+    if (!dataset->layer_->writable()) return nullptr;
+    dataset->unreadable_ = true;
+    return dataset.release();
+  }
   UpdateDataset* self = dataset.get();
   self->layer_->SetCatchUp([self] { self->CatchUp(); });
   ReadingOpened(info->pszFilename);
@@ -85,21 +95,25 @@ UpdateDataset::~UpdateDataset() {
 }
 
 int UpdateDataset::GetLayerCount() LMK_GDAL_CONST_3_12 {
+  if (unreadable_) return 0;
   if (!layerDeleted_) return 1;
   return replacement_ ? replacement_->GetLayerCount() : 0;
 }
 
 OGRLayer* UpdateDataset::GetLayer(int index) LMK_GDAL_CONST_3_12 {
+  if (unreadable_) return nullptr;
   if (!layerDeleted_) return index == 0 ? layer_.get() : nullptr;
   return replacement_ ? replacement_->GetLayer(index) : nullptr;
 }
 
 OGRLayer* UpdateDataset::GetLayerByName(const char* name) {
+  if (unreadable_) return nullptr;
   if (!layerDeleted_) return layer_.get();
   return replacement_ ? replacement_->GetLayerByName(name) : nullptr;
 }
 
 int UpdateDataset::TestCapability(const char* capability) LMK_GDAL_CONST_3_12 {
+  if (unreadable_) return FALSE;
   // The overlay's layer can be replaced: deleted, then made anew.
   if (EQUAL(capability, ODsCDeleteLayer)) return layer_->writable() && !layerDeleted_;
   if (EQUAL(capability, ODsCCreateLayer)) return layer_->writable() && layerDeleted_;
@@ -107,7 +121,7 @@ int UpdateDataset::TestCapability(const char* capability) LMK_GDAL_CONST_3_12 {
 }
 
 OGRErr UpdateDataset::DeleteLayer(int index) {
-  if (layerDeleted_ || index != 0) {
+  if (layerDeleted_ || unreadable_ || index != 0) {
     CPLError(CE_Failure, CPLE_AppDefined, "%s: there is no layer %d to delete", path_.c_str(), index);
     return OGRERR_FAILURE;
   }
@@ -142,6 +156,13 @@ OGRLayer* UpdateDataset::CreateReplacementLayer(const char* name, const OGRSpati
                                                 OGRwkbGeometryType type, CSLConstList options) {
   if (!layer_->writable()) {
     layer_->Refuse("create a layer");
+    return nullptr;
+  }
+  if (unreadable_) {
+    CPLError(CE_Failure, CPLE_NotSupported,
+             "%s cannot be read as an overlay (see above), so it is left as it is: give a new name, or remove "
+             "the file first",
+             path_.c_str());
     return nullptr;
   }
   if (!layerDeleted_) {
@@ -188,7 +209,7 @@ bool UpdateDataset::Write(bool atClosing) {
     replacement_.reset();
     return CPLGetLastErrorType() != CE_Failure;
   }
-  if (!layer_ || !layer_->writable() || layer_->edits().version() == writtenVersion_) return true;
+  if (unreadable_ || !layer_->writable() || layer_->edits().version() == writtenVersion_) return true;
   try {
     if (!Rebuild()) {
       // At the close the changes are gone; a flush tries again next time.

@@ -85,6 +85,7 @@ class UpdateDataset final : public GDALDataset {
   VSILFILE* file_ = nullptr;
   std::unique_ptr<UpdateLayer> layer_;
   bool layerDeleted_ = false;
+  bool unreadable_ = false;  // no overlay: the dataset has no layer
   // After the layer was deleted: the new overlay, written when it closes.
   std::unique_ptr<WriteDataset> replacement_;
   // The open options that a new layer takes as its defaults.

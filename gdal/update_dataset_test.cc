@@ -412,10 +412,21 @@ TEST(UpdateDataset, OpenOptionsSayHowTheStringsOfChangedPointsAreWritten) {
   points.push_back({175000, 250000, "?", "", ""});
   points.push_back({200000, 250000, "?", "", ""});
   EXPECT_TRUE(lmk::test::ReadFileBytes(path) == BuildWithLmkBuild(lmk::test::PoiText(points), dir));
-  // A read-only character set is refused in one line, as when reading.
+  // An unknown character set is refused in one line, as when reading; the
+  // file still opens (ogr2ogr -append would take a file it cannot open for
+  // missing and write a new one over it), and refuses every change.
+  std::string built = lmk::test::ReadFileBytes(path);
   Messages messages;
-  EXPECT_EQ(OpenForUpdate(path, {"ENCODING=EBCDIC"}), nullptr);
-  EXPECT_EQ(messages.Count(CE_Failure), 1);
+  {
+    std::unique_ptr<GDALDataset> dataset(OpenForUpdate(path, {"ENCODING=EBCDIC"}));
+    ASSERT_NE(dataset, nullptr);
+    EXPECT_EQ(messages.Count(CE_Failure), 1);
+    EXPECT_NE(messages.Of(CE_Failure).find("ENCODING=EBCDIC is no character set of an overlay"), std::string::npos);
+    EXPECT_FALSE(dataset->GetLayer(0)->TestCapability(OLCSequentialWrite));
+    EXPECT_EQ(Add(dataset->GetLayer(0), 1, 2, "x"), OGRERR_FAILURE);
+    EXPECT_EQ(messages.Count(CE_Failure), 2);
+  }
+  EXPECT_TRUE(lmk::test::ReadFileBytes(path) == built);
 }
 
 // The bytes of a file of GDAL's virtual file systems.
@@ -497,6 +508,26 @@ TEST(UpdateDataset, LmqAndReadOnlyFilesOpenWithoutAnErrorAndRefuseEveryChange) {
     EXPECT_EQ(messages.Count(CE_Failure), 4);
     EXPECT_EQ(VsiBytes(c.path), before);
   }
+}
+
+TEST(UpdateDataset, AFileOfTheNameThatIsNoOverlayOpensWithoutALayerAndStays) {
+  // ogr2ogr -append and -overwrite take a file they cannot open for missing
+  // and write a new one over it.
+  MemoryFile junk("junk.lmk", "this is no overlay at all, just text");
+  Messages messages;
+  {
+    std::unique_ptr<GDALDataset> dataset(OpenForUpdate(junk.path()));
+    ASSERT_NE(dataset, nullptr);
+    EXPECT_NE(messages.Of(CE_Failure).find("is no LMK overlay"), std::string::npos) << messages.Of(CE_Failure);
+    EXPECT_EQ(dataset->GetLayerCount(), 0);
+    EXPECT_EQ(dataset->GetLayerByName("junk"), nullptr);
+    EXPECT_FALSE(dataset->TestCapability(ODsCCreateLayer));
+    EXPECT_EQ(dataset->DeleteLayer(0), OGRERR_FAILURE);
+    EXPECT_EQ(dataset->CreateLayer("points", nullptr, wkbPoint), nullptr);
+    EXPECT_NE(messages.Of(CE_Failure).find("cannot be read as an overlay (see above), so it is left as it is"),
+              std::string::npos);
+  }
+  EXPECT_EQ(junk.Bytes(), "this is no overlay at all, just text");
 }
 
 }  // namespace
