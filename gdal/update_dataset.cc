@@ -84,6 +84,7 @@ GDALDataset* UpdateDataset::Open(GDALOpenInfo* info, OverlayKind kind) {
   }
   UpdateDataset* self = dataset.get();
   self->layer_->SetCatchUp([self] { self->CatchUp(); });
+  self->layer_->SetSync([self] { return self->Write(false); });
   ReadingOpened(info->pszFilename);
   return dataset.release();
 }

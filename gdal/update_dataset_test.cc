@@ -364,12 +364,16 @@ TEST(UpdateDataset, ABuildThatFailsAtCloseLeavesTheOverlayWhole) {
       } else {
         ASSERT_EQ(layer->DeleteFeature(read[0].fid), OGRERR_NONE);
       }
+      // A sync (QGIS's commit) fails as the close does.
+      EXPECT_EQ(layer->SyncToDisk(), OGRERR_FAILURE);
     }
-    std::string failures = messages.Of(CE_Failure);
-    EXPECT_EQ(messages.Count(CE_Failure), 1) << c.what << "\n" << failures;
-    EXPECT_EQ(failures.find('\n'), std::string::npos) << failures;
-    EXPECT_NE(failures.find(c.message), std::string::npos) << c.what << "\n" << failures;
-    EXPECT_NE(failures.find("the overlay is left as it was and the changes are not written"), std::string::npos);
+    EXPECT_EQ(messages.Count(CE_Failure), 2) << c.what << "\n" << messages.Of(CE_Failure);
+    for (const auto& m : messages.all()) {
+      if (m.level != CE_Failure) continue;
+      EXPECT_EQ(m.text.find('\n'), std::string::npos) << m.text;
+      EXPECT_NE(m.text.find(c.message), std::string::npos) << c.what << "\n" << m.text;
+      EXPECT_NE(m.text.find("the overlay is left as it was and the changes are not written"), std::string::npos);
+    }
     EXPECT_TRUE(Same(StateOf(path), before)) << c.what;
   }
 }

@@ -363,6 +363,7 @@ OGRErr UpdateLayer::DeleteFeature(GIntBig fid) {
 }
 
 OGRErr UpdateLayer::SyncToDisk() {
+  if (sync_) return sync_() ? OGRERR_NONE : OGRERR_FAILURE;
   dataset_->FlushCache(false);
   return OGRERR_NONE;
 }

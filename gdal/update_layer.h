@@ -53,6 +53,9 @@ class UpdateLayer final : public OGRLayer {
   // Called before each call that reads or changes points, so that the
   // dataset may first move the layer to a new file (Restart).
   void SetCatchUp(std::function<void()> catchUp) { catchUp_ = std::move(catchUp); }
+  // What SyncToDisk asks of the dataset: true when the file holds the
+  // changes.
+  void SetSync(std::function<bool()> sync) { sync_ = std::move(sync); }
   // Reads `file` (the overlay built again) afresh, without changes; the
   // layer's definition, filters and settings stay. False, with a
   // CPLError, as for Start; the layer then reads the file it read before.
@@ -110,6 +113,7 @@ class UpdateLayer final : public OGRLayer {
   std::unique_ptr<PointLocator> locator_;
   std::unique_ptr<PointEdits> edits_;
   std::function<void()> catchUp_;
+  std::function<bool()> sync_;
   std::int64_t changedStrings_ = 0;  // strings that lost characters to the encoding
 
   // The current reading: the file's points, then those set that the
