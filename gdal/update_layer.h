@@ -3,8 +3,8 @@
 // change in memory, per FID, with the added points after the file's own:
 // the file itself is never written here. Its dataset builds the overlay
 // again from the file's points and these changes when it closes or is
-// flushed; after a flush the layer reads the new file afresh, so its FIDs
-// are those of the new file, as every other reading of it gives them.
+// flushed; after a flush the layer keeps its FIDs until its dataset moves
+// it to the new file (Restart).
 //
 // A layer that cannot take changes (LMQ, a read-only file) reads the same
 // and refuses every change with one line that says why.
