@@ -258,28 +258,69 @@ TEST(GdalPrograms, CsvAndGpxGiveLmkBuildsBytesForTheSamePoints) {
   EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "named.lmk") == gpxExpected);
 }
 
-TEST(GdalPrograms, UpdateAppendAndLmqOutputAreRefused) {
+TEST(GdalPrograms, AppendAddsPointsAsLmkBuildWouldAndOverwriteReplaces) {
   REQUIRE_GDAL_PROGRAMS();
   TempDir dir;
-  lmk::test::WriteFileBytes(dir / "in.csv", "lon,lat,name\n5.1,52.1,A\n");
-  std::vector<std::string> csv = {"in.csv", "-oo", "X_POSSIBLE_NAMES=lon", "-oo", "Y_POSSIBLE_NAMES=lat"};
-  auto with = [&](std::vector<std::string> head) {
-    head.insert(head.end(), csv.begin(), csv.end());
-    return head;
-  };
-  ASSERT_EQ(Tool("ogr2ogr", with({"out.lmk"}), dir).status, 0);
-  std::string made = lmk::test::ReadFileBytes(dir / "out.lmk");
-  for (const char* option : {"-update", "-append"}) {
-    ProcessResult run = Tool("ogr2ogr", with({option, "out.lmk"}), dir);
-    EXPECT_NE(run.status, 0) << option;
-    EXPECT_NE(run.output.find("cannot be opened for update"), std::string::npos) << run.output;
-    EXPECT_EQ(lmk::test::ReadFileBytes(dir / "out.lmk"), made);
+  std::vector<TestPoint> old = lmk::test::UniformWorldPoints(300, 45, lmk::test::ExtraStrings::kSome);
+  std::string made = BuildWithLmkBuild(lmk::test::PoiText(old), dir);
+  ASSERT_FALSE(made.empty());
+  lmk::test::WriteFileBytes(dir / "out.lmk", made);
+  // LmkText's dump of the overlay, which LmkBuild reads back.
+  ASSERT_EQ(lmk::test::RunProcess(lmk::test::LmkTextPath(), {"out.lmk", "dump.asc"}, dir.path()).status, 0);
+  std::string dump = lmk::test::ReadFileBytes(dir / "dump.asc");
+  ASSERT_FALSE(dump.empty());
+
+  // New points in a CSV of another layer name, bytes as they are.
+  std::vector<TestPoint> more = lmk::test::UniformWorldPoints(40, 46, lmk::test::ExtraStrings::kSome);
+  std::string csv = "lon,lat,name,second,third\n";
+  for (const TestPoint& p : more) {
+    csv += Degrees(p.x) + "," + Degrees(p.y) + "," + CsvField(p.name) + "," + CsvField(p.second) + "," +
+           CsvField(p.third) + "\n";
   }
-  ProcessResult lmq = Tool("ogr2ogr", with({"out.lmq"}), dir);
-  EXPECT_NE(lmq.status, 0);
-  EXPECT_NE(lmq.output.find("LMQ is a legacy format that can be read but not written"), std::string::npos)
-      << lmq.output;
-  EXPECT_FALSE(lmk::test::FileExists(dir / "out.lmq"));
+  lmk::test::WriteFileBytes(dir / "more.csv", csv);
+  auto ogr2ogr = [&](std::vector<std::string> head) {
+    for (const char* a : {"more.csv", "-oo", "X_POSSIBLE_NAMES=lon", "-oo", "Y_POSSIBLE_NAMES=lat"}) head.push_back(a);
+    return Tool("ogr2ogr", head, dir);
+  };
+
+  ProcessResult append = ogr2ogr({"-append", "out.lmk"});
+  ASSERT_EQ(append.status, 0) << append.output;
+  std::string once = BuildWithLmkBuild(dump + lmk::test::PoiText(more), dir);
+  ASSERT_FALSE(once.empty());
+  EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "out.lmk") == once);
+  EXPECT_FALSE(lmk::test::FileExists(dir / "out.bmp"));  // an icon is left as it is: none
+
+  ProcessResult twice = ogr2ogr({"-update", "-append", "out.lmk"});
+  ASSERT_EQ(twice.status, 0) << twice.output;
+  std::string expected = BuildWithLmkBuild(dump + lmk::test::PoiText(more) + lmk::test::PoiText(more), dir);
+  EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "out.lmk") == expected);
+
+  // -update alone would add a second layer, which an overlay has not:
+  // ogr2ogr says to append or overwrite, and the file stays.
+  ProcessResult update = ogr2ogr({"-update", "out.lmk"});
+  EXPECT_NE(update.status, 0);
+  EXPECT_NE(update.output.find("Consider using -append, or -overwrite"), std::string::npos) << update.output;
+  EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "out.lmk") == expected);
+
+  ProcessResult overwrite = ogr2ogr({"-overwrite", "out.lmk"});
+  ASSERT_EQ(overwrite.status, 0) << overwrite.output;
+  EXPECT_TRUE(lmk::test::ReadFileBytes(dir / "out.lmk") == BuildWithLmkBuild(lmk::test::PoiText(more), dir));
+
+  // LMQ: read, never written, in update mode too.
+  std::string lmq = std::string("\x01\x0d", 2) + lmk::test::Le32(51234) + lmk::test::Le32(521234) +
+                    std::string("Caf\xe9\0", 5);
+  lmk::test::WriteFileBytes(dir / "old.lmq", lmq);
+  ProcessResult toLmq = ogr2ogr({"-append", "old.lmq"});
+  EXPECT_NE(toLmq.status, 0);
+  EXPECT_NE(toLmq.output.find("old.lmq: cannot add a point: LMQ is a legacy format that can be read but not changed"),
+            std::string::npos)
+      << toLmq.output;
+  EXPECT_EQ(lmk::test::ReadFileBytes(dir / "old.lmq"), lmq);
+  ProcessResult newLmq = ogr2ogr({"new.lmq"});
+  EXPECT_NE(newLmq.status, 0);
+  EXPECT_NE(newLmq.output.find("LMQ is a legacy format that can be read but not written"), std::string::npos)
+      << newLmq.output;
+  EXPECT_FALSE(lmk::test::FileExists(dir / "new.lmq"));
 }
 
 // The points of an ogr2ogr CSV dump (X, Y first), as units.

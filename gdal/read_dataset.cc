@@ -6,6 +6,8 @@
 #include "cpl_string.h"
 #include "gdal/overlay_identify.h"
 #include "gdal/string_recoder.h"
+#include "gdal/update_dataset.h"
+#include "gdal/update_registry.h"
 
 namespace lmk::ogr {
 
@@ -23,14 +25,8 @@ GDALDataset* ReadDataset::Open(GDALOpenInfo* info) {
     CPLError(CE_Failure, CPLE_OpenFailed, "%s is %s, not an overlay file", info->pszFilename, what.c_str());
     return nullptr;
   }
+  if (info->eAccess == GA_Update) return info->bIsDirectory ? nullptr : UpdateDataset::Open(info, kind);
   if (info->fpL == nullptr || info->bIsDirectory) return nullptr;
-  if (info->eAccess == GA_Update) {
-    CPLError(CE_Failure, CPLE_NotSupported,
-             "%s cannot be opened for update: an overlay is only ever written whole. "
-             "Write a new one (ogr2ogr without -update, -append or -overwrite).",
-             info->pszFilename);
-    return nullptr;
-  }
   StringRecoder recoder;
   std::string problem;
   const char* encoding = CSLFetchNameValueDef(info->papszOpenOptions, "ENCODING", "AUTO");
@@ -47,6 +43,7 @@ GDALDataset* ReadDataset::Open(GDALOpenInfo* info) {
   dataset->layer_ = std::make_unique<ReadLayer>(dataset.get(), dataset->file_, kind,
                                                 info->pszFilename, recoder);
   if (!dataset->layer_->Start()) return nullptr;
+  ReadingOpened(info->pszFilename);
   return dataset.release();
 }
 

@@ -17,7 +17,8 @@ class ReadDataset final : public GDALDataset {
   ~ReadDataset() override;
 
   // GDAL's open function: null, with a CPLError saying why, when the file
-  // cannot be read as an overlay.
+  // cannot be read as an overlay. An open for update gives an
+  // UpdateDataset.
   static GDALDataset* Open(GDALOpenInfo* info);
 
   int GetLayerCount() LMK_GDAL_CONST_3_12 override { return layer_ ? 1 : 0; }

@@ -52,8 +52,15 @@ ClosedBox UnitBoxAround(const OGREnvelope& envelope) {
 }
 
 ReadLayer::ReadLayer(GDALDataset* dataset, VSILFILE* file, OverlayKind kind,
-                     const std::string& path, const StringRecoder& recoder)
+                     const std::string& path, const StringRecoder& recoder, OGRFeatureDefn* defn)
     : dataset_(dataset), file_(file), kind_(kind), path_(path), recoder_(recoder) {
+  srs_ = NewLonLatSrs();
+  if (defn != nullptr) {
+    defn_ = defn;
+    defn_->Reference();
+    SetDescription(defn_->GetName());
+    return;
+  }
   defn_ = new OGRFeatureDefn(CPLGetBasename(path.c_str()));
   SetDescription(defn_->GetName());
   defn_->Reference();
@@ -62,7 +69,6 @@ ReadLayer::ReadLayer(GDALDataset* dataset, VSILFILE* file, OverlayKind kind,
     OGRFieldDefn definition(field, OFTString);
     defn_->AddFieldDefn(&definition);
   }
-  srs_ = NewLonLatSrs();
   defn_->GetGeomFieldDefn(0)->SetSpatialRef(srs_);
 }
 

@@ -37,9 +37,12 @@ namespace lmk::ogr {
 class ReadLayer final : public OGRLayer {
  public:
   // Reads `file` (owned by the caller, who keeps it open for the layer's
-  // life) as an overlay of `kind`; `dataset` is the layer's own.
+  // life) as an overlay of `kind`; `dataset` is the layer's own. With
+  // `defn` (one of another reading of the overlay) the layer's definition
+  // is that one, so that a layer that reads its file afresh keeps the
+  // definition its callers hold.
   ReadLayer(GDALDataset* dataset, VSILFILE* file, OverlayKind kind, const std::string& path,
-            const StringRecoder& recoder);
+            const StringRecoder& recoder, OGRFeatureDefn* defn = nullptr);
   ~ReadLayer() override;
 
   // Reads the first record; false, with a CPLError that names the offset and

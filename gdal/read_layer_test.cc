@@ -360,17 +360,6 @@ TEST(ReadLayer, DamagedFilesGiveThePointsBeforeTheDamageAndAWarning) {
   }
 }
 
-TEST(ReadLayer, UpdateIsRefused) {
-  MemoryFile file("u.lmk", OverlayWithStrings({{"a", "", ""}}));
-  UseDriver();
-  Messages messages;
-  const char* drivers[] = {"LMK", nullptr};
-  std::unique_ptr<GDALDataset> dataset(
-      GDALDataset::Open(file.path().c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
-  EXPECT_FALSE(dataset);
-  EXPECT_NE(messages.Of(CE_Failure).find("update"), std::string::npos) << messages.Of(CE_Failure);
-}
-
 TEST(Identify, ExtensionAndFirstRecord) {
   UseDriver();
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("LMK");

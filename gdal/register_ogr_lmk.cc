@@ -23,7 +23,16 @@ constexpr char kOpenOptions[] =
     "strings: AUTO (each string: UTF-8 when it is valid UTF-8, else CP1252), or for all of them "
     "UTF-8 or one of CP1250, CP1251, CP1252, CP1253, CP1254, CP1257, ISO-8859-1, ISO-8859-2, "
     "ISO-8859-15 (any letter case, with or without dashes; aliases such as windows-1252 and "
-    "latin1 too)'/>"
+    "latin1 too); in update mode also the character set that new and changed strings are written "
+    "in (AUTO: UTF-8)'/>"
+    "  <Option name='NAME_FIELD' type='string' description='Update mode: field that gives the "
+    "name of added and changed points, and of a new layer (-overwrite)'/>"
+    "  <Option name='SECOND_FIELD' type='string' description='Update mode: field that gives the "
+    "second string'/>"
+    "  <Option name='THIRD_FIELD' type='string' description='Update mode: field that gives the "
+    "third string'/>"
+    "  <Option name='ICON' type='string' default='YES' description='Update mode, for a new layer "
+    "(-overwrite): as the layer creation option ICON'/>"
     "</OpenOptionList>";
 
 constexpr char kLayerCreationOptions[] =
