@@ -20,7 +20,7 @@ import qgis.core as qgis_core
 
 from osgeo import gdal
 
-from ogr_lmk import POINTS, lmkbuild, lmq_point, lmktext, poi_text, read_bytes
+from ogr_lmk import POINTS, Messages, lmkbuild, lmq_point, lmktext, poi_text, read_bytes
 
 gdal.UseExceptions()
 
@@ -289,3 +289,36 @@ def test_qgis_write_error_is_one_line(qgis_app, tmp_path):
     assert "lmq" in result[1].lower() and "\n" not in result[1].strip(), result
     assert not out.exists()
 
+
+###############################################################################
+# Opening quietly
+
+
+@pytest.mark.parametrize("which", ["lmk", "lmq"])
+def test_qgis_opens_quietly(qgis_app, example_lmk, old_lmq, capfd, tmp_path, which):
+    # QGIS tries an update open first; neither that nor the read-only open
+    # that follows may log an error. A file QGIS has not seen yet, as QGIS
+    # keeps what it opened.
+    path = tmp_path / f"fresh.{which}"
+    shutil.copy(example_lmk if which == "lmk" else old_lmq, path)
+    log = []
+
+    def keep(message, tag, level):
+        log.append((tag, int(level), message))
+
+    qgis_core.QgsApplication.messageLog().messageReceived.connect(keep)
+    try:
+        capfd.readouterr()
+        # GDAL's own messages too: with osgeo's exceptions on, they would
+        # not reach standard error.
+        with Messages() as messages:
+            lyr = qgis_layer(path)
+            assert lyr.featureCount() > 0
+            assert len(list(lyr.getFeatures())) == lyr.featureCount()
+            qgis_app.processEvents()
+        captured = capfd.readouterr()
+    finally:
+        qgis_core.QgsApplication.messageLog().messageReceived.disconnect(keep)
+    assert not [m for m in messages.all if m[0] >= gdal.CE_Failure], messages.all
+    assert not [entry for entry in log if "ERROR" in entry[2] or entry[1] >= int(qgis_core.Qgis.Critical)], log
+    assert "ERROR" not in captured.err and "ERROR" not in captured.out, captured
