@@ -617,3 +617,127 @@ def test_ogr_lmk_write_single_name_field_keeps_its_meaning(tmp_path):
                               layerCreationOptions=["NAME_FIELD=ref", "SECOND_FIELD=", "ICON=NO"])
     ds = None
     assert sorted(p[2] for p in lmktext(out, tmp_path)) == ["", "", "", "3512", "F2", "L6"]
+
+
+###############################################################################
+# Update mode: ogr2ogr's -append, -update and -overwrite, and edits
+
+
+# The points a conversion adds, as GeoJSON.
+ADDED = [
+    (6.1, 53.1, "Added one", None, None),
+    (-3.7, 40.4, "Added two", "Second", None),
+]
+
+
+def geojson_of(path, points):
+    features = [
+        {
+            "type": "Feature",
+            "properties": {"name": n, "second": s, "third": t},
+            "geometry": {"type": "Point", "coordinates": [x, y]},
+        }
+        for x, y, n, s, t in points
+    ]
+    path.write_text(json.dumps({"type": "FeatureCollection", "features": features}))
+    return str(path)
+
+
+def lmkbuild_of(points, tmp_path, name="expected"):
+    (tmp_path / f"{name}.asc").write_text(poi_text(points))
+    return read_bytes(lmkbuild(tmp_path / f"{name}.asc"))
+
+
+@pytest.fixture()
+def overlay_copy(points_lmk, tmp_path):
+    """A copy of LmkBuild's overlay of POINTS, with an icon of its own beside it."""
+    path = tmp_path / "target.lmk"
+    shutil.copy(points_lmk, path)
+    (tmp_path / "target.bmp").write_bytes(b"not touched")
+    return path
+
+
+@pytest.mark.parametrize("access_mode", ["append", "update"])
+def test_ogr_lmk_append(overlay_copy, tmp_path, access_mode):
+    # As `ogr2ogr -append target.lmk added.geojson` (or -update): the old
+    # points in their reading order, then the new ones; the same bytes as
+    # LmkBuild's overlay of LmkText's dump followed by the new points.
+    old = lmktext(overlay_copy, tmp_path)
+    src = geojson_of(tmp_path / "added.geojson", ADDED)
+    ds = gdal.VectorTranslate(str(overlay_copy), src, accessMode=access_mode)
+    ds = None
+    assert read_bytes(overlay_copy) == lmkbuild_of(old + ADDED, tmp_path)
+    assert read_bytes(tmp_path / "target.bmp") == b"not touched"
+
+
+def test_ogr_lmk_overwrite(overlay_copy, tmp_path):
+    # As `ogr2ogr -overwrite target.lmk added.geojson`: the new points alone.
+    src = geojson_of(tmp_path / "added.geojson", ADDED)
+    ds = gdal.VectorTranslate(str(overlay_copy), src, accessMode="overwrite")
+    ds = None
+    assert read_bytes(overlay_copy) == lmkbuild_of(ADDED, tmp_path)
+    assert read_bytes(tmp_path / "target.bmp") == b"not touched"
+
+
+def test_ogr_lmk_update_set_delete_create(overlay_copy, tmp_path):
+    old = lmktext(overlay_copy, tmp_path)
+    ds = gdal.OpenEx(str(overlay_copy), gdal.OF_VECTOR | gdal.OF_UPDATE)
+    lyr = ds.GetLayer(0)
+    assert lyr.TestCapability(ogr.OLCSequentialWrite)
+    assert lyr.TestCapability(ogr.OLCRandomWrite)
+    assert lyr.TestCapability(ogr.OLCDeleteFeature)
+    fids = {f["name"]: f.GetFID() for f in lyr}
+    # Moved and renamed.
+    f = lyr.GetFeature(fids["Dom Tower"])
+    f.SetGeometry(ogr.CreateGeometryFromWkt("POINT (5.2 52.2)"))
+    f["name"] = "Dom"
+    f["second"] = "Domplein 21"
+    assert lyr.SetFeature(f) == ogr.OGRERR_NONE
+    assert lyr.DeleteFeature(fids["Tourist information"]) == ogr.OGRERR_NONE
+    new = ogr.Feature(lyr.GetLayerDefn())
+    new["name"] = "New point"
+    new.SetGeometry(ogr.CreateGeometryFromWkt("POINT (7.5 47.5)"))
+    assert lyr.CreateFeature(new) == ogr.OGRERR_NONE
+    # An unknown FID is no feature to set or delete.
+    with pytest.raises(RuntimeError):
+        lyr.DeleteFeature(1 << 40)
+    lyr = None
+    ds = None
+    expected = []
+    for x, y, n, s, t in old:
+        if n == "Tourist information":
+            continue
+        if n == "Dom Tower":
+            x, y, n, s = 5.2, 52.2, "Dom", "Domplein 21"
+        expected.append((x, y, n, s, t))
+    expected.append((7.5, 47.5, "New point", "", ""))
+    # Rebuilt from the points in their reading order, the deleted one left
+    # out, the set one changed in its place, the created one at the end.
+    assert read_bytes(overlay_copy) == lmkbuild_of(expected, tmp_path)
+    assert read_bytes(tmp_path / "target.bmp") == b"not touched"
+
+
+def test_ogr_lmk_update_without_change_leaves_the_file(overlay_copy):
+    before = (read_bytes(overlay_copy), os.stat(overlay_copy).st_mtime_ns)
+    ds = gdal.OpenEx(str(overlay_copy), gdal.OF_VECTOR | gdal.OF_UPDATE)
+    lyr = ds.GetLayer(0)
+    assert lyr.GetFeatureCount() == len(POINTS)
+    assert len([f for f in lyr]) == len(POINTS)
+    lyr = None
+    ds = None
+    assert (read_bytes(overlay_copy), os.stat(overlay_copy).st_mtime_ns) == before
+
+
+def test_ogr_lmk_update_open_of_lmq_is_quiet(old_lmq):
+    # An LMQ overlay has no update: the open logs nothing, and what it gives
+    # (if anything) takes no write.
+    with Messages() as messages, exceptions_off():
+        ds = gdal.OpenEx(str(old_lmq), gdal.OF_VECTOR | gdal.OF_UPDATE)
+        if ds is not None:
+            lyr = ds.GetLayer(0)
+            assert not lyr.TestCapability(ogr.OLCSequentialWrite)
+            assert not lyr.TestCapability(ogr.OLCRandomWrite)
+            assert not lyr.TestCapability(ogr.OLCDeleteFeature)
+            lyr = None
+        ds = None
+    assert not messages.of(gdal.CE_Failure), messages.all
