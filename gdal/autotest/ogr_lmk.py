@@ -741,3 +741,17 @@ def test_ogr_lmk_update_open_of_lmq_is_quiet(old_lmq):
             lyr = None
         ds = None
     assert not messages.of(gdal.CE_Failure), messages.all
+
+
+###############################################################################
+# Identification by content
+
+
+def test_ogr_lmk_named_driver_opens_another_extension(points_lmk, tmp_path):
+    # As `ogr2ogr -f LMK pois.dat ...` and then `ogrinfo -if LMK pois.dat`.
+    out = tmp_path / "pois.dat"
+    create_overlay(out, point_features(POINTS), options=["ICON=NO"])
+    assert read_bytes(out) == read_bytes(points_lmk)
+    ds = gdal.OpenEx(str(out), gdal.OF_VECTOR, allowed_drivers=["LMK"])
+    assert ds.GetDriver().ShortName == "LMK"
+    assert sorted(layer_points(ds.GetLayer(0))) == sorted((x, y, n, s or "", t or "") for x, y, n, s, t in POINTS)
