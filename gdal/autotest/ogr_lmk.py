@@ -755,3 +755,49 @@ def test_ogr_lmk_named_driver_opens_another_extension(points_lmk, tmp_path):
     ds = gdal.OpenEx(str(out), gdal.OF_VECTOR, allowed_drivers=["LMK"])
     assert ds.GetDriver().ShortName == "LMK"
     assert sorted(layer_points(ds.GetLayer(0))) == sorted((x, y, n, s or "", t or "") for x, y, n, s, t in POINTS)
+
+
+###############################################################################
+# MultiPoint
+
+
+def test_ogr_lmk_write_multipoint(tmp_path):
+    src = tmp_path / "multi.geojson"
+    src.write_text(
+        json.dumps(
+            {
+                "type": "FeatureCollection",
+                "features": [
+                    {"type": "Feature", "properties": {"name": "Single"},
+                     "geometry": {"type": "MultiPoint", "coordinates": [[5.1, 52.1]]}},
+                    {"type": "Feature", "properties": {"name": "Triple", "second": "S"},
+                     "geometry": {"type": "MultiPoint", "coordinates": [[6.1, 51.1], [-3.2, 40.3], [7.3, 45.2]]}},
+                    {"type": "Feature", "properties": {"name": "Nothing"},
+                     "geometry": {"type": "MultiPoint", "coordinates": []}},
+                    {"type": "Feature", "properties": {"name": "Plain"},
+                     "geometry": {"type": "Point", "coordinates": [1.5, 2.5]}},
+                ],
+            }
+        )
+    )
+    out = tmp_path / "multi.lmk"
+    with Messages() as messages:
+        ds = gdal.VectorTranslate(str(out), str(src), format="LMK")
+        ds = None
+    # Each point of a MultiPoint with the feature's strings: LmkBuild's
+    # overlay of the same GeoJSON, whose importer reads MultiPoints so.
+    assert read_bytes(out) == read_bytes(lmkbuild(src))
+    assert sorted(p[:3] for p in lmktext(out, tmp_path)) == sorted(
+        [(5.1, 52.1, "Single"), (6.1, 51.1, "Triple"), (-3.2, 40.3, "Triple"), (7.3, 45.2, "Triple"), (1.5, 2.5, "Plain")]
+    )
+    # The empty one is skipped, with one warning and the count at the close.
+    warnings = messages.of(gdal.CE_Warning)
+    assert warnings and all(one_line(w) for w in warnings), warnings
+    assert any("1 features skipped" in w for w in warnings), warnings
+    assert not messages.of(gdal.CE_Failure)
+
+
+def test_ogr_lmk_write_multipoint_z(tmp_path):
+    out = tmp_path / "z.lmk"
+    create_overlay(out, [("MULTIPOINT Z ((5.1 52.1 10),(6.2 51.2 20))", {"name": "Height"})], options=["ICON=NO"])
+    assert sorted(p[:3] for p in lmktext(out, tmp_path)) == [(5.1, 52.1, "Height"), (6.2, 51.2, "Height")]
