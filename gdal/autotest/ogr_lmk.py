@@ -801,3 +801,27 @@ def test_ogr_lmk_write_multipoint_z(tmp_path):
     out = tmp_path / "z.lmk"
     create_overlay(out, [("MULTIPOINT Z ((5.1 52.1 10),(6.2 51.2 20))", {"name": "Height"})], options=["ICON=NO"])
     assert sorted(p[:3] for p in lmktext(out, tmp_path)) == [(5.1, 52.1, "Height"), (6.2, 51.2, "Height")]
+
+
+def test_ogr_lmk_write_name_field_list_from_osm(tmp_path):
+    src = tmp_path / "extract.osm"
+    src.write_text(OSM_EXTRACT, encoding="utf-8")
+    out = tmp_path / "extract.lmk"
+    ds = gdal.VectorTranslate(
+        str(out),
+        str(src),
+        format="LMK",
+        layers=["points"],
+        layerCreationOptions=["NAME_FIELD=name,name:en,ref", "SECOND_FIELD=addr:street,operator", "ICON=NO"],
+    )
+    ds = None
+    # For each point the first name of the list that holds a value, from the
+    # fields (name, ref) or from other_tags (name:en, addr:street, operator).
+    assert sorted(p[:4] for p in lmktext(out, tmp_path)) == [
+        (5.1101, 52.0901, "Caf\u00e9 Zaak", "Zadelstraat"),
+        (5.1202, 52.0902, 'Fuel "Zuid", Utrecht', "Shell"),
+        (5.1303, 52.0903, "3512", ""),
+        (5.1404, 52.0904, "", ""),
+        (5.1505, 52.0905, "Back\\slash => bank", "A, B"),
+        (5.1606, 52.0906, "Bibliotheek", "Neude"),
+    ]
