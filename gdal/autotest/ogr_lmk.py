@@ -617,3 +617,211 @@ def test_ogr_lmk_write_single_name_field_keeps_its_meaning(tmp_path):
                               layerCreationOptions=["NAME_FIELD=ref", "SECOND_FIELD=", "ICON=NO"])
     ds = None
     assert sorted(p[2] for p in lmktext(out, tmp_path)) == ["", "", "", "3512", "F2", "L6"]
+
+
+###############################################################################
+# Update mode: ogr2ogr's -append, -update and -overwrite, and edits
+
+
+# The points a conversion adds, as GeoJSON.
+ADDED = [
+    (6.1, 53.1, "Added one", None, None),
+    (-3.7, 40.4, "Added two", "Second", None),
+]
+
+
+def geojson_of(path, points):
+    features = [
+        {
+            "type": "Feature",
+            "properties": {"name": n, "second": s, "third": t},
+            "geometry": {"type": "Point", "coordinates": [x, y]},
+        }
+        for x, y, n, s, t in points
+    ]
+    path.write_text(json.dumps({"type": "FeatureCollection", "features": features}))
+    return str(path)
+
+
+def lmkbuild_of(points, tmp_path, name="expected"):
+    (tmp_path / f"{name}.asc").write_text(poi_text(points))
+    return read_bytes(lmkbuild(tmp_path / f"{name}.asc"))
+
+
+@pytest.fixture()
+def overlay_copy(points_lmk, tmp_path):
+    """A copy of LmkBuild's overlay of POINTS, with an icon of its own beside it."""
+    path = tmp_path / "target.lmk"
+    shutil.copy(points_lmk, path)
+    (tmp_path / "target.bmp").write_bytes(b"not touched")
+    return path
+
+
+@pytest.mark.parametrize("access_mode", ["append", "update"])
+def test_ogr_lmk_append(overlay_copy, tmp_path, access_mode):
+    # As `ogr2ogr -append target.lmk added.geojson` (or -update): the old
+    # points in their reading order, then the new ones; the same bytes as
+    # LmkBuild's overlay of LmkText's dump followed by the new points.
+    old = lmktext(overlay_copy, tmp_path)
+    src = geojson_of(tmp_path / "added.geojson", ADDED)
+    ds = gdal.VectorTranslate(str(overlay_copy), src, accessMode=access_mode)
+    ds = None
+    assert read_bytes(overlay_copy) == lmkbuild_of(old + ADDED, tmp_path)
+    assert read_bytes(tmp_path / "target.bmp") == b"not touched"
+
+
+def test_ogr_lmk_overwrite(overlay_copy, tmp_path):
+    # As `ogr2ogr -overwrite target.lmk added.geojson`: the new points alone.
+    src = geojson_of(tmp_path / "added.geojson", ADDED)
+    ds = gdal.VectorTranslate(str(overlay_copy), src, accessMode="overwrite")
+    ds = None
+    assert read_bytes(overlay_copy) == lmkbuild_of(ADDED, tmp_path)
+    assert read_bytes(tmp_path / "target.bmp") == b"not touched"
+
+
+def test_ogr_lmk_update_set_delete_create(overlay_copy, tmp_path):
+    old = lmktext(overlay_copy, tmp_path)
+    ds = gdal.OpenEx(str(overlay_copy), gdal.OF_VECTOR | gdal.OF_UPDATE)
+    lyr = ds.GetLayer(0)
+    assert lyr.TestCapability(ogr.OLCSequentialWrite)
+    assert lyr.TestCapability(ogr.OLCRandomWrite)
+    assert lyr.TestCapability(ogr.OLCDeleteFeature)
+    fids = {f["name"]: f.GetFID() for f in lyr}
+    # Moved and renamed.
+    f = lyr.GetFeature(fids["Dom Tower"])
+    f.SetGeometry(ogr.CreateGeometryFromWkt("POINT (5.2 52.2)"))
+    f["name"] = "Dom"
+    f["second"] = "Domplein 21"
+    assert lyr.SetFeature(f) == ogr.OGRERR_NONE
+    assert lyr.DeleteFeature(fids["Tourist information"]) == ogr.OGRERR_NONE
+    new = ogr.Feature(lyr.GetLayerDefn())
+    new["name"] = "New point"
+    new.SetGeometry(ogr.CreateGeometryFromWkt("POINT (7.5 47.5)"))
+    assert lyr.CreateFeature(new) == ogr.OGRERR_NONE
+    # An unknown FID is no feature to set or delete.
+    with pytest.raises(RuntimeError):
+        lyr.DeleteFeature(1 << 40)
+    lyr = None
+    ds = None
+    expected = []
+    for x, y, n, s, t in old:
+        if n == "Tourist information":
+            continue
+        if n == "Dom Tower":
+            x, y, n, s = 5.2, 52.2, "Dom", "Domplein 21"
+        expected.append((x, y, n, s, t))
+    expected.append((7.5, 47.5, "New point", "", ""))
+    # Rebuilt from the points in their reading order, the deleted one left
+    # out, the set one changed in its place, the created one at the end.
+    assert read_bytes(overlay_copy) == lmkbuild_of(expected, tmp_path)
+    assert read_bytes(tmp_path / "target.bmp") == b"not touched"
+
+
+def test_ogr_lmk_update_without_change_leaves_the_file(overlay_copy):
+    before = (read_bytes(overlay_copy), os.stat(overlay_copy).st_mtime_ns)
+    ds = gdal.OpenEx(str(overlay_copy), gdal.OF_VECTOR | gdal.OF_UPDATE)
+    lyr = ds.GetLayer(0)
+    assert lyr.GetFeatureCount() == len(POINTS)
+    assert len([f for f in lyr]) == len(POINTS)
+    lyr = None
+    ds = None
+    assert (read_bytes(overlay_copy), os.stat(overlay_copy).st_mtime_ns) == before
+
+
+def test_ogr_lmk_update_open_of_lmq_is_quiet(old_lmq):
+    # An LMQ overlay has no update: the open logs nothing, and what it gives
+    # (if anything) takes no write.
+    with Messages() as messages, exceptions_off():
+        ds = gdal.OpenEx(str(old_lmq), gdal.OF_VECTOR | gdal.OF_UPDATE)
+        if ds is not None:
+            lyr = ds.GetLayer(0)
+            assert not lyr.TestCapability(ogr.OLCSequentialWrite)
+            assert not lyr.TestCapability(ogr.OLCRandomWrite)
+            assert not lyr.TestCapability(ogr.OLCDeleteFeature)
+            lyr = None
+        ds = None
+    assert not messages.of(gdal.CE_Failure), messages.all
+
+
+###############################################################################
+# Identification by content
+
+
+def test_ogr_lmk_named_driver_opens_another_extension(points_lmk, tmp_path):
+    # As `ogr2ogr -f LMK pois.dat ...` and then `ogrinfo -if LMK pois.dat`.
+    out = tmp_path / "pois.dat"
+    create_overlay(out, point_features(POINTS), options=["ICON=NO"])
+    assert read_bytes(out) == read_bytes(points_lmk)
+    ds = gdal.OpenEx(str(out), gdal.OF_VECTOR, allowed_drivers=["LMK"])
+    assert ds.GetDriver().ShortName == "LMK"
+    assert sorted(layer_points(ds.GetLayer(0))) == sorted((x, y, n, s or "", t or "") for x, y, n, s, t in POINTS)
+
+
+###############################################################################
+# MultiPoint
+
+
+def test_ogr_lmk_write_multipoint(tmp_path):
+    src = tmp_path / "multi.geojson"
+    src.write_text(
+        json.dumps(
+            {
+                "type": "FeatureCollection",
+                "features": [
+                    {"type": "Feature", "properties": {"name": "Single"},
+                     "geometry": {"type": "MultiPoint", "coordinates": [[5.1, 52.1]]}},
+                    {"type": "Feature", "properties": {"name": "Triple", "second": "S"},
+                     "geometry": {"type": "MultiPoint", "coordinates": [[6.1, 51.1], [-3.2, 40.3], [7.3, 45.2]]}},
+                    {"type": "Feature", "properties": {"name": "Nothing"},
+                     "geometry": {"type": "MultiPoint", "coordinates": []}},
+                    {"type": "Feature", "properties": {"name": "Plain"},
+                     "geometry": {"type": "Point", "coordinates": [1.5, 2.5]}},
+                ],
+            }
+        )
+    )
+    out = tmp_path / "multi.lmk"
+    with Messages() as messages:
+        ds = gdal.VectorTranslate(str(out), str(src), format="LMK")
+        ds = None
+    # Each point of a MultiPoint with the feature's strings: LmkBuild's
+    # overlay of the same GeoJSON, whose importer reads MultiPoints so.
+    assert read_bytes(out) == read_bytes(lmkbuild(src))
+    assert sorted(p[:3] for p in lmktext(out, tmp_path)) == sorted(
+        [(5.1, 52.1, "Single"), (6.1, 51.1, "Triple"), (-3.2, 40.3, "Triple"), (7.3, 45.2, "Triple"), (1.5, 2.5, "Plain")]
+    )
+    # The empty one is skipped, with one warning and the count at the close.
+    warnings = messages.of(gdal.CE_Warning)
+    assert warnings and all(one_line(w) for w in warnings), warnings
+    assert any("1 features skipped" in w for w in warnings), warnings
+    assert not messages.of(gdal.CE_Failure)
+
+
+def test_ogr_lmk_write_multipoint_z(tmp_path):
+    out = tmp_path / "z.lmk"
+    create_overlay(out, [("MULTIPOINT Z ((5.1 52.1 10),(6.2 51.2 20))", {"name": "Height"})], options=["ICON=NO"])
+    assert sorted(p[:3] for p in lmktext(out, tmp_path)) == [(5.1, 52.1, "Height"), (6.2, 51.2, "Height")]
+
+
+def test_ogr_lmk_write_name_field_list_from_osm(tmp_path):
+    src = tmp_path / "extract.osm"
+    src.write_text(OSM_EXTRACT, encoding="utf-8")
+    out = tmp_path / "extract.lmk"
+    ds = gdal.VectorTranslate(
+        str(out),
+        str(src),
+        format="LMK",
+        layers=["points"],
+        layerCreationOptions=["NAME_FIELD=name,name:en,ref", "SECOND_FIELD=addr:street,operator", "ICON=NO"],
+    )
+    ds = None
+    # For each point the first name of the list that holds a value, from the
+    # fields (name, ref) or from other_tags (name:en, addr:street, operator).
+    assert sorted(p[:4] for p in lmktext(out, tmp_path)) == [
+        (5.1101, 52.0901, "Caf\u00e9 Zaak", "Zadelstraat"),
+        (5.1202, 52.0902, 'Fuel "Zuid", Utrecht', "Shell"),
+        (5.1303, 52.0903, "3512", ""),
+        (5.1404, 52.0904, "", ""),
+        (5.1505, 52.0905, "Back\\slash => bank", "A, B"),
+        (5.1606, 52.0906, "Bibliotheek", "Neude"),
+    ]

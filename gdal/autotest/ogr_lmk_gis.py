@@ -20,7 +20,7 @@ import qgis.core as qgis_core
 
 from osgeo import gdal
 
-from ogr_lmk import POINTS, lmkbuild, lmq_point, lmktext, poi_text, read_bytes
+from ogr_lmk import POINTS, Messages, lmkbuild, lmq_point, lmktext, poi_text, read_bytes
 
 gdal.UseExceptions()
 
@@ -289,3 +289,80 @@ def test_qgis_write_error_is_one_line(qgis_app, tmp_path):
     assert "lmq" in result[1].lower() and "\n" not in result[1].strip(), result
     assert not out.exists()
 
+
+###############################################################################
+# Opening quietly
+
+
+@pytest.mark.parametrize("which", ["lmk", "lmq"])
+def test_qgis_opens_quietly(qgis_app, example_lmk, old_lmq, capfd, tmp_path, which):
+    # QGIS tries an update open first; neither that nor the read-only open
+    # that follows may log an error. A file QGIS has not seen yet, as QGIS
+    # keeps what it opened.
+    path = tmp_path / f"fresh.{which}"
+    shutil.copy(example_lmk if which == "lmk" else old_lmq, path)
+    log = []
+
+    def keep(message, tag, level):
+        log.append((tag, int(level), message))
+
+    qgis_core.QgsApplication.messageLog().messageReceived.connect(keep)
+    try:
+        capfd.readouterr()
+        # GDAL's own messages too: with osgeo's exceptions on, they would
+        # not reach standard error.
+        with Messages() as messages:
+            lyr = qgis_layer(path)
+            assert lyr.featureCount() > 0
+            assert len(list(lyr.getFeatures())) == lyr.featureCount()
+            qgis_app.processEvents()
+        captured = capfd.readouterr()
+    finally:
+        qgis_core.QgsApplication.messageLog().messageReceived.disconnect(keep)
+    assert not [m for m in messages.all if m[0] >= gdal.CE_Failure], messages.all
+    assert not [entry for entry in log if "ERROR" in entry[2] or entry[1] >= int(qgis_core.Qgis.Critical)], log
+    assert "ERROR" not in captured.err and "ERROR" not in captured.out, captured
+
+
+###############################################################################
+# QGIS's edit buffer
+
+
+def test_qgis_edit_buffer_is_written_back(qgis_app, points_lmk, tmp_path):
+    path = tmp_path / "edited.lmk"
+    shutil.copy(points_lmk, path)
+    (tmp_path / "edited.bmp").write_bytes(b"not touched")
+    old = lmktext(path, tmp_path)
+    lyr = qgis_layer(path)
+    caps = lyr.dataProvider().capabilities()
+    for cap in ("AddFeatures", "DeleteFeatures", "ChangeAttributeValues", "ChangeGeometries"):
+        assert caps & getattr(qgis_core.QgsVectorDataProvider, cap), cap
+    ids = {f["name"]: f.id() for f in lyr.getFeatures()}
+    name_index = lyr.fields().indexOf("name")
+    assert lyr.startEditing()
+    assert lyr.changeGeometry(ids["Dom Tower"], qgis_core.QgsGeometry.fromPointXY(qgis_core.QgsPointXY(5.2, 52.2)))
+    assert lyr.changeAttributeValue(ids["Hotel Dom"], name_index, "Hotel Dom Utrecht")
+    assert lyr.deleteFeature(ids["Tourist information"])
+    added = qgis_core.QgsFeature(lyr.fields())
+    added.setAttributes(["Added in QGIS", None, None])
+    added.setGeometry(qgis_core.QgsGeometry.fromPointXY(qgis_core.QgsPointXY(7.5, 47.5)))
+    assert lyr.addFeature(added)
+    assert lyr.commitChanges(), lyr.commitErrors()
+    del lyr
+    qgis_app.processEvents()
+    expected = []
+    for x, y, n, s, t in old:
+        if n == "Tourist information":
+            continue
+        if n == "Dom Tower":
+            x, y = 5.2, 52.2
+        if n == "Hotel Dom":
+            n = "Hotel Dom Utrecht"
+        expected.append((x, y, n, s, t))
+    expected.append((7.5, 47.5, "Added in QGIS", "", ""))
+    # The overlay rebuilt from its points in their reading order, with the
+    # edits in their places and the added point at the end.
+    (tmp_path / "expected.asc").write_text(poi_text(expected))
+    assert read_bytes(path) == read_bytes(lmkbuild(tmp_path / "expected.asc"))
+    assert read_bytes(tmp_path / "edited.bmp") == b"not touched"
+    assert sorted(qgis_points(qgis_layer(path))) == sorted(expected)
