@@ -657,17 +657,28 @@ def overlay_copy(points_lmk, tmp_path):
     return path
 
 
-@pytest.mark.parametrize("access_mode", ["append", "update"])
-def test_ogr_lmk_append(overlay_copy, tmp_path, access_mode):
-    # As `ogr2ogr -append target.lmk added.geojson` (or -update): the old
-    # points in their reading order, then the new ones; the same bytes as
-    # LmkBuild's overlay of LmkText's dump followed by the new points.
+def test_ogr_lmk_append(overlay_copy, tmp_path):
+    # As `ogr2ogr -append target.lmk added.geojson`: the old points in their
+    # reading order, then the new ones; the same bytes as LmkBuild's overlay
+    # of LmkText's dump followed by the new points.
     old = lmktext(overlay_copy, tmp_path)
     src = geojson_of(tmp_path / "added.geojson", ADDED)
-    ds = gdal.VectorTranslate(str(overlay_copy), src, accessMode=access_mode)
+    ds = gdal.VectorTranslate(str(overlay_copy), src, accessMode="append")
     ds = None
     assert read_bytes(overlay_copy) == lmkbuild_of(old + ADDED, tmp_path)
     assert read_bytes(tmp_path / "target.bmp") == b"not touched"
+
+
+def test_ogr_lmk_update_without_append_keeps_the_overlay(overlay_copy, tmp_path):
+    # An overlay holds one layer, which answers to any name so that
+    # -overwrite can replace it; -update alone then meets an existing layer,
+    # which ogr2ogr refuses as it does for every driver, and nothing changes.
+    before = read_bytes(overlay_copy)
+    src = geojson_of(tmp_path / "added.geojson", ADDED)
+    with pytest.raises(RuntimeError):
+        gdal.VectorTranslate(str(overlay_copy), src, accessMode="update")
+    assert read_bytes(overlay_copy) == before
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["added.geojson", "target.bmp", "target.lmk"]
 
 
 def test_ogr_lmk_overwrite(overlay_copy, tmp_path):
