@@ -216,12 +216,12 @@ Scenario InfoScenario() {
           [&f](const TempDir& dir, const LimitedResult& r) {
             std::string picture = ReadFileBytes(dir / "pic.svg");
             std::vector<std::string> work;
-            std::vector<std::string> rest = Without(ListNames(dir.path()), "LmkInfo-work-", &work);
-            // A work directory stays only when the run says so.
+            std::vector<std::string> rest = Without(ListNames(dir.path()), ".LmkInfo-", &work);
+            // A temporary file stays only when the run says so.
             std::string said;
             for (const std::string& name : work) {
-              said += "LmkInfo: " + name + ": could not remove this work directory\n";
-              RemoveDirectoryTree(dir / name);
+              said += "LmkInfo: " + (dir / name) + ": could not remove this temporary file\n";
+              RemoveFile(dir / name);
             }
             std::string output = r.output;
             std::size_t at = output.find(said);

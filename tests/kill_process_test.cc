@@ -59,6 +59,18 @@ std::vector<std::uint64_t> Fingerprints(const std::vector<TestPoint>& points) {
   return prints;
 }
 
+// True once a dump's unfinished text has bytes: a hidden file beside the
+// output, or one without a name that the process holds open.
+bool UnfinishedTextGrows(const ChildProcess& dump, const std::string& dir) {
+  for (const std::string& name : ListNames(dir)) {
+    if (name.rfind(".LmkText-", 0) == 0 && SizeOf(dir + "/" + name) > 0) return true;
+  }
+  for (const ChildProcess::OpenFile& file : dump.OpenFilesIn(dir)) {
+    if (file.name.rfind("#", 0) == 0 && file.size > 0) return true;
+  }
+  return false;
+}
+
 // `count` points spread over the world with short names, and their POI text;
 // made directly, as the large input must be cheap to make in every build.
 std::string ManyPoints(std::size_t count, std::vector<TestPoint>* points) {
@@ -254,11 +266,9 @@ TEST(InterruptDuringBuildOrDump, CleansUpAndEndsByTheSignal) {
     bool sent = false;
     while (!sent && dump.Running()) {
       dump.Poll();
-      for (const std::string& name : ListNames(dir.path())) {
-        if (name.rfind(".LmkText-", 0) == 0 && SizeOf(dir / name) > 0) {
-          dump.Kill(signal);
-          sent = true;
-        }
+      if (UnfinishedTextGrows(dump, dir.path())) {
+        dump.Kill(signal);
+        sent = true;
       }
       if (!sent) usleep(100);
     }
