@@ -36,14 +36,17 @@ Error WriteOutputFile(const std::string& path, std::string_view bytes, std::stri
   }
   bool written = staged.writer().Put(bytes.data(), bytes.size());
   written = staged.Close() && written;
-  // The file goes however the writing ends; when it is there still, it is
-  // named.
-  InstallResult result = written ? staged.Install(InstallMode::kReplace) : InstallResult::kWriteFailed;
-  staged.Abandon();
+  InstallResult result = InstallResult::kWriteFailed;
   {
+    // An unnamed file has a hidden name for a moment before it takes the
+    // picture's; an interrupt waits until it has the picture's or is gone.
     InterruptsHeld held;
+    if (written) result = staged.Install(InstallMode::kReplace);
+    // The file goes however the writing ends.
+    staged.Abandon();
     ForgetFileOnInterrupt(temporary);
   }
+  // When it is there still, it is named.
   if (!temporary.empty() && NameTaken(temporary)) *leftOver = temporary;
   return Written(result);
 }
