@@ -44,10 +44,6 @@ bool UnnamedExpected(Staging staging) {
 #endif
 }
 
-std::filesystem::perms PermissionsOf(const std::string& path) {
-  return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
-}
-
 TEST(StagedFile, TheTargetHoldsTheOldFileOrTheWholeNewOneAndNothingIsLeftBeside) {
   enum class Finish { kInstall, kAbandon, kFailedWrite };
   struct Case {
@@ -111,9 +107,14 @@ TEST(StagedFile, TheTargetHoldsTheOldFileOrTheWholeNewOneAndNothingIsLeftBeside)
   }
 }
 
+#if !defined(_WIN32)
+std::filesystem::perms PermissionsOf(const std::string& path) {
+  return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
 // A new file has the permission bits of any file made new (the umask's);
 // one that replaces a file has that file's, so that a private overlay stays
-// private.
+// private. (Windows has no such bits.)
 TEST(StagedFile, PermissionBitsAreANewFilesOrTheReplacedFilesOwn) {
   namespace fs = std::filesystem;
   for (Staging staging : kStagings) {
@@ -134,6 +135,7 @@ TEST(StagedFile, PermissionBitsAreANewFilesOrTheReplacedFilesOwn) {
     EXPECT_EQ(PermissionsOf(dir / "private.lmk"), fs::perms::owner_read | fs::perms::owner_write);
   }
 }
+#endif
 
 // Files of the stem's pattern that a killed writer left go at the next
 // staged write in the directory; one a live writer holds locked stays, and
