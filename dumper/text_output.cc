@@ -19,7 +19,7 @@ bool TextOutput::Open(const std::string& output) {
   if (output.empty()) return false;
   // Made and registered in one stretch: an interrupt removes it.
   InterruptsHeld held;
-  if (!staged_.Begin(output, ".LmkText-")) return false;
+  if (!staged_.Begin(output, ".LmkText-", StagedFile::Staging::kUnnamed)) return false;
   RemoveFileOnInterrupt(staged_.temporary());
   return true;
 }

@@ -6,6 +6,10 @@
 // the output's name only when it is whole and on the disk, and only if
 // nothing has that name by then: the output name never holds part of a
 // text, and an existing file, directory or link there is never touched.
+// Where the system allows, the temporary file has no name at all until then,
+// so that even a run that is killed leaves nothing behind; elsewhere it has
+// a hidden, locked name that an interrupt removes and that a later run in
+// the directory removes when a kill left it.
 #ifndef LMK_DUMPER_TEXT_OUTPUT_H_
 #define LMK_DUMPER_TEXT_OUTPUT_H_
 
@@ -26,7 +30,8 @@ class TextOutput {
   TextOutput& operator=(const TextOutput&) = delete;
 
   // Creates the temporary file for a text that is to be named `output`; an
-  // interrupt removes it until it has its name.
+  // interrupt removes it until it has its name (a named one, that is: an
+  // unnamed one goes with the process).
   bool Open(const std::string& output);
 
   // Writes `text`, every line feed in it as "\r\n".

@@ -58,7 +58,9 @@ bool StagedFile::Begin(const std::string& target, std::string* problem) {
   target_ = target;
   virtualFile_ = IsVirtualPath(target);
   if (!virtualFile_) {
-    if (local_.Begin(target, ".ogr_LMK-")) return true;
+    // Unnamed where the system allows it: nothing is left behind when the
+    // process that loaded the driver is killed mid-write.
+    if (local_.Begin(target, ".ogr_LMK-", lmk::StagedFile::Staging::kUnnamed)) return true;
     *problem = "could not create a temporary file beside " + target;
     return false;
   }

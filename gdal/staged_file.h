@@ -1,9 +1,12 @@
-// A file that takes its name only when it is complete: written under a new
-// temporary name beside the target, then moved onto the target in one step,
-// so that the name holds the old file whole or the new one whole and a
-// failed write leaves the old file as it was. Local files go through the
-// library's staged file (made durable before they take the name); GDAL's
-// virtual files (/vsimem/ and the like) through GDAL's own calls.
+// A file that takes its name only when it is complete: written beside the
+// target, then moved onto the target in one step, so that the name holds the
+// old file whole or the new one whole and a failed write leaves the old file
+// as it was. Local files go through the library's staged file (made durable
+// before they take the name; unnamed until then where the system allows,
+// so that a killed process leaves nothing behind, else under a locked
+// hidden name that a later write in the directory removes); GDAL's virtual
+// files (/vsimem/ and the like) through GDAL's own calls, under a temporary
+// name.
 #ifndef LMK_GDAL_STAGED_FILE_H_
 #define LMK_GDAL_STAGED_FILE_H_
 

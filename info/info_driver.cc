@@ -274,7 +274,7 @@ int RunLmkInfo(const std::vector<std::string>& args) {
       err(ErrorLine(options.svgPath, e.reason));
       status = kStatusUsage;
     }
-    if (!leftOver.empty()) err(ErrorLine(leftOver, "could not remove this work directory"));
+    if (!leftOver.empty()) err(ErrorLine(leftOver, "could not remove this temporary file"));
   }
   return finish(status);
 }

@@ -1,9 +1,10 @@
 // A file that LmkInfo makes (the picture), finished the durable way: written
-// whole in a private directory of its own beside it, created new (never an
-// existing one, never through a link), synced, then moved over the name in
-// one step and the directory synced, so that the name holds either the old
-// file or the whole new one. The private directory goes again in every case;
-// when it cannot be removed, `leftOver` gets its path.
+// whole beside its name as a staged file (unnamed where the system allows,
+// so that even a killed run leaves nothing behind; else under a hidden,
+// locked name that an interrupt removes), synced, then moved over the name
+// in one step and the directory synced, so that the name holds either the
+// old file or the whole new one. When a hidden file cannot be removed
+// again, `leftOver` gets its path.
 #ifndef LMK_INFO_OUTPUT_FILE_H_
 #define LMK_INFO_OUTPUT_FILE_H_
 

@@ -216,12 +216,12 @@ Scenario InfoScenario() {
           [&f](const TempDir& dir, const LimitedResult& r) {
             std::string picture = ReadFileBytes(dir / "pic.svg");
             std::vector<std::string> work;
-            std::vector<std::string> rest = Without(ListNames(dir.path()), "LmkInfo-work-", &work);
-            // A work directory stays only when the run says so.
+            std::vector<std::string> rest = Without(ListNames(dir.path()), ".LmkInfo-", &work);
+            // A temporary file stays only when the run says so.
             std::string said;
             for (const std::string& name : work) {
-              said += "LmkInfo: " + name + ": could not remove this work directory\n";
-              RemoveDirectoryTree(dir / name);
+              said += "LmkInfo: " + (dir / name) + ": could not remove this temporary file\n";
+              RemoveFile(dir / name);
             }
             std::string output = r.output;
             std::size_t at = output.find(said);
@@ -335,17 +335,33 @@ TEST(FaultInjection, EveryFinishedFileIsSyncedBeforeItsMoveAndItsDirectoryAfter)
       if (lines[i].rfind("rename ", 0) != 0) continue;
       std::string from = lines[i].substr(7, lines[i].find(" -> ") - 7);
       std::string to = lines[i].substr(lines[i].find(" -> ") + 4);
-      moved.push_back(to);
       SCOPED_TRACE(lines[i]);
-      // Before the move: the file opened, synced and closed, in this order,
-      // with nothing in between but the carrying over of permission bits.
-      ASSERT_GE(i, 3u);
-      std::size_t open = i - 3;
-      while (open > 0 && lines[open].rfind("stat ", 0) == 0) --open;
-      EXPECT_EQ("open " + from, lines[open]);
-      ASSERT_EQ(0u, lines[i - 2].rfind("fsync #", 0)) << lines[i - 2];
-      std::string handle = lines[i - 2].substr(6);
-      EXPECT_EQ("close " + handle, lines[i - 1]);
+      if (from == "(unnamed)") {
+        // An unnamed file: synced while still open, right before its link;
+        // it is closed only after it has its name.
+        ASSERT_GE(i, 1u);
+        ASSERT_EQ(0u, lines[i - 1].rfind("fsync #", 0)) << lines[i - 1];
+        std::string handle = lines[i - 1].substr(6);
+        EXPECT_NE(std::find(lines.begin() + static_cast<std::ptrdiff_t>(i), lines.end(), "close " + handle),
+                  lines.end());
+        // Linked to a hidden name, to be moved over the target next.
+        if (i + 1 < lines.size() && lines[i + 1].rfind("rename " + to + " -> ", 0) == 0) {
+          ++i;
+          to = lines[i].substr(lines[i].find(" -> ") + 4);
+        }
+      } else {
+        // Before the move: the file opened, synced and closed, in this
+        // order, with nothing in between but the carrying over of
+        // permission bits.
+        ASSERT_GE(i, 3u);
+        std::size_t open = i - 3;
+        while (open > 0 && lines[open].rfind("stat ", 0) == 0) --open;
+        EXPECT_EQ("open " + from, lines[open]);
+        ASSERT_EQ(0u, lines[i - 2].rfind("fsync #", 0)) << lines[i - 2];
+        std::string handle = lines[i - 2].substr(6);
+        EXPECT_EQ("close " + handle, lines[i - 1]);
+      }
+      moved.push_back(to);
       // After it: the directory, here the current one.
       ASSERT_LT(i + 3, lines.size());
       EXPECT_EQ("open .", lines[i + 1]);

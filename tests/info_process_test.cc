@@ -763,11 +763,12 @@ TEST(InfoProcess, PictureFileIsReplacedWholeOrNotAtAll) {
   EXPECT_EQ(std::vector<std::string>({"a.lmk", "old.svg"}), ListNames(dir.path()));
 }
 
-// SIGINT, SIGTERM and SIGHUP while the picture is being written (its work
-// directory exists): the run removes that directory, leaves the earlier
-// picture or the whole new one, and ends by that very signal. The moment
-// is caught by watching the directory, so a run that ends first is run
-// again; each signal must land at least once.
+// SIGINT, SIGTERM and SIGHUP while the picture is being written (its staged
+// file is open): the run leaves nothing of it, the earlier picture or the
+// whole new one, and ends by that very signal. The moment is caught by
+// watching the directory and the files the run holds open (an unnamed file
+// shows only there), so a run that ends first is run again; each signal
+// must land at least once.
 TEST(InfoProcess, InterruptWhileWritingThePictureLeavesNothing) {
   TempDir dir;
   // 50,000 points are drawn as dots: the largest picture, the longest write.
@@ -785,8 +786,10 @@ TEST(InfoProcess, InterruptWhileWritingThePictureLeavesNothing) {
       bool sent = false;
       while (!sent && info.Running()) {
         info.Poll();
-        for (const std::string& name : ListNames(dir.path())) {
-          if (!sent && name.rfind("LmkInfo-work-", 0) == 0) {
+        std::vector<std::string> seen = ListNames(dir.path());
+        for (const ChildProcess::OpenFile& file : info.OpenFilesIn(dir.path())) seen.push_back(file.name);
+        for (const std::string& name : seen) {
+          if (!sent && (name.rfind(".LmkInfo-", 0) == 0 || name.rfind("#", 0) == 0)) {
             info.Kill(signal);
             sent = true;
           }

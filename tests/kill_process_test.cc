@@ -59,6 +59,18 @@ std::vector<std::uint64_t> Fingerprints(const std::vector<TestPoint>& points) {
   return prints;
 }
 
+// True once a dump's unfinished text has bytes: a hidden file beside the
+// output, or one without a name that the process holds open.
+bool UnfinishedTextGrows(const ChildProcess& dump, const std::string& dir) {
+  for (const std::string& name : ListNames(dir)) {
+    if (name.rfind(".LmkText-", 0) == 0 && SizeOf(dir + "/" + name) > 0) return true;
+  }
+  for (const ChildProcess::OpenFile& file : dump.OpenFilesIn(dir)) {
+    if (file.name.rfind("#", 0) == 0 && file.size > 0) return true;
+  }
+  return false;
+}
+
 // `count` points spread over the world with short names, and their POI text;
 // made directly, as the large input must be cheap to make in every build.
 std::string ManyPoints(std::size_t count, std::vector<TestPoint>* points) {
@@ -197,6 +209,47 @@ TEST(KillDuringBuild, OutputNameHoldsTheEarlierOrTheNewOverlayWhole) {
   EXPECT_EQ(before, WorkDirectoriesIn(dir.path()));
 }
 
+// LmkText killed with SIGKILL while its text grows, and at moments after:
+// nothing of the unfinished text stays, neither under the output's name nor
+// beside it; a run that ended first left the whole text.
+TEST(KillDuringDump, LeavesNoTemporaryFile) {
+  TempDir dir;
+  std::vector<TestPoint> points;
+  WriteFileBytes(dir / "pois.asc", ManyPoints(300000, &points));
+  ASSERT_EQ(0, RunChild(LmkBuildPath(), {"pois.asc", "big"}, dir.path()).status);
+  ChildOptions options;
+  options.input = "\n";
+  ASSERT_EQ(0, RunChild(LmkTextPath(), {"big.lmk", "whole.asc"}, dir.path(), options).status);
+  const std::string whole = ReadFileBytes(dir / "whole.asc");
+  RemoveFile(dir / "whole.asc");
+  const std::vector<std::string> names = {"big.bmp", "big.lmk", "pois.asc"};
+  int killedGrowing = 0;
+  for (int delayMs : {0, 0, 5, 10, 20, 40, 80, 160}) {
+    SCOPED_TRACE("killed " + std::to_string(delayMs) + " ms after the text was seen growing");
+    ChildProcess dump;
+    ASSERT_TRUE(dump.Start(LmkTextPath(), {"big.lmk", "big.asc"}, dir.path(), options));
+    bool growing = false;
+    while (!growing && dump.Running()) {
+      dump.Poll();
+      growing = UnfinishedTextGrows(dump, dir.path());
+      if (!growing) usleep(100);
+    }
+    usleep(static_cast<useconds_t>(delayMs) * 1000);
+    bool stillGrowing = UnfinishedTextGrows(dump, dir.path());
+    dump.Kill(SIGKILL);
+    dump.Wait();
+    if (dump.killedBy(SIGKILL) && stillGrowing) ++killedGrowing;
+    std::vector<std::string> expected = names;
+    if (FileExists(dir / "big.asc")) {
+      EXPECT_TRUE(ReadFileBytes(dir / "big.asc") == whole) << "a partial text";
+      expected.insert(expected.begin(), "big.asc");
+    }
+    EXPECT_EQ(expected, ListNames(dir.path()));
+    RemoveFile(dir / "big.asc");
+  }
+  EXPECT_GE(killedGrowing, 2) << "no run was killed while its text grew";
+}
+
 // SIGINT, SIGTERM and SIGHUP during a large build and during a large dump:
 // the run removes its work directory and its unfinished text, leaves the
 // earlier overlay whole, and ends by that very signal, as a shell expects.
@@ -254,11 +307,9 @@ TEST(InterruptDuringBuildOrDump, CleansUpAndEndsByTheSignal) {
     bool sent = false;
     while (!sent && dump.Running()) {
       dump.Poll();
-      for (const std::string& name : ListNames(dir.path())) {
-        if (name.rfind(".LmkText-", 0) == 0 && SizeOf(dir / name) > 0) {
-          dump.Kill(signal);
-          sent = true;
-        }
+      if (UnfinishedTextGrows(dump, dir.path())) {
+        dump.Kill(signal);
+        sent = true;
       }
       if (!sent) usleep(100);
     }

@@ -13,13 +13,25 @@ FileWriter::~FileWriter() {
 
 bool FileWriter::Open(const std::string& path, CreateMode mode) {
   if (file_ != kNoFile) Close();
+  Adopt(CreateFileForWriting(path, mode), path);
+  return file_ != kNoFile;
+}
+
+void FileWriter::Adopt(FileHandle file, const std::string& path) {
+  if (file_ != kNoFile) Close();
   path_ = path;
   used_ = 0;
   written_ = 0;
   writtenBack_ = 0;
   failed_ = false;
-  file_ = CreateFileForWriting(path, mode);
-  return file_ != kNoFile;
+  file_ = file;
+}
+
+FileHandle FileWriter::Release() {
+  Flush();
+  FileHandle file = file_;
+  file_ = kNoFile;
+  return file;
 }
 
 void FileWriter::WriteLe32(std::int32_t v) {

@@ -24,6 +24,12 @@ class FileWriter final : public ByteSink {
 
   // Creates (or, kTruncate, empties) `path` for binary writing.
   bool Open(const std::string& path, CreateMode mode = CreateMode::kTruncate);
+  // Writes to the open `file` from now on, and closes it at Close; `path`
+  // is the name the messages give it.
+  void Adopt(FileHandle file, const std::string& path);
+  // Flushes and hands the file back open, no longer written or closed here;
+  // kNoFile when none was open. Later writes fail as after a Close.
+  FileHandle Release();
   bool isOpen() const { return file_ != kNoFile; }
   const std::string& path() const { return path_; }
 

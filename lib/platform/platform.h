@@ -84,6 +84,37 @@ InstallResult InstallFile(const std::string& from, const std::string& to, Instal
 
 bool RemoveFile(const std::string& path);
 
+// An unnamed file, open for writing, in the directory of `beside` (the name
+// it is to have): it has no name until InstallUnnamedFile gives it one, so a
+// process that ends before, however it ends, leaves nothing behind. Its
+// permission bits are a new file's, as CreateFileForWriting gives them.
+// kNoFile with `*offered` false where the system or that directory's file
+// system makes no such files (Linux without O_TMPFILE there, every other
+// system): a named file is the way there. kNoFile with `*offered` true when
+// it cannot be made for another reason (a missing or read-only directory).
+FileHandle CreateUnnamedFile(const std::string& beside, bool* offered);
+
+// Gives the open unnamed `file` the name `to` the durable way, as
+// InstallFile does: synced, then named in one step, then the directory
+// synced. kNoReplace links it to `to`, which fails with kNameTaken when
+// anything has that name; kReplace links it to `hidden`, a new name in the
+// same directory (kNameTaken when that one is taken), then moves it over
+// `to`. The handle stays open either way; the caller closes it.
+InstallResult InstallUnnamedFile(FileHandle file, const std::string& to, const std::string& hidden, InstallMode mode);
+
+// Takes an exclusive lock on the file `path` names and holds it while the
+// returned handle stays open, telling other processes that a writer is at
+// work on the file (see RemoveFileIfUnlocked); a process that ends, however
+// it ends, holds no lock any more. kNoFile when no lock was taken: with
+// `*lost` true when the name no longer reaches a file (another process
+// removed it first), false where there are no such locks (Windows, a file
+// system without them).
+FileHandle LockFile(const std::string& path, bool* lost);
+
+// Removes the file `path` names only when nobody holds a lock on it (see
+// LockFile); false when it stays. On Windows nothing is removed.
+bool RemoveFileIfUnlocked(const std::string& path);
+
 // True when anything has the name: a file, a directory, a link (a dangling
 // one too), a file that cannot be read. False when it is missing, and when
 // that cannot be told.

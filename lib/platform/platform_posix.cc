@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -113,6 +114,40 @@ InstallResult MoveNoReplace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? InstallResult::kInstalled : InstallResult::kMoveFailed;
 }
 
+
+#if defined(__linux__) && defined(O_TMPFILE)
+#define LMK_UNNAMED_FILES 1
+
+// The name by which the unnamed file `fd` can be linked without privileges.
+std::string ProcessFdPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Gives the unnamed file `fd` the name `name`; errno as linkat leaves it.
+bool LinkUnnamed(int fd, const std::string& name) {
+  if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  // The empty path needs CAP_DAC_READ_SEARCH (ENOENT without it); the
+  // file's entry under /proc needs none.
+  if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+  return ::linkat(AT_FDCWD, ProcessFdPath(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+#endif
+
+// The file `fd` holds is the one `path` names, not a link to it.
+bool NamesOpenFile(int fd, const std::string& path) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// The new file's permission bits for kReplace: the old file's, so that a
+// private overlay does not become readable to others. False when they
+// cannot be learnt (the old file then stays).
+bool KeepPermissionBits(int fd, const std::string& to) {
+  struct stat st;
+  if (Faulted(FileCall::kStat, to) || ::stat(to.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return true;
+  return !Faulted(FileCall::kStat, fd) && ::fchmod(fd, st.st_mode & 0777) == 0;
+}
+
 }  // namespace
 
 char PathSeparator() { return '/'; }
@@ -219,18 +254,7 @@ InstallResult InstallFile(const std::string& from, const std::string& to, Instal
   // Read-only is enough to sync, and works whatever mode the umask gave.
   int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return InstallResult::kWriteFailed;
-  bool ok = true;
-  if (mode == InstallMode::kReplace) {
-    // The new file keeps the old one's permission bits: a private overlay
-    // must not become readable to others. When they cannot be learnt, the
-    // old file stays.
-    struct stat st;
-    if (Faulted(FileCall::kStat, to) || ::stat(to.c_str(), &st) != 0) {
-      ok = errno == ENOENT;
-    } else if (S_ISREG(st.st_mode)) {
-      ok = !Faulted(FileCall::kStat, fd) && ::fchmod(fd, st.st_mode & 0777) == 0;
-    }
-  }
+  bool ok = mode != InstallMode::kReplace || KeepPermissionBits(fd, to);
   ok = ok && !Faulted(FileCall::kSync, fd) && ::fsync(fd) == 0;
   bool closeFaulted = Faulted(FileCall::kClose, fd);
   ok = ::close(fd) == 0 && !closeFaulted && ok;
@@ -245,6 +269,99 @@ InstallResult InstallFile(const std::string& from, const std::string& to, Instal
   }
   if (result != InstallResult::kInstalled) return result;
   return SyncDirectory(DirectoryOf(to)) ? InstallResult::kInstalled : InstallResult::kNotDurable;
+}
+
+FileHandle CreateUnnamedFile(const std::string& beside, bool* offered) {
+#if defined(LMK_UNNAMED_FILES)
+  *offered = true;
+  if (Faulted(FileCall::kOpen, beside)) return kNoFile;
+  int fd = ::open(DirectoryOf(beside).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // A file system without unnamed files refuses them with EOPNOTSUPP; a
+    // kernel that does not know the flag opens the directory (EISDIR).
+    *offered = errno != EOPNOTSUPP && errno != ENOTSUP && errno != EISDIR && errno != EINVAL && errno != ENOSYS;
+    return kNoFile;
+  }
+  // Without /proc it could not be named at the end; a named file can.
+  struct stat st;
+  if (::stat(ProcessFdPath(fd).c_str(), &st) != 0) {
+    ::close(fd);
+    *offered = false;
+    return kNoFile;
+  }
+  // Nobody else can reach it yet, so the lock is free; it keeps a sweep
+  // (RemoveFileIfUnlocked) off the hidden name kReplace gives it for a
+  // moment. Where there are no locks, that moment is unguarded.
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
+#else
+  (void)beside;
+  *offered = false;
+  return kNoFile;
+#endif
+}
+
+InstallResult InstallUnnamedFile(FileHandle file, const std::string& to, const std::string& hidden, InstallMode mode) {
+#if defined(LMK_UNNAMED_FILES)
+  int fd = Fd(file);
+  bool ok = mode != InstallMode::kReplace || KeepPermissionBits(fd, to);
+  if (!ok || Faulted(FileCall::kSync, fd) || ::fsync(fd) != 0) return InstallResult::kWriteFailed;
+  // A link fails when anything has the name, so neither step touches
+  // anything of the user's.
+  const std::string& name = mode == InstallMode::kReplace ? hidden : to;
+  if (Faulted(FileCall::kRename, "(unnamed) -> " + name)) return InstallResult::kMoveFailed;
+  if (!LinkUnnamed(fd, name)) return errno == EEXIST ? InstallResult::kNameTaken : InstallResult::kMoveFailed;
+  if (mode == InstallMode::kReplace) {
+    if (Faulted(FileCall::kRename, hidden + " -> " + to) || ::rename(hidden.c_str(), to.c_str()) != 0) {
+      if (!Faulted(FileCall::kRemove, hidden)) ::unlink(hidden.c_str());
+      return InstallResult::kMoveFailed;
+    }
+  }
+  return SyncDirectory(DirectoryOf(to)) ? InstallResult::kInstalled : InstallResult::kNotDurable;
+#else
+  (void)file;
+  (void)to;
+  (void)hidden;
+  (void)mode;
+  errno = ENOTSUP;
+  return InstallResult::kMoveFailed;
+#endif
+}
+
+FileHandle LockFile(const std::string& path, bool* lost) {
+  *lost = false;
+  if (Faulted(FileCall::kOpen, path)) return kNoFile;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *lost = errno == ENOENT;
+    return kNoFile;
+  }
+  // Waits only for a sweep that is about to remove it (RemoveFileIfUnlocked
+  // holds its lock for a moment); afterwards the name tells which it was.
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd);
+      return kNoFile;
+    }
+  }
+  if (!NamesOpenFile(fd, path)) {
+    ::close(fd);
+    *lost = true;
+    return kNoFile;
+  }
+  return fd;
+}
+
+bool RemoveFileIfUnlocked(const std::string& path) {
+  if (Faulted(FileCall::kOpen, path)) return false;
+  // Never waits: not for a FIFO's writer, not for a lock.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                 NamesOpenFile(fd, path) && !Faulted(FileCall::kRemove, path) && ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
 }
 
 bool RemoveFile(const std::string& path) {

@@ -228,6 +228,25 @@ InstallResult InstallFile(const std::string& from, const std::string& to, Instal
   return InstallResult::kInstalled;
 }
 
+// Windows has no unnamed files and its writers' files are not locked
+// against the sweep: named files, as before, and nothing is swept (a
+// writer's open file could be deleted from under it here).
+FileHandle CreateUnnamedFile(const std::string&, bool* offered) {
+  *offered = false;
+  return kNoFile;
+}
+
+InstallResult InstallUnnamedFile(FileHandle, const std::string&, const std::string&, InstallMode) {
+  return InstallResult::kMoveFailed;
+}
+
+FileHandle LockFile(const std::string&, bool* lost) {
+  *lost = false;
+  return kNoFile;
+}
+
+bool RemoveFileIfUnlocked(const std::string&) { return false; }
+
 bool RemoveFile(const std::string& path) {
   if (Faulted(FileCall::kRemove, path)) return false;
   return DeleteFileA(path.c_str()) != 0;

@@ -248,6 +248,30 @@ std::string UnprivilegedProgram(const std::string& program, const std::string& w
   return copy;
 }
 
+std::vector<ChildProcess::OpenFile> ChildProcess::OpenFilesIn(const std::string& dir) const {
+  std::vector<OpenFile> names;
+#if defined(__linux__)
+  const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
+  char* real = ::realpath(dir.c_str(), nullptr);
+  if (!real) return names;
+  const std::string prefix = std::string(real) + "/";
+  std::free(real);
+  for (const std::string& fd : ListNames(fds)) {
+    char target[4096];
+    ssize_t n = ::readlink((fds + "/" + fd).c_str(), target, sizeof(target) - 1);
+    if (n <= 0) continue;
+    std::string link(target, static_cast<std::size_t>(n));
+    struct stat st;
+    if (link.rfind(prefix, 0) == 0 && ::stat((fds + "/" + fd).c_str(), &st) == 0) {
+      names.push_back({link.substr(prefix.size()), static_cast<long long>(st.st_size)});
+    }
+  }
+#else
+  (void)dir;
+#endif
+  return names;
+}
+
 }  // namespace lmk::test
 
 #endif  // !_WIN32

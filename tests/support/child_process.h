@@ -65,6 +65,14 @@ class ChildProcess {
   // ended it. A child still running after `timeoutSeconds` is killed.
   int Wait(int timeoutSeconds = 120);
   bool killedBy(int signal) const { return signaled_ && signal_ == signal; }
+  // The files in `dir` the running child holds open, named as the system
+  // names them (an unnamed file shows as "#<inode> (deleted)"), with their
+  // sizes. Linux only (/proc); none elsewhere.
+  struct OpenFile {
+    std::string name;
+    long long size;
+  };
+  std::vector<OpenFile> OpenFilesIn(const std::string& dir) const;
   const std::string& output() const { return output_; }
 
  private:

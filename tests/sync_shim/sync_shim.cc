@@ -75,9 +75,12 @@ struct Source {
   struct stat st;
 };
 
-Source Before(int dirfd, const char* from) {
+Source Before(int dirfd, const char* from, int flags = 0) {
   Source s;
-  s.known = fstatat(dirfd, from, &s.st, AT_SYMLINK_NOFOLLOW) == 0;
+  // A link of an open file names it by its descriptor (AT_EMPTY_PATH) or
+  // by its entry under /proc, which is followed (AT_SYMLINK_FOLLOW).
+  int how = (flags & AT_EMPTY_PATH) | ((flags & AT_SYMLINK_FOLLOW) ? 0 : AT_SYMLINK_NOFOLLOW);
+  s.known = fstatat(dirfd, from, &s.st, how) == 0;
   return s;
 }
 
@@ -152,7 +155,7 @@ int link(const char* from, const char* to) {
 
 int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
   static auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-  Source source = Before(fromDir, from);
+  Source source = Before(fromDir, from, flags);
   int result = next(fromDir, from, toDir, to, flags);
   if (result == 0) LogMove(source, toDir, to);
   return result;
