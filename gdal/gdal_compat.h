@@ -4,6 +4,9 @@
 #ifndef LMK_GDAL_GDAL_COMPAT_H_
 #define LMK_GDAL_GDAL_COMPAT_H_
 
+#include <tuple>
+
+#include "gdal_priv.h"
 #include "gdal_version.h"
 
 #define LMK_GDAL_AT_LEAST(major, minor) \
@@ -22,5 +25,20 @@
 #else
 #define LMK_GDAL_CONST_3_9
 #endif
+
+namespace lmk::ogr {
+
+// The creation options GDAL hands to a driver's create function: char** in
+// older releases, CSLConstList in newer ones. Read off GDALDriver::pfnCreate
+// itself, so that the right type follows from the headers of every release.
+template <typename Function>
+struct LastParameter;
+template <typename Result, typename... Parameters>
+struct LastParameter<Result (*)(Parameters...)> {
+  using type = std::tuple_element_t<sizeof...(Parameters) - 1, std::tuple<Parameters...>>;
+};
+using CreateOptions = LastParameter<decltype(GDALDriver::pfnCreate)>::type;
+
+}  // namespace lmk::ogr
 
 #endif  // LMK_GDAL_GDAL_COMPAT_H_

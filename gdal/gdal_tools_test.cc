@@ -53,6 +53,13 @@ ProcessResult Tool(const std::string& program, const std::vector<std::string>& a
 }
 
 std::string Degrees(std::int32_t units) { return lmk::test::FormatDegrees(units); }
+// A number as one argument of a program: unpadded, as the argument parser of
+// GDAL 3.9 and later refuses leading blanks.
+std::string DegreesArg(std::int32_t units) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "%.5f", units * 1e-5);
+  return buffer;
+}
 
 // What a set of points holds, in any order.
 using PointSet = std::multiset<std::tuple<std::int32_t, std::int32_t, std::string, std::string, std::string>>;
@@ -356,7 +363,7 @@ TEST(GdalPrograms, SpatFilterEqualsAClosedBoxFilterOfLmkTextsDump) {
     std::int32_t south = std::min(a.y, b.y), north = std::max(a.y, b.y);
     if (round % 2 == 1) west = a.x - 20000, east = a.x, south = a.y, north = a.y + 20000;  // a point on two edges
     ProcessResult run = Tool("ogr2ogr", {"-f", "CSV", "/vsistdout/", "c.lmk", "-lco", "GEOMETRY=AS_XY", "-spat",
-                                         Degrees(west), Degrees(south), Degrees(east), Degrees(north)},
+                                         DegreesArg(west), DegreesArg(south), DegreesArg(east), DegreesArg(north)},
                              dir);
     ASSERT_EQ(run.status, 0) << run.output;
     std::multiset<std::pair<std::int32_t, std::int32_t>> expected;
@@ -379,10 +386,13 @@ TEST(GdalPrograms, LmqScalesCp1252StringsAndDamagedFiles) {
   lmk::test::WriteFileBytes(dir / "old.lmq", lmq);
   ProcessResult json = Tool("ogr2ogr", {"-f", "GeoJSON", "/vsistdout/", "old.lmq"}, dir);
   ASSERT_EQ(json.status, 0) << json.output;
-  EXPECT_NE(json.output.find("\"name\": \"Caf\xc3\xa9\""), std::string::npos) << json.output;
-  EXPECT_NE(json.output.find("[ 5.1234, 52.1234 ]"), std::string::npos) << json.output;
-  EXPECT_NE(json.output.find("\"name\": \"\xc3\xa9\""), std::string::npos) << json.output;
-  EXPECT_NE(json.output.find("[ 0.51234, 52.12345 ]"), std::string::npos) << json.output;
+  // Without blanks, as newer GDALs write GeoJSON more compactly.
+  std::string compact = json.output;
+  std::erase(compact, ' ');
+  EXPECT_NE(compact.find("\"name\":\"Caf\xc3\xa9\""), std::string::npos) << json.output;
+  EXPECT_NE(compact.find("[5.1234,52.1234]"), std::string::npos) << json.output;
+  EXPECT_NE(compact.find("\"name\":\"\xc3\xa9\""), std::string::npos) << json.output;
+  EXPECT_NE(compact.find("[0.51234,52.12345]"), std::string::npos) << json.output;
 
   // A damaged overlay: its points up to the damage, and a warning with the
   // offset.
@@ -415,6 +425,7 @@ TEST(GdalPrograms, PythonReadsAnOverlay) {
       "/usr/bin/python3",
       {"-c",
        "from osgeo import ogr\n"
+       "ogr.UseExceptions()\n"
        "dataset = ogr.Open('pois.lmk')\n"
        "layer = dataset.GetLayer(0)\n"
        "layer.SetSpatialFilterRect(5.11, 52.088, 5.111, 52.089)\n"

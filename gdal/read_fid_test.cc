@@ -229,10 +229,14 @@ TEST(ReadFid, OnlyRegularFilesAreRead) {
   };
   for (const Case& c : std::vector<Case>{{"zero.lmq", "a device"}, {"zero.lmk", "a device"}, {"pipe.lmk", "a pipe"}}) {
     SCOPED_TRACE(c.name);
-    // A pipe needs a writer before GDAL gets past opening it.
+    // A pipe needs a writer before GDAL gets past opening it, and ogrinfo
+    // from 3.10 on opens and reads a file no driver took once more: the
+    // writer serves the overlay to every reader. The shell opens the pipe
+    // itself (a group's redirection), so that killing it leaves no writer
+    // waiting for a reader.
     lmk::test::ChildProcess writer;
     if (std::string(c.name) == "pipe.lmk") {
-      ASSERT_TRUE(writer.Start("/bin/sh", {"-c", "cat pois.lmk > pipe.lmk"}, dir.path()));
+      ASSERT_TRUE(writer.Start("/bin/sh", {"-c", "while :; do { cat pois.lmk; } > pipe.lmk; done"}, dir.path()));
     }
     std::string output;
     int status = RunOgrinfo(dir, c.name, &output);

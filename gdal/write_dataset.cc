@@ -114,7 +114,7 @@ int BuildThreadsOf(const char* setting) {
 }
 
 GDALDataset* WriteDataset::Create(const char* path, int, int, int bands, GDALDataType,
-                                  char**) {
+                                  CreateOptions) {
   if (bands != 0) {
     CPLError(CE_Failure, CPLE_NotSupported, "LMK overlays hold vector points, not raster bands");
     return nullptr;

@@ -31,7 +31,7 @@ class WriteDataset final : public GDALDataset {
 
   // GDAL's create function. LMK only: a name ending in .lmq is refused.
   static GDALDataset* Create(const char* path, int xSize, int ySize, int bands,
-                             GDALDataType type, char** options);
+                             GDALDataType type, CreateOptions options);
 
   int GetLayerCount() LMK_GDAL_CONST_3_12 override { return static_cast<int>(layers_.size()); }
   OGRLayer* GetLayer(int index) LMK_GDAL_CONST_3_12 override {

@@ -41,6 +41,8 @@ from osgeo import gdal
 gdal.UseExceptions()
 datasets, runs, translations = int(sys.argv[1]), 20, 4
 start = threading.Barrier(datasets)
+# The vector driver in memory: "MEM" from GDAL 3.11 on, which deprecates "Memory".
+memory = "MEM" if int(gdal.VersionInfo()) >= 3110000 else "Memory"
 failures = []
 lock = threading.Lock()
 
@@ -53,7 +55,7 @@ def work(i):
         expected = open("expected%d.lmk" % i, "rb").read()
         csv = gdal.OpenEx("in%d.csv" % i, gdal.OF_VECTOR,
                           open_options=["X_POSSIBLE_NAMES=lon", "Y_POSSIBLE_NAMES=lat"])
-        source = gdal.VectorTranslate("", csv, format="Memory")
+        source = gdal.VectorTranslate("", csv, format=memory)
         csv = None
     except Exception as e:
         fail("dataset %d: %s" % (i, e))

@@ -216,7 +216,7 @@ TEST(CsvImporter, QuotedLineEndsAcrossChunksOnAnyNumberOfThreads) {
 // row however the chunks fall; so is one whose quote never closes.
 TEST(CsvImporter, RecordsLongerThanAChunk) {
   std::string huge;
-  for (int i = 0; huge.size() < (5u << 19); ++i) huge += "text\nof a \"\"long\"\" cell\r\n";
+  while (huge.size() < (5u << 19)) huge += "text\nof a \"\"long\"\" cell\r\n";
   std::string csv = "lon,lat,name\n1,1,a\n2,2,\"" + huge + "\"\n3,3,c\n4,4,\"open" + huge;
   for (int threads : {1, 8}) {
     Imported r = ImportBytes(csv, {}, threads);

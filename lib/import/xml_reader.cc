@@ -158,9 +158,19 @@ struct Dispatch {
   }
 };
 
+// Expat 2.9 deprecates the line number of the platform's word size for a
+// 64-bit one.
+std::uint64_t CurrentLine(XML_Parser parser) {
+#if XML_MAJOR_VERSION > 2 || (XML_MAJOR_VERSION == 2 && XML_MINOR_VERSION >= 9)
+  return XML_GetCurrentLineNumber64(parser);
+#else
+  return XML_GetCurrentLineNumber(parser);
+#endif
+}
+
 bool SendXmlError(XML_Parser parser, const MessageSink& messages) {
   SendLine(messages, "Error, %s at line %d\n", XML_ErrorString(XML_GetErrorCode(parser)),
-           static_cast<int>(XML_GetCurrentLineNumber(parser)));
+           static_cast<int>(CurrentLine(parser)));
   return false;
 }
 
