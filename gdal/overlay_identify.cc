@@ -162,7 +162,14 @@ int IdentifyOverlay(GDALOpenInfo* info) {
   OverlayKind kind = KindFromName(info->pszFilename);
   if (kind == OverlayKind::kNone) return ContentIsLmk(info) ? GDAL_IDENTIFY_TRUE : GDAL_IDENTIFY_FALSE;
   if (!NotARegularFile(info->pszFilename).empty()) return GDAL_IDENTIFY_UNKNOWN;
-  if (info->fpL == nullptr || info->bIsDirectory) return GDAL_IDENTIFY_FALSE;
+  if (info->bIsDirectory) return GDAL_IDENTIFY_FALSE;
+  if (info->fpL == nullptr) {
+    // GDAL from 3.10 on opens nothing for update when the file may only be
+    // read; the open then reads it itself and refuses every change.
+    VSIStatBufL stat;
+    bool readOnly = info->eAccess == GA_Update && VSIStatL(info->pszFilename, &stat) == 0 && VSI_ISREG(stat.st_mode);
+    return readOnly ? GDAL_IDENTIFY_UNKNOWN : GDAL_IDENTIFY_FALSE;
+  }
   VsiSource source(info->fpL, false);
   bool fits = FirstRecordFits(kind, &source);
   // GDAL expects the file back where it was.

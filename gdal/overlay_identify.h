@@ -60,7 +60,8 @@ std::string NotARegularFile(const char* path);
 // record fits, GDAL_IDENTIFY_UNKNOWN for an overlay name whose bytes do not
 // (opening it then says what is wrong), GDAL_IDENTIFY_FALSE otherwise. An
 // overlay name of something that is not a regular file is
-// GDAL_IDENTIFY_UNKNOWN, so that opening says so. A file of another name
+// GDAL_IDENTIFY_UNKNOWN, so that opening says so, as is a regular file that
+// GDAL could not open for update (opening reads it and refuses changes). A file of another name
 // that KindOfFile takes as LMK is GDAL_IDENTIFY_TRUE.
 int IdentifyOverlay(GDALOpenInfo* info);
 
