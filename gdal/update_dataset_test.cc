@@ -450,13 +450,20 @@ OGRErr AddWkt(OGRLayer* layer, const char* wkt, const std::vector<const char*>& 
   return e;
 }
 
+// Writes the example overlay to `path`; LmkText's dump of it (none when
+// it could not be made).
+std::vector<TestPoint> ExampleAt(const std::string& path, const TempDir& dir) {
+  std::string bytes = ExampleOverlay(dir);
+  if (bytes.empty()) return {};
+  lmk::test::WriteFileBytes(path, bytes);
+  return DumpWithLmkText(bytes, dir);
+}
+
 TEST(UpdateDataset, CreateFeatureTakesWhatANewOverlayTakes) {
   TempDir dir;
-  std::string bytes = ExampleOverlay(dir);
-  ASSERT_FALSE(bytes.empty());
-  std::vector<TestPoint> dump = DumpWithLmkText(bytes, dir);
-  std::string path = dir / "create.lmk";
-  lmk::test::WriteFileBytes(path, bytes);
+  const std::string path = dir / "create.lmk";
+  std::vector<TestPoint> dump = ExampleAt(path, dir);
+  ASSERT_FALSE(dump.empty());
   const std::string tooLong(1100, 'x');
   struct Case {
     const char* wkt;
@@ -521,11 +528,9 @@ TEST(UpdateDataset, CreateFeatureTakesWhatANewOverlayTakes) {
 
 TEST(UpdateDataset, SetFeatureTakesAPointOrAMultipointOfOne) {
   TempDir dir;
-  std::string bytes = ExampleOverlay(dir);
-  ASSERT_FALSE(bytes.empty());
-  std::vector<TestPoint> dump = DumpWithLmkText(bytes, dir);
-  std::string path = dir / "set.lmk";
-  lmk::test::WriteFileBytes(path, bytes);
+  const std::string path = dir / "set.lmk";
+  std::vector<TestPoint> dump = ExampleAt(path, dir);
+  ASSERT_FALSE(dump.empty());
   struct Case {
     const char* wkt;
     const char* refusal;  // null: taken
