@@ -473,7 +473,7 @@ TEST(GdalPrograms, AnOverlayOfAnotherNameOpensByContentAndOtherFormatsKeepTheirD
   EXPECT_NE(named.output.find("out.dat LMK 2\nin.csv None \nin.gpkg None \n"), std::string::npos) << named.output;
 }
 
-TEST(GdalPrograms, MultiPointsOfGeoJsonGiveAPointEach) {
+TEST(GdalPrograms, MultiPointsOfGeoJsonGiveAPointEachWrittenOrAppended) {
   REQUIRE_GDAL_PROGRAMS();
   TempDir dir;
   lmk::test::WriteFileBytes(
@@ -497,6 +497,24 @@ TEST(GdalPrograms, MultiPointsOfGeoJsonGiveAPointEach) {
                                    {530000, 5230000, "three", "s", ""},
                                    {540000, 5240000, "three", "s", ""},
                                    {550000, 5250000, "plain", "", ""}}));
+
+  // Appended, they give the same points and warnings, their names from the
+  // dataset's field list.
+  ProcessResult append = Tool("ogr2ogr", {"-append", "-doo", "NAME_FIELD=second,name", "out.lmk", "in.geojson"}, dir);
+  ASSERT_EQ(append.status, 0) << append.output;
+  EXPECT_NE(append.output.find("layer out, feature 3 skipped: the multipoint is empty"), std::string::npos)
+      << append.output;
+  EXPECT_NE(append.output.find("out.lmk: 1 features skipped: empty points"), std::string::npos) << append.output;
+  std::vector<TestPoint> appended = DumpWithLmkText(lmk::test::ReadFileBytes(dir / "out.lmk"), dir);
+  PointSet expected = SetOf(dump);
+  for (const TestPoint& p : std::vector<TestPoint>{{510000, 5210000, "one", "", ""},
+                                                   {520000, 5220000, "s", "", ""},
+                                                   {530000, 5230000, "s", "", ""},
+                                                   {540000, 5240000, "s", "", ""},
+                                                   {550000, 5250000, "plain", "", ""}}) {
+    expected.insert({p.x, p.y, p.name, p.second, p.third});
+  }
+  EXPECT_EQ(SetOf(appended), expected);
 }
 
 TEST(GdalPrograms, NameFieldListOverOsmPointsTakesTheFirstTagThatIsThere) {

@@ -433,6 +433,162 @@ TEST(UpdateDataset, OpenOptionsSayHowTheStringsOfChangedPointsAreWritten) {
   EXPECT_TRUE(lmk::test::ReadFileBytes(path) == built);
 }
 
+// A new feature of `layer` of the geometry given as WKT (none for null),
+// with these strings.
+OGRErr AddWkt(OGRLayer* layer, const char* wkt, const std::vector<const char*>& strings, GIntBig* fid) {
+  FeaturePtr feature = Own(new OGRFeature(layer->GetLayerDefn()));
+  if (wkt != nullptr) {
+    OGRGeometry* geometry = nullptr;
+    if (OGRGeometryFactory::createFromWkt(wkt, nullptr, &geometry) != OGRERR_NONE) return OGRERR_CORRUPT_DATA;
+    feature->SetGeometryDirectly(geometry);
+  }
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    if (strings[i]) feature->SetField(static_cast<int>(i), strings[i]);
+  }
+  OGRErr e = layer->CreateFeature(feature.get());
+  *fid = feature->GetFID();
+  return e;
+}
+
+// Writes the example overlay to `path`; LmkText's dump of it (none when
+// it could not be made).
+std::vector<TestPoint> ExampleAt(const std::string& path, const TempDir& dir) {
+  std::string bytes = ExampleOverlay(dir);
+  if (bytes.empty()) return {};
+  lmk::test::WriteFileBytes(path, bytes);
+  return DumpWithLmkText(bytes, dir);
+}
+
+TEST(UpdateDataset, CreateFeatureTakesWhatANewOverlayTakes) {
+  TempDir dir;
+  const std::string path = dir / "create.lmk";
+  std::vector<TestPoint> dump = ExampleAt(path, dir);
+  ASSERT_FALSE(dump.empty());
+  const std::string tooLong(1100, 'x');
+  struct Case {
+    const char* wkt;
+    std::vector<const char*> strings;  // name, second, third
+    std::vector<TestPoint> added;      // in the order of their FIDs
+  };
+  const Case cases[] = {
+      {"MULTIPOINT ((1 10), (2 20))", {"pair", "two"}, {{100000, 1000000, "pair", "two", ""}, {200000, 2000000, "pair", "two", ""}}},
+      {"LINESTRING (0 0, 1 1)", {"line"}, {}},
+      {"MULTIPOINT ((3 1), (200 1), (3.5 1))", {"range"}, {{300000, 100000, "range", "", ""}, {350000, 100000, "range", "", ""}}},
+      {"MULTIPOINT EMPTY", {"none"}, {}},
+      {"POINT EMPTY", {"none"}, {}},
+      {nullptr, {"no geometry"}, {}},
+      {"POINT (4 1)", {tooLong.c_str()}, {}},
+      // The name comes from the first of its fields that gives a text.
+      {"POINT Z (5 1 9)", {"", nullptr, "from third"}, {{500000, 100000, "from third", "", ""}}},
+      {"MULTIPOINT ZM ((6 1 2 3))", {"named"}, {{600000, 100000, "named", "", ""}}},
+  };
+  Messages messages;
+  std::vector<TestPoint> expected = dump;
+  {
+    std::unique_ptr<GDALDataset> dataset(OpenForUpdate(path, {"NAME_FIELD=third,name"}));
+    ASSERT_NE(dataset, nullptr) << messages.Of(CE_Failure);
+    OGRLayer* layer = dataset->GetLayer(0);
+    for (const Case& c : cases) {
+      const char* what = c.wkt ? c.wkt : "no geometry";
+      GIntBig fid = 0;
+      ASSERT_EQ(AddWkt(layer, c.wkt, c.strings, &fid), OGRERR_NONE) << what;
+      if (c.added.empty()) {
+        EXPECT_EQ(fid, OGRNullFID) << what;
+        continue;
+      }
+      // One FID for each point, the feature's the first; the points of a
+      // multipoint follow one another.
+      ASSERT_NE(fid, OGRNullFID) << what;
+      for (std::size_t i = 0; i < c.added.size(); ++i) {
+        FeaturePtr back = Own(layer->GetFeature(fid + static_cast<GIntBig>(i)));
+        ASSERT_NE(back, nullptr) << what << " " << i;
+        EXPECT_DOUBLE_EQ(back->GetGeometryRef()->toPoint()->getX(), c.added[i].x / 100000.0) << what;
+        EXPECT_STREQ(back->GetFieldAsString(0), c.added[i].name.c_str()) << what;
+        expected.push_back(c.added[i]);
+      }
+    }
+    EXPECT_EQ(layer->GetFeatureCount(TRUE), static_cast<GIntBig>(expected.size()));
+    EXPECT_EQ(messages.Count(CE_Warning), 4) << messages.Of(CE_Warning);
+  }
+  EXPECT_EQ(messages.Count(CE_Failure), 0) << messages.Of(CE_Failure);
+  const std::string warnings = messages.Of(CE_Warning);
+  for (const std::string& line :
+       {std::string("layer create, feature 2 skipped: its geometry is a Line String, not a point."),
+        std::string("layer create, point 2 of the 3 of feature 3 skipped: longitude 200, latitude 1 is out of range."),
+        std::string("layer create, feature 4 skipped: the multipoint is empty."),
+        std::string("layer create, feature 7 skipped: its strings are too long for an overlay record"),
+        path + ": 2 features skipped: not points", path + ": 2 features skipped: empty points",
+        path + ": 1 features skipped: points outside longitude",
+        path + ": 1 features skipped: points whose strings are too long"}) {
+    EXPECT_NE(warnings.find(line), std::string::npos) << line << "\n" << warnings;
+  }
+  for (const auto& m : messages.all()) EXPECT_EQ(m.text.find('\n'), std::string::npos) << m.text;
+  EXPECT_TRUE(lmk::test::ReadFileBytes(path) == BuildWithLmkBuild(lmk::test::PoiText(expected), dir));
+}
+
+TEST(UpdateDataset, SetFeatureTakesAPointOrAMultipointOfOne) {
+  TempDir dir;
+  const std::string path = dir / "set.lmk";
+  std::vector<TestPoint> dump = ExampleAt(path, dir);
+  ASSERT_FALSE(dump.empty());
+  struct Case {
+    const char* wkt;
+    const char* refusal;  // null: taken
+    std::int32_t x, y;    // where the point is after the call
+  };
+  const Case cases[] = {
+      {"MULTIPOINT ((7.25 50.5))", nullptr, 725000, 5050000},
+      {"MULTIPOINT Z ((7.5 50.25 3))", nullptr, 750000, 5025000},
+      {"MULTIPOINT ((1 1), (2 2))", "its geometry is a multipoint of 2 points, and a feature here is one point",
+       750000, 5025000},
+      {"MULTIPOINT EMPTY", "the multipoint is empty", 750000, 5025000},
+      {"POINT EMPTY", "the point is empty", 750000, 5025000},
+      {"POLYGON ((0 0, 1 0, 1 1, 0 0))", "its geometry is a Polygon, not a point", 750000, 5025000},
+      {"POINT (180 1)", "longitude 180, latitude 1 is out of range", 750000, 5025000},
+      {"POINT (8 49)", nullptr, 800000, 4900000},
+  };
+  Messages messages;
+  GIntBig fid = 0;
+  {
+    std::unique_ptr<GDALDataset> dataset(OpenForUpdate(path));
+    ASSERT_NE(dataset, nullptr) << messages.Of(CE_Failure);
+    OGRLayer* layer = dataset->GetLayer(0);
+    std::vector<LayerPoint> read = ReadPoints(layer);
+    ASSERT_EQ(read.size(), dump.size());
+    fid = read[1].fid;
+    for (const Case& c : cases) {
+      FeaturePtr feature = Own(layer->GetFeature(fid));
+      ASSERT_NE(feature, nullptr);
+      OGRGeometry* geometry = nullptr;
+      ASSERT_EQ(OGRGeometryFactory::createFromWkt(c.wkt, nullptr, &geometry), OGRERR_NONE) << c.wkt;
+      feature->SetGeometryDirectly(geometry);
+      feature->SetField(0, "renamed");
+      int failures = messages.Count(CE_Failure);
+      OGRErr e = layer->SetFeature(feature.get());
+      FeaturePtr back = Own(layer->GetFeature(fid));
+      ASSERT_NE(back, nullptr) << c.wkt;
+      if (c.refusal == nullptr) {
+        EXPECT_EQ(e, OGRERR_NONE) << c.wkt << "\n" << messages.Of(CE_Failure);
+        EXPECT_STREQ(back->GetFieldAsString(0), "renamed") << c.wkt;
+      } else {
+        EXPECT_EQ(e, OGRERR_FAILURE) << c.wkt;
+        ASSERT_EQ(messages.Count(CE_Failure), failures + 1) << c.wkt;
+        EXPECT_NE(messages.all().back().text.find(c.refusal), std::string::npos)
+            << c.wkt << "\n" << messages.all().back().text;
+      }
+      EXPECT_DOUBLE_EQ(back->GetGeometryRef()->toPoint()->getX(), c.x / 100000.0) << c.wkt;
+      EXPECT_DOUBLE_EQ(back->GetGeometryRef()->toPoint()->getY(), c.y / 100000.0) << c.wkt;
+      EXPECT_EQ(layer->GetFeatureCount(TRUE), static_cast<GIntBig>(dump.size())) << c.wkt;
+    }
+  }
+  for (const auto& m : messages.all()) EXPECT_EQ(m.text.find('\n'), std::string::npos) << m.text;
+  std::vector<TestPoint> expected = dump;
+  expected[1].x = 800000;
+  expected[1].y = 4900000;
+  expected[1].name = "renamed";
+  EXPECT_TRUE(lmk::test::ReadFileBytes(path) == BuildWithLmkBuild(lmk::test::PoiText(expected), dir));
+}
+
 // The bytes of a file of GDAL's virtual file systems.
 std::string VsiBytes(const std::string& path) {
   std::string bytes;

@@ -4,8 +4,7 @@
 #include <utility>
 
 #include "cpl_error.h"
-#include "lib/build/category_entry.h"
-#include "lmk/overlay_builder.h"
+#include "cpl_string.h"
 #include "ogr_geometry.h"
 
 namespace lmk::ogr {
@@ -17,17 +16,16 @@ UpdateLayer::UpdateLayer(GDALDataset* dataset, VSILFILE* file, OverlayKind kind,
       path_(path),
       settings_(std::move(settings)),
       refusal_(std::move(refusal)),
-      reader_(std::make_unique<ReadLayer>(dataset, file, kind, path, settings_.recoder)) {
+      reader_(std::make_unique<ReadLayer>(dataset, file, kind, path, settings_.recoder)),
+      points_(reader_->GetDescription(), settings_.fields, settings_.recoder) {
   SetDescription(reader_->GetDescription());
   locatorSource_ = std::make_unique<VsiSource>(file, false);
   edits_ = std::make_unique<PointEdits>(locatorSource_->Size() < 0 ? 0 : locatorSource_->Size());
 }
 
 UpdateLayer::~UpdateLayer() {
-  if (changedStrings_ > 0) {
-    CPLError(CE_Warning, CPLE_AppDefined, "%s: %lld strings had characters changed that %s cannot hold",
-             path_.c_str(), static_cast<long long>(changedStrings_), settings_.recoder.encoding().c_str());
-  }
+  ReportSkipped(path_, points_.skipped());
+  ReportChangedStrings(path_, points_.changedStrings(), points_.recoder());
 }
 
 bool UpdateLayer::Start() { return reader_->Start(); }
@@ -254,61 +252,10 @@ bool UpdateLayer::CurrentPoint(GIntBig fid, EditedPoint* point) {
   return true;
 }
 
-bool UpdateLayer::ToPoint(const OGRFeature& feature, bool placed, EditedPoint* point) {
-  auto fail = [&](const std::string& why) {
-    CPLError(CE_Failure, CPLE_AppDefined, "%s, feature %lld: %s", path_.c_str(),
-             static_cast<long long>(feature.GetFID()), why.c_str());
-    return false;
-  };
-  std::array<int, 3> fields{-1, -1, -1};
-  std::string problem;
-  if (!ChooseStringFields(*feature.GetDefnRef(), settings_.fields, &fields, &problem)) return fail(problem);
-  EditedPoint result = *point;
-  std::string* strings[3] = {&result.name, &result.second, &result.third};
-  for (int i = 0; i < 3; ++i) {
-    int field = fields[static_cast<std::size_t>(i)];
-    // A field the feature leaves unset keeps the string it had.
-    if (field < 0 || !feature.IsFieldSet(field)) continue;
-    if (feature.IsFieldNull(field)) {
-      strings[i]->clear();
-      continue;
-    }
-    const char* text = feature.GetFieldAsString(field);
-    // A string given back as it reads keeps its bytes: it is not recoded.
-    if (settings_.recoder.ToUtf8(*strings[i]) == text) continue;
-    bool lost = false;
-    *strings[i] = settings_.recoder.FromUtf8(text, &lost);
-    if (lost && changedStrings_++ == 0) {
-      CPLError(CE_Warning, CPLE_AppDefined,
-               "%s, feature %lld: characters that %s cannot hold are changed in \"%s\" (a letter to its base "
-               "letter, anything else to \"?\"). Further such strings are counted at the end.",
-               path_.c_str(), static_cast<long long>(feature.GetFID()), settings_.recoder.encoding().c_str(), text);
-    }
-  }
-  if (!EntryFits(result.name, result.second, result.third)) {
-    return fail("its strings are too long for an overlay record (1,024 bytes with the coordinates)");
-  }
-  // A feature without a geometry keeps the point where it was; a new one
-  // needs one.
-  const OGRGeometry* geometry = feature.GetGeometryRef();
-  if (geometry == nullptr) {
-    if (!placed) return fail("it has no geometry, and an overlay point needs one");
-  } else {
-    if (wkbFlatten(geometry->getGeometryType()) != wkbPoint) {
-      return fail(std::string("its geometry is a ") + OGRGeometryTypeToName(geometry->getGeometryType()) +
-                  ", not a point");
-    }
-    const OGRPoint* p = geometry->toPoint();
-    if (p->IsEmpty()) return fail("the point is empty");
-    Result<std::int32_t> x = DegreesToUnits(p->getX(), Axis::kLongitude);
-    Result<std::int32_t> y = DegreesToUnits(p->getY(), Axis::kLatitude);
-    if (!x.ok()) return fail(x.error().reason);
-    if (!y.ok()) return fail(y.error().reason);
-    result.x = *x;
-    result.y = *y;
-  }
-  *point = std::move(result);
-  return true;
+bool UpdateLayer::ChooseSources(const OGRFeature& feature) {
+  // A feature of another definition has fields of its own.
+  if (feature.GetDefnRef() != GetLayerDefn()) points_.ForgetSources();
+  return points_.ChooseSources(*feature.GetDefnRef());
 }
 
 OGRErr UpdateLayer::ICreateFeature(OGRFeature* feature) {
@@ -318,9 +265,20 @@ OGRErr UpdateLayer::ICreateFeature(OGRFeature* feature) {
     return OGRERR_FAILURE;
   }
   try {
-    EditedPoint point;
-    if (!ToPoint(*feature, false, &point)) return OGRERR_FAILURE;
-    feature->SetFID(edits_->Add(std::move(point)));
+    // Each point of a multipoint gets its own FID; the feature takes the
+    // first. A feature that gives none is skipped as a new overlay skips
+    // it, and keeps no FID.
+    GIntBig first = OGRNullFID;
+    std::vector<const OGRPoint*> points;
+    if (points_.TakeFeature(*feature, &points)) {
+      if (!ChooseSources(*feature)) return OGRERR_FAILURE;
+      (void)points_.MakePoints(*feature, points, [&](EditedPoint& point) {
+        std::int64_t fid = edits_->Add(std::move(point));
+        if (first == OGRNullFID) first = fid;
+        return true;
+      });
+    }
+    feature->SetFID(first);
     return OGRERR_NONE;
   } catch (const std::bad_alloc&) {
     CPLError(CE_Failure, CPLE_OutOfMemory, "%s: not enough memory for another point", path_.c_str());
@@ -340,7 +298,13 @@ OGRErr UpdateLayer::ISetFeature(OGRFeature* feature) {
       return OGRERR_NON_EXISTING_FEATURE;
     }
     EditedPoint before = point;
-    if (!ToPoint(*feature, true, &point)) return OGRERR_FAILURE;
+    if (!ChooseSources(*feature)) return OGRERR_FAILURE;
+    std::string refusal;
+    const long long fid = static_cast<long long>(feature->GetFID());
+    if (!points_.ChangePoint(*feature, CPLSPrintf("the feature of FID %lld", fid), &point, &refusal)) {
+      CPLError(CE_Failure, CPLE_AppDefined, "%s, feature %lld: %s", path_.c_str(), fid, refusal.c_str());
+      return OGRERR_FAILURE;
+    }
     // A point given back as it is changes nothing.
     if (point != before) edits_->Set(feature->GetFID(), std::move(point));
     return OGRERR_NONE;

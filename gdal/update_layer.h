@@ -19,6 +19,7 @@
 #include <string>
 
 #include "cpl_vsi.h"
+#include "gdal/feature_points.h"
 #include "gdal/gdal_compat.h"
 #include "gdal/overlay_identify.h"
 #include "gdal/point_edits.h"
@@ -95,10 +96,8 @@ class UpdateLayer final : public OGRLayer {
   // The point of `fid` as it stands now (changed or as the file holds it);
   // false when there is none.
   bool CurrentPoint(GIntBig fid, EditedPoint* point);
-  // `feature` as the point it makes, starting from `point` (what a feature
-  // leaves out stays as it was; `placed`: `point` has its coordinates).
-  // False, with a CPLError, when it makes none.
-  bool ToPoint(const OGRFeature& feature, bool placed, EditedPoint* point);
+  // Where the strings of `feature` come from; false after a CPLError.
+  bool ChooseSources(const OGRFeature& feature);
   OGRFeature* MakeFeature(std::int64_t fid, const EditedPoint& point);
   bool PassesFilters(OGRFeature* feature, bool spatial);
 
@@ -114,7 +113,9 @@ class UpdateLayer final : public OGRLayer {
   std::unique_ptr<PointEdits> edits_;
   std::function<void()> catchUp_;
   std::function<bool()> sync_;
-  std::int64_t changedStrings_ = 0;  // strings that lost characters to the encoding
+  // How features become points, as when an overlay is written: their
+  // skips and the strings changed by the encoding are counted at the close.
+  FeaturePoints points_;
 
   // The current reading: the file's points, then those set that the
   // filter's box kept from the file's reading (moved into it), then the

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "gdal/feature_points.h"
 #include "gdal/gdal_compat.h"
-#include "gdal/other_tags.h"
 #include "gdal/string_fields.h"
 #include "gdal/string_recoder.h"
 #include "lmk/icon.h"
@@ -38,9 +38,6 @@ struct WriteOptions {
   std::optional<std::array<unsigned char, kIconSize>> iconBytes;
   int threads = 0;  // of the overlay's build, as BuildOptions takes them
 };
-
-// Why a feature gave no point.
-enum class SkipKind { kNotPoint, kEmptyPoint, kOutOfRange, kNotTransformed, kTooLong, kCount };
 
 class WriteLayer;
 
@@ -77,25 +74,6 @@ class WriteLayer final : public OGRLayer {
   OGRErr ICreateFeature(OGRFeature* feature) override;
 
  private:
-  // Counts a skipped feature, or a skipped point `member` (from 1) of a
-  // multipoint of `members`; the first of each kind gets a warning.
-  void Skip(SkipKind kind, const char* detail, int member = 0, int members = 0);
-  // A field's text in the overlay's encoding; empty for none.
-  std::string FieldText(const OGRFeature* feature, int field);
-  // `text` (UTF-8) in the overlay's encoding, noting characters it lost.
-  std::string Recoded(const char* text);
-  // String `which` (0 name, 1 second, 2 third) of `feature`, from the first
-  // of its places that gives a non-empty text. `tags` holds the feature's
-  // other_tags once a place has needed them.
-  std::string StringText(const OGRFeature* feature, int which, std::optional<std::vector<OtherTag>>* tags);
-  // The name, second and third string of a feature.
-  using FeatureStrings = std::array<std::string, 3>;
-  // Adds the point at `x`, `y` in the source CRS, with the strings of
-  // `feature` (taken into `strings` at the first point that needs them);
-  // false after a failure that ends the layer.
-  bool AddPoint(double x, double y, const OGRFeature* feature, std::optional<FeatureStrings>* strings, int member,
-                int members);
-
   friend void ReportCounts(const std::string& path,
                            const std::vector<std::unique_ptr<WriteLayer>>& layers);
 
@@ -107,11 +85,7 @@ class WriteLayer final : public OGRLayer {
   OGRSpatialReference* sourceSrs_ = nullptr;
   std::unique_ptr<OGRCoordinateTransformation> transform_;
   OverlayBuilder builder_;
-  bool fieldsChosen_ = false;
-  StringSources strings_;  // where the name, second and third string come from
-  std::array<std::int64_t, static_cast<int>(SkipKind::kCount)> skipped_{};
-  std::int64_t featuresSeen_ = 0;
-  std::int64_t changedStrings_ = 0;  // strings that lost characters to the encoding
+  FeaturePoints points_;  // how the features become points
   bool failed_ = false;
 };
 

@@ -669,6 +669,63 @@ def test_ogr_lmk_append(overlay_copy, tmp_path):
     assert read_bytes(tmp_path / "target.bmp") == b"not touched"
 
 
+# Features of every kind a new overlay takes or skips.
+MIXED = [
+    ({"type": "MultiPoint", "coordinates": [[6.25, 52.25], [6.5, 52.5]]}, {"name": "Pair", "second": "Two"}),
+    ({"type": "LineString", "coordinates": [[1, 1], [2, 2]]}, {"name": "Line"}),
+    ({"type": "MultiPoint", "coordinates": []}, {"name": "Nothing"}),
+    ({"type": "MultiPoint", "coordinates": [[7.5, 50.5], [200, 50.5], [7.75, 50.5]]}, {"name": "Half"}),
+    ({"type": "Point", "coordinates": [8.25, 49.75, 12.5]}, {"name": "Lone", "third": "Z"}),
+]
+
+
+def test_ogr_lmk_append_takes_what_a_new_overlay_takes(overlay_copy, tmp_path):
+    # `ogr2ogr -append` of multipoints and features without a point gives
+    # the bytes of `ogr2ogr -f LMK` of the old points followed by the same
+    # features, with the same counts of skipped features at the close.
+    old = lmktext(overlay_copy, tmp_path)
+
+    def geojson(path, features):
+        path.write_text(
+            json.dumps(
+                {
+                    "type": "FeatureCollection",
+                    "features": [{"type": "Feature", "properties": p, "geometry": g} for g, p in features],
+                }
+            )
+        )
+        return str(path)
+
+    def counts(messages, path):
+        return [w[len(path) + 2:] for w in messages.of(gdal.CE_Warning) if w.startswith(path + ": ")]
+
+    src = geojson(tmp_path / "mixed.geojson", MIXED)
+    with Messages() as appended:
+        ds = gdal.VectorTranslate(str(overlay_copy), src, accessMode="append")
+        ds = None
+    old_features = [
+        ({"type": "Point", "coordinates": [x, y]}, {"name": n, "second": s, "third": t}) for x, y, n, s, t in old
+    ]
+    both = geojson(tmp_path / "both.geojson", old_features + MIXED)
+    fresh = tmp_path / "fresh.lmk"
+    with Messages() as written:
+        ds = gdal.VectorTranslate(str(fresh), both, format="LMK", layerCreationOptions=["ICON=NO"])
+        ds = None
+    assert not appended.of(gdal.CE_Failure) and not written.of(gdal.CE_Failure)
+    assert read_bytes(overlay_copy) == read_bytes(fresh)
+    assert counts(appended, str(overlay_copy)) == counts(written, str(fresh)) == [
+        "1 features skipped: not points",
+        "1 features skipped: empty points",
+        "1 features skipped: points outside longitude -180...180 or latitude -90...90 (both exclusive, once "
+        "rounded to 1e-5 degree)",
+    ]
+    # The first of each kind is named, by its place among the features given.
+    assert [w.split(" skipped: ")[1] for w in appended.of(gdal.CE_Warning) if w.startswith("layer ")] == [
+        w.split(" skipped: ")[1] for w in written.of(gdal.CE_Warning) if w.startswith("layer ")
+    ]
+    assert "layer target, point 2 of the 3 of feature 4 skipped" in " ".join(appended.of(gdal.CE_Warning))
+
+
 def test_ogr_lmk_update_without_append_keeps_the_overlay(overlay_copy, tmp_path):
     # An overlay holds one layer, which answers to any name so that
     # -overwrite can replace it; -update alone then meets an existing layer,
