@@ -125,7 +125,7 @@ std::string MadeByGdal(const char* driverName, const std::string& path) {
   srs.importFromEPSG(4326);
   OGRLayer* layer = dataset->CreateLayer("points", &srs, wkbPoint);
   OGRFieldDefn name("name", OFTString);
-  layer->CreateField(&name);
+  if (layer == nullptr || layer->CreateField(&name) != OGRERR_NONE) return "";
   for (int i = 0; i < 3; ++i) {
     std::unique_ptr<OGRFeature> f(OGRFeature::CreateFeature(layer->GetLayerDefn()));
     f->SetField(0, "p");
