@@ -23,16 +23,7 @@ using lmk::test::ProcessResult;
 using lmk::test::TempDir;
 using lmk::test::TestPoint;
 
-std::string Which(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-    if (lmk::test::FileExists(candidate)) return candidate;
-  }
-  return "";
-}
+std::string Which(const std::string& program) { return lmk::test::ProgramOnPath(program); }
 
 // Skips the test where the plugin cannot be loaded by GDAL's programs.
 #define REQUIRE_GDAL_PROGRAMS()                                                              \

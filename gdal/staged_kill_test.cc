@@ -32,16 +32,7 @@ using lmk::test::ReadFileBytes;
 using lmk::test::TempDir;
 using lmk::test::WriteFileBytes;
 
-std::string Which(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-    if (lmk::test::FileExists(candidate)) return candidate;
-  }
-  return "";
-}
+std::string Which(const std::string& program) { return lmk::test::ProgramOnPath(program); }
 
 // `count` points spread over the world, as CSV.
 std::string PointsCsv(std::size_t count) {

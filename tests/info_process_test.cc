@@ -46,17 +46,7 @@ std::string Degrees(std::int64_t units) {
 }
 
 #if !defined(_WIN32)
-// A program on PATH, or "" when there is none.
-std::string FindTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (KindOfPath(candidate) == PathKind::kFile) return candidate;
-  }
-  return "";
-}
+std::string FindTool(const std::string& name) { return lmk::test::ProgramOnPath(name); }
 
 #define REQUIRE_TOOL(var, name)                                        \
   const std::string var = FindTool(name);                              \

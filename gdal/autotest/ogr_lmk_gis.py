@@ -20,7 +20,8 @@ import qgis.core as qgis_core
 
 from osgeo import gdal
 
-from ogr_lmk import POINTS, Messages, lmkbuild, lmq_point, lmktext, poi_text, read_bytes
+# The fixtures too: pytest finds them among the module's names.
+from ogr_lmk import POINTS, Messages, example_lmk, example_points, lmkbuild, lmq_point, lmktext, points_lmk, poi_text, read_bytes  # noqa: F401
 
 gdal.UseExceptions()
 
@@ -37,29 +38,6 @@ DOM_NAMES = ["Parking Springweg", "Dom Tower"]
 
 ###############################################################################
 # Fixtures
-
-
-@pytest.fixture(scope="module")
-def example_lmk(tmp_path_factory):
-    source = os.path.join(os.environ.get("LMK_SOURCE_DIR", ""), "examples", "pois.asc")
-    if not os.path.isfile(source):
-        pytest.fail("LMK_SOURCE_DIR does not name the source tree (run the tests through ctest)")
-    d = tmp_path_factory.mktemp("example")
-    shutil.copy(source, d / "pois.asc")
-    return lmkbuild(d / "pois.asc")
-
-
-@pytest.fixture(scope="module")
-def example_points(example_lmk, tmp_path_factory):
-    return lmktext(example_lmk, tmp_path_factory.mktemp("dump"))
-
-
-@pytest.fixture(scope="module")
-def points_lmk(tmp_path_factory):
-    """LmkBuild's overlay of POINTS."""
-    d = tmp_path_factory.mktemp("points")
-    (d / "points.asc").write_text(poi_text(POINTS))
-    return lmkbuild(d / "points.asc")
 
 
 @pytest.fixture(scope="module")

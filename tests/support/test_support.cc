@@ -77,6 +77,22 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 bool FileExists(const std::string& path) { return KindOfPath(path) != PathKind::kMissing; }
 
+std::string ProgramOnPath(const std::string& name) {
+#if defined(_WIN32)
+  const char separator = ';';
+#else
+  const char separator = ':';
+#endif
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, separator)) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (KindOfPath(candidate) == PathKind::kFile) return candidate;
+  }
+  return "";
+}
+
 std::vector<std::string> ListNames(const std::string& dir) {
   std::vector<DirectoryEntry> entries;
   ListDirectory(dir, &entries);

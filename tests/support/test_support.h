@@ -31,6 +31,8 @@ std::string Le32(std::int32_t value);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// The first file of that name in a folder of PATH, or "" when there is none.
+std::string ProgramOnPath(const std::string& name);
 // Names in `dir`, sorted; "." and ".." left out.
 std::vector<std::string> ListNames(const std::string& dir);
 
