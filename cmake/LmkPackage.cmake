@@ -63,6 +63,22 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         COMPONENT tools FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
 
+# --- The web page ------------------------------------------------------------
+# Built apart (web/build.sh and web/bundle.mjs, as .ci/web does), as it needs
+# Emscripten and npm; a build given its folder ships it with the programs.
+set(LMK_WEB_DIR "" CACHE PATH "A built web page folder (BUILD/web) to install with the programs; empty: none")
+if(LMK_WEB_DIR)
+  if(NOT EXISTS "${LMK_WEB_DIR}/index.html" OR NOT EXISTS "${LMK_WEB_DIR}/lmk.js")
+    message(FATAL_ERROR "LMK_WEB_DIR=${LMK_WEB_DIR} is not a built web page (no index.html or lmk.js)")
+  endif()
+  if(WIN32)
+    set(lmk_web_destination web)
+  else()
+    set(lmk_web_destination ${CMAKE_INSTALL_DATADIR}/lmk-tools/web)
+  endif()
+  install(DIRECTORY "${LMK_WEB_DIR}/" DESTINATION ${lmk_web_destination} COMPONENT tools)
+endif()
+
 # --- The API reference (HTML, with the development files) -------------------
 include(${PROJECT_SOURCE_DIR}/cmake/LmkApiDocs.cmake)
 

@@ -1,11 +1,13 @@
-// Bundles the page: node bundle.mjs --module DIR --out BUILD
-//   DIR    the module build: lmk.js and lmk.wasm (lmk_worker.js is taken
-//          from there when it is there, else from src/)
-//   BUILD  writes BUILD/web/ (the page, Leaflet's CSS and images, the
-//          module and the worker) and BUILD/web-single/index.html (all of
-//          it in one file: scripts and styles inline, images as data URLs,
-//          the worker and the module as text that the page turns into
-//          Blob URLs, the wasm as base64).
+// Bundles the page: node bundle.mjs --out BUILD [--module DIR]
+//   BUILD  writes BUILD/web/ (the page, Leaflet's CSS and images, beside
+//          the module and the worker) and BUILD/web-single/index.html (all
+//          of it in one file: scripts and styles inline, images as data
+//          URLs, the worker and the module as text that the page turns
+//          into Blob URLs).
+//   DIR    the module build's folder, BUILD/web by default: lmk.js and
+//          lmk.wasm, and lmk_worker.js (else src/'s is taken). The one-file
+//          page takes BUILD/web-single/lmk_single.js, the module with its
+//          wasm inside, where it is; else lmk.wasm in base64.
 import * as esbuild from "esbuild";
 import fs from "node:fs";
 import path from "node:path";
@@ -13,16 +15,18 @@ import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
-const option = (name) => {
+const option = (name, fallback) => {
   const i = args.indexOf(name);
   if (i < 0 || i + 1 >= args.length) {
-    console.error(`usage: node bundle.mjs --module DIR --out BUILD (missing ${name})`);
+    if (fallback) return fallback;
+    console.error(`usage: node bundle.mjs --out BUILD [--module DIR] (missing ${name})`);
     process.exit(2);
   }
   return path.resolve(args[i + 1]);
 };
-const moduleDir = option("--module"), out = option("--out");
+const out = option("--out");
 const web = path.join(out, "web"), single = path.join(out, "web-single");
+const moduleDir = option("--module", web);
 const leaflet = path.join(here, "node_modules", "leaflet", "dist");
 const need = (file) => {
   if (!fs.existsSync(file)) {
@@ -32,8 +36,6 @@ const need = (file) => {
   return file;
 };
 
-fs.rmSync(web, { recursive: true, force: true });
-fs.rmSync(single, { recursive: true, force: true });
 fs.mkdirSync(path.join(web, "images"), { recursive: true });
 fs.mkdirSync(single, { recursive: true });
 
@@ -63,10 +65,12 @@ for (const image of fs.readdirSync(path.join(leaflet, "images"))) {
 
 const workerSource = fs.existsSync(path.join(moduleDir, "lmk_worker.js"))
   ? path.join(moduleDir, "lmk_worker.js") : need(path.join(here, "src", "lmk_worker.js"));
-fs.copyFileSync(workerSource, path.join(web, "lmk_worker.js"));
-fs.copyFileSync(need(path.join(moduleDir, "lmk.js")), path.join(web, "lmk.js"));
+const copy = (from, to) => { if (path.resolve(from) !== path.resolve(to)) fs.copyFileSync(from, to); };
+copy(workerSource, path.join(web, "lmk_worker.js"));
+copy(need(path.join(moduleDir, "lmk.js")), path.join(web, "lmk.js"));
 const wasmFile = path.join(moduleDir, "lmk.wasm");
-if (fs.existsSync(wasmFile)) fs.copyFileSync(wasmFile, path.join(web, "lmk.wasm"));
+if (fs.existsSync(wasmFile)) copy(wasmFile, path.join(web, "lmk.wasm"));
+const singleModule = path.join(single, "lmk_single.js");
 
 // The single file. Text inside <script> must not close it early.
 const scriptText = (s) => s.replace(/<\/(script)/gi, "<\\/$1").replace(/<!--/g, "<\\!--");
@@ -74,11 +78,10 @@ const inlineImages = (css) => css.replace(/url\((['"]?)images\/([^'")]+)\1\)/g, 
   const data = fs.readFileSync(path.join(leaflet, "images", name)).toString("base64");
   return `url(data:image/png;base64,${data})`;
 });
-const inline = {
-  worker: fs.readFileSync(workerSource, "utf8"),
-  module: fs.readFileSync(path.join(web, "lmk.js"), "utf8"),
-  wasm: fs.existsSync(wasmFile) ? fs.readFileSync(wasmFile).toString("base64") : null,
-};
+const inline = fs.existsSync(singleModule)
+  ? { worker: fs.readFileSync(workerSource, "utf8"), module: fs.readFileSync(singleModule, "utf8"), wasm: null }
+  : { worker: fs.readFileSync(workerSource, "utf8"), module: fs.readFileSync(path.join(web, "lmk.js"), "utf8"),
+      wasm: fs.existsSync(wasmFile) ? fs.readFileSync(wasmFile).toString("base64") : null };
 const singleHtml = html
   .replace('<link rel="stylesheet" href="leaflet.css">', () => `<style>${inlineImages(leafletCss)}</style>`)
   .replace('<link rel="stylesheet" href="style.css">', () => `<style>${style}</style>`)
