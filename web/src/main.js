@@ -196,7 +196,8 @@ async function inspect(file) {
     if (current === "inspect") { mapView.setPoints(reply.points); mapView.showBox(null); }
     done(`${file.name}: ${reply.points.count.toLocaleString("en")} points, ${sound ? "sound" : "with faults"}.`);
   } catch (error) {
-    fail(`${file.name}: ${error.message ?? error}`);
+    const reason = String(error.message ?? error);
+    fail(reason.startsWith(file.name) ? reason : `${file.name}: ${reason}`);
   }
 }
 

@@ -95,12 +95,14 @@ const expected = {};
 function nativeBuild(name) {
   const dir = fs.mkdtempSync(path.join(work, "native-"));
   fs.copyFileSync(path.join(inputs, name), path.join(dir, name));
+  // The page's command: one overlay named after the first input.
   // Standard output and standard error in order, as the page shows them.
-  const r = spawnSync("/bin/bash", ["-c", `exec -a LmkBuild "$0" "$@" 2>&1`, path.join(native, "LmkBuild"), name],
-                      { cwd: dir, encoding: "latin1", maxBuffer: 1 << 28 });
   const base = name.replace(/\.[^.]*$/, "");
+  const r = spawnSync("/bin/bash", ["-c", `exec -a LmkBuild "$0" "$@" 2>&1`, path.join(native, "LmkBuild"),
+                                    "-o", `${base}.lmk`, "--", name],
+                      { cwd: dir, encoding: "latin1", maxBuffer: 1 << 28 });
   const started = performance.now();
-  runNative("LmkBuild", [name, `${base}-timed`], dir);
+  runNative("LmkBuild", ["-o", `${base}-timed.lmk`, "--", name], dir);
   const seconds = (performance.now() - started) / 1000;
   return { dir, messages: r.stdout, base, seconds,
            lmk: fs.readFileSync(path.join(dir, `${base}.lmk`)), bmp: fs.readFileSync(path.join(dir, `${base}.bmp`)) };
@@ -242,10 +244,15 @@ async function damagedCase(page, dir) {
   const shown = alert || (await text(page, "#inspect-check"));
   const want = runNative("LmkInfo", ["--check", "damaged.lmk"], inputs);
   check(want.status !== 0, "damaged.lmk: LmkInfo finds it sound");
-  // The reason the native check gives is on the page.
-  const reason = (want.stdout + want.stderr).split("\n").find((l) => /damaged\.lmk: /.test(l)) ?? "";
-  check(shown.trim() !== "" && (reason === "" || shown.includes(reason.trim())),
-        `damaged.lmk: the page shows ${JSON.stringify(shown.slice(0, 200))}, LmkInfo ${JSON.stringify(reason)}`);
+  // The reason the native check gives is on the page, as a failure or as
+  // the check's faults.
+  const reason = (want.stdout + want.stderr).split("\n").find((l) => /damaged\.lmk: offset \d+/.test(l)) ?? "";
+  const offset = /offset \d+/.exec(reason)?.[0];
+  check(offset !== undefined && shown.includes(offset) && shown.includes("damaged.lmk"),
+        `damaged.lmk: the page shows ${JSON.stringify(shown.slice(0, 300))}, LmkInfo ${JSON.stringify(reason)}`);
+  if (!alert) {
+    check((await text(page, "#inspect-verdict")).startsWith("The check found faults"), "damaged.lmk: the verdict");
+  }
 }
 
 async function screenshots(page, view) {
