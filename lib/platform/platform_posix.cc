@@ -107,6 +107,11 @@ InstallResult MoveNoReplace(const std::string& from, const std::string& to) {
     return InstallResult::kInstalled;
   }
   if (errno == EEXIST) return InstallResult::kNameTaken;
+#if defined(__EMSCRIPTEN__)
+  // Emscripten's in-memory file system has no links and says so by EMLINK;
+  // nothing else can take the name meanwhile in its single thread.
+  if (errno == EMLINK) errno = ENOTSUP;
+#endif
   if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return InstallResult::kMoveFailed;
   // A file system without links: the name is checked, then taken.
   struct stat st;

@@ -1,0 +1,128 @@
+// The points of an overlay for the page's table and map, and the library's
+// box query over them. Results stay in the module until the next call, the
+// page reading them straight from the module's memory.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "lmk/box_query.h"
+#include "lmk/overlay.h"
+#include "web/module/overlay_file.h"
+
+namespace {
+
+struct PointTable {
+  std::vector<double> lon;
+  std::vector<double> lat;
+  // Each point's name, second and third string, each ended by a zero byte
+  // (stored strings end at their first zero byte, so none holds one).
+  std::string strings;
+};
+
+PointTable gPoints;
+std::vector<std::uint32_t> gIndices;
+std::string gError;
+
+// A box edge in degrees as whole units of 1e-5 degree on the side that
+// keeps the box closed, inside the range of the stored coordinates.
+std::int32_t EdgeUnits(double degrees, bool low) {
+  double units = degrees * 100000.0;
+  units = low ? std::ceil(units - 1e-6) : std::floor(units + 1e-6);
+  units = std::clamp(units, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                     static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(units);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Reads the overlay at `path` into the point table, its strings decoded as
+// `encoding` says (see ParseStringDecoding). Returns the number of points,
+// or -1 with the reason in lmk_web_error(). A fault of the file ends the
+// table where LmkText's dump ends; the reason is kept as for a failure.
+EMSCRIPTEN_KEEPALIVE int lmk_web_points(const char* path, const char* encoding) {
+  gPoints = PointTable{};
+  gError.clear();
+  lmk::web::StringDecoding decoding;
+  if (!lmk::web::ParseStringDecoding(encoding, &decoding)) {
+    gError = std::string("unknown encoding ") + encoding;
+    return -1;
+  }
+  std::optional<lmk::web::OverlayFile> file = lmk::web::ReadOverlayFile(path, &gError);
+  if (!file) return -1;
+  lmk::MemorySource source(file->bytes);
+  lmk::OverlayPoints points = lmk::OpenOverlay(source, file->kind);
+  for (const lmk::OverlayPoint& p : points) {
+    gPoints.lon.push_back(p.longitude());
+    gPoints.lat.push_back(p.latitude());
+    for (std::string_view s : {p.name, p.second, p.third}) {
+      gPoints.strings += decoding.Decode(s);
+      gPoints.strings += '\0';
+    }
+  }
+  if (points.error()) gError = points.error().reason;
+  return static_cast<int>(gPoints.lon.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const double* lmk_web_points_lon() { return gPoints.lon.data(); }
+EMSCRIPTEN_KEEPALIVE const double* lmk_web_points_lat() { return gPoints.lat.data(); }
+EMSCRIPTEN_KEEPALIVE const char* lmk_web_points_strings() { return gPoints.strings.data(); }
+EMSCRIPTEN_KEEPALIVE int lmk_web_points_strings_size() { return static_cast<int>(gPoints.strings.size()); }
+EMSCRIPTEN_KEEPALIVE void lmk_web_points_clear() { gPoints = PointTable{}; }
+EMSCRIPTEN_KEEPALIVE const char* lmk_web_error() { return gError.c_str(); }
+
+// The points of the overlay at `path` inside the closed box (degrees), as
+// indices into the table lmk_web_points gives for the same file, in file
+// order. LMK: the area tree's query, which passes over areas outside the
+// box; LMQ, which has no tree: every point's test. Returns the count, or -1.
+EMSCRIPTEN_KEEPALIVE int lmk_web_box(const char* path, double west, double south, double east, double north) {
+  gIndices.clear();
+  gError.clear();
+  std::optional<lmk::web::OverlayFile> file = lmk::web::ReadOverlayFile(path, &gError);
+  if (!file) return -1;
+  const lmk::ClosedBox box{EdgeUnits(west, true), EdgeUnits(south, true), EdgeUnits(east, false),
+                           EdgeUnits(north, false)};
+  // The offset of every point of the table, in its order, which is file order.
+  std::vector<std::int64_t> offsets;
+  {
+    lmk::MemorySource source(file->bytes);
+    lmk::OverlayPoints points = lmk::OpenOverlay(source, file->kind);
+    for (const lmk::OverlayPoint& p : points) {
+      if (file->kind == lmk::OverlayKind::kLmq) {
+        double lon = p.longitude(), lat = p.latitude();
+        if (lon >= west && lon <= east && lat >= south && lat <= north) {
+          gIndices.push_back(static_cast<std::uint32_t>(offsets.size()));
+        }
+      }
+      offsets.push_back(p.offset);
+    }
+  }
+  if (file->kind == lmk::OverlayKind::kLmq) return static_cast<int>(gIndices.size());
+  lmk::MemorySource source(file->bytes);
+  lmk::BoxQuery query(&source, box);
+  lmk::LmkRecord point;
+  for (;;) {
+    lmk::Result<bool> next = query.Next(&point);
+    if (!next.ok()) {
+      gError = next.error().reason;
+      gIndices.clear();
+      return -1;
+    }
+    if (!*next) break;
+    auto at = std::lower_bound(offsets.begin(), offsets.end(), point.offset);
+    if (at != offsets.end() && *at == point.offset) {
+      gIndices.push_back(static_cast<std::uint32_t>(at - offsets.begin()));
+    }
+  }
+  return static_cast<int>(gIndices.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* lmk_web_box_indices() { return gIndices.data(); }
+
+}  // extern "C"
