@@ -14,14 +14,15 @@ function colour(t) {
 }
 
 export const DensityLayer = L.Layer.extend({
-  initialize(lon, lat) {
+  initialize(lon, lat, options) {
     this.lon = lon;
     this.lat = lat;
+    L.setOptions(this, options);
   },
 
   onAdd(map) {
     this.canvas = L.DomUtil.create("canvas", "density-layer leaflet-zoom-hide");
-    map.getPanes().overlayPane.appendChild(this.canvas);
+    this.getPane().appendChild(this.canvas);
     map.on("moveend zoomend resize", this.redraw, this);
     this.redraw();
   },

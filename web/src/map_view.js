@@ -23,7 +23,9 @@ export class MapView {
       style: { stroke: false, fillColor: "#e8e4d8", fillOpacity: 1 },
       interactive: false,
     }).addTo(this.map);
-    this.renderer = L.canvas({ padding: 0.2 });
+    // The points above the land, whichever layer was added first.
+    this.map.createPane("points").style.zIndex = 450;
+    this.renderer = L.canvas({ padding: 0.2, pane: "points" });
     this.layer = null;
     this.visible = true;
     this.points = null;
@@ -47,7 +49,7 @@ export class MapView {
       }
       this.layer = L.layerGroup(markers);
     } else {
-      this.layer = new DensityLayer(points.lon, points.lat);
+      this.layer = new DensityLayer(points.lon, points.lat, { pane: "points" });
     }
     if (this.visible) this.layer.addTo(this.map);
     this.fit();

@@ -133,6 +133,8 @@ const browser = await puppeteer.launch({
   headless: true,
   args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--allow-file-access-from-files"],
   defaultViewport: { width: 1400, height: 900 },
+  // The waits for a result run inside the page, for minutes at most.
+  protocolTimeout: 900000,
 });
 
 async function openPage(url) {
@@ -171,8 +173,12 @@ const alertText = (page) => page.$eval("#alert", (e) => (e.hidden ? "" : e.textC
 // Picks the files and waits until the result or a failure shows; gives the
 // seconds from the pick to the download buttons being ready.
 async function pick(page, input, files, resultSelector, timeout = 600000) {
-  await page.evaluate((r) => { document.querySelector(r).hidden = true; document.getElementById("alert").hidden = true; },
-                      resultSelector);
+  // An input given the files it already holds would fire no change.
+  await page.evaluate((r, i) => {
+    document.querySelector(r).hidden = true;
+    document.getElementById("alert").hidden = true;
+    document.querySelector(i).value = "";
+  }, resultSelector, input);
   const handle = await page.$(input);
   const started = performance.now();
   await handle.uploadFile(...files.map((f) => path.join(inputs, f)));
@@ -215,9 +221,12 @@ async function inspectCase(page, name, dir) {
   // The text export is LmkText's file, byte for byte.
   const downloads = await page.downloads();
   await page.click('[data-export="text"]');
+  // LmkText as the page runs it: the overlay alone, the output named by it.
   const out = fs.mkdtempSync(path.join(work, "text-"));
-  runNative("LmkText", [path.join(inputs, name), path.join(out, "dump.asc")], out);
-  const base = name.replace(/\.[^.]*$/, "");
+  fs.copyFileSync(path.join(inputs, name), path.join(out, name));
+  runNative("LmkText", ["--", name], out);
+  const dumps = fs.readdirSync(out).filter((f) => f !== name);
+  check(dumps.length === 1, `LmkText on ${name} wrote ${dumps}`);
   const files = await (async () => {
     const end = Date.now() + 60000;
     while (Date.now() < end) {
@@ -227,8 +236,8 @@ async function inspectCase(page, name, dir) {
     }
     return [];
   })();
-  if (check(files.length === 1 && files[0].startsWith(base), `inspect ${name}: the export's name: ${files}`)) {
-    check(Buffer.compare(fs.readFileSync(path.join(downloads, files[0])), fs.readFileSync(path.join(out, "dump.asc"))) === 0,
+  if (check(files.length === 1 && files[0] === dumps[0], `inspect ${name}: the export's name: ${files}, LmkText's ${dumps}`)) {
+    check(Buffer.compare(fs.readFileSync(path.join(downloads, files[0])), fs.readFileSync(path.join(out, dumps[0]))) === 0,
           `inspect ${name}: the POI text export differs from LmkText's`);
   }
 }
@@ -317,7 +326,8 @@ if (bench) {
     log(`${round}: inspected pois.lmk, cities.lmk and a damaged overlay`);
   };
   await all("served");
-  // The views on the cities: the inspect view has them now.
+  // The views on the cities.
+  await inspectCase(page, "cities.lmk", want["cities.asc"].dir);
   await screenshots(page, "inspect");
   await tab(page, "make");
   await makeCase(page, "cities.asc", want["cities.asc"]);
