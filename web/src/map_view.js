@@ -125,10 +125,10 @@ export class MapView {
     this.boxLayer = box ? L.rectangle([[box[1], box[0]], [box[3], box[2]]], { weight: 2, fill: false, color: "#1f5fbf" }).addTo(this.map) : null;
   }
 
-  // The container pixel of a place, for checks of what is drawn.
+  // The pixel of a place in the document, for checks of what is drawn.
   pixelOf(lon, lat) {
     const q = this.map.latLngToContainerPoint([lat, lon]);
     const r = this.map.getContainer().getBoundingClientRect();
-    return { x: Math.round(q.x + r.left), y: Math.round(q.y + r.top) };
+    return { x: Math.round(q.x + r.left + window.scrollX), y: Math.round(q.y + r.top + window.scrollY) };
   }
 }

@@ -271,10 +271,12 @@ async function screenshots(page, view) {
     const p = await page.evaluate((lon, lat) => window.lmkPage.pixelOf(lon, lat), lon, lat);
     return page.screenshot({ clip: { x: p.x - 1, y: p.y - 1, width: 3, height: 3 } });
   };
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(artifacts, `${view}-cities.png`) });
   const shown = [];
   for (const [lon, lat] of places) shown.push(await clip(lon, lat));
   await page.click("#show-points");
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: path.join(artifacts, `${view}-cities-hidden.png`) });
   const hidden = [];
   for (const [lon, lat] of places) hidden.push(await clip(lon, lat));
