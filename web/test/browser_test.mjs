@@ -80,6 +80,7 @@ fs.copyFileSync(path.join(repo, "examples", "pois.asc"), path.join(inputs, "pois
   fs.writeFileSync(path.join(inputs, "legacy.lmq"), Buffer.concat(records));
 }
 fs.copyFileSync(citiesAsc, path.join(inputs, "cities.asc"));
+fs.writeFileSync(path.join(inputs, "empty.asc"), "; no point here\r\n");
 
 // The native programs, run in a folder of their own as the console user
 // would: `LmkBuild NAME` beside the input.
@@ -242,6 +243,37 @@ async function inspectCase(page, name, dir) {
   }
 }
 
+// A build that makes no overlay: its last line is the page's alert.
+async function noOverlayCase(page) {
+  await tab(page, "make");
+  await pick(page, "#make-files", ["empty.asc"], "#make-result");
+  const dir = fs.mkdtempSync(path.join(work, "native-"));
+  fs.copyFileSync(path.join(inputs, "empty.asc"), path.join(dir, "empty.asc"));
+  const want = runNative("LmkBuild", ["-o", "empty.lmk", "--", "empty.asc"], dir);
+  const last = (want.stdout + want.stderr).trim().split("\n").pop();
+  check(want.status === 1 && (await alertText(page)) === last, `empty.asc: the alert ${JSON.stringify(await alertText(page))}, LmkBuild's ${JSON.stringify(last)}`);
+  check(await page.$eval("#download-lmk", (b) => b.disabled), "empty.asc: a download of no overlay");
+}
+
+// The typed box, through the worker's box query, leaves the points LmkInfo
+// prints for it in the table; a search narrows them.
+async function boxCase(page) {
+  const box = [4, 51, 5, 52];
+  const want = runNative("LmkInfo", ["--points", box.join(","), "pois.lmk"], inputs).stdout.split("\n").filter((l) => l.trim()).length;
+  for (const [i, side] of ["west", "south", "east", "north"].entries()) {
+    await page.$eval(`#box-${side}`, (e, v) => { e.value = v; }, String(box[i]));
+  }
+  await page.click("#box-apply");
+  await page.waitForFunction(() => /points in the box|Failed/.test(document.getElementById("status").textContent));
+  const rows = await page.$$eval("#points-table tbody tr", (r) => r.length);
+  check(rows === want && want > 0, `pois.lmk box ${box}: ${rows} rows, LmkInfo --points ${want}`);
+  await page.type("#filter-search", "utrecht");
+  const found = await page.$$eval("#points-table tbody tr", (r) => r.map((tr) => tr.cells[3].textContent));
+  check(found.length > 0 && found.length < rows && found.every((n) => /utrecht/i.test(n)), `search "utrecht": ${found}`);
+  await page.$eval("#filter-search", (e) => { e.value = ""; e.dispatchEvent(new Event("input")); });
+  await page.click("#box-clear");
+}
+
 async function damagedCase(page, dir) {
   const bytes = fs.readFileSync(path.join(dir, "pois.lmk"));
   const damaged = Buffer.from(bytes);
@@ -322,10 +354,12 @@ if (bench) {
       const seconds = await makeCase(page, name, want[name]);
       log(`${round}: made ${name} in ${seconds.toFixed(2)} s`);
     }
+    await noOverlayCase(page);
     await inspectCase(page, "pois.lmk", want["pois.asc"].dir);
+    await boxCase(page);
     await inspectCase(page, "cities.lmk", want["cities.asc"].dir);
     await damagedCase(page, want["pois.asc"].dir);
-    log(`${round}: inspected pois.lmk, cities.lmk and a damaged overlay`);
+    log(`${round}: an input without points; inspected pois.lmk (a box, a search), cities.lmk and a damaged overlay`);
   };
   await all("served");
   // The views on the cities.
