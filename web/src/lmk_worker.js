@@ -307,10 +307,15 @@ function createHandler(factory, moduleOptions) {
       return [{ id, ok: false, error: "the WebAssembly module could not be loaded: " + ((e && e.message) || e) }, []];
     }
     const folder = "/call" + ++calls;
+    let spent = false;
     try {
       M.FS.mkdir(folder);
       M.FS.chdir(folder);
-      return op(M, folder, message, post);
+      const result = op(M, folder, message, post);
+      // A module's memory never shrinks, and after a shortage what is left
+      // of it may be too cut up for the next call: a new module takes over.
+      spent = /not enough memory/.test(result[0].messages || "");
+      return result;
     } catch (e) {
       if (e instanceof UserError) return [{ id, ok: false, error: e.message }, []];
       if (isMemoryFailure(e)) {
@@ -329,6 +334,7 @@ function createHandler(factory, moduleOptions) {
           instance = null; // a module that cannot even tidy up is not reused
         }
       }
+      if (spent) instance = null;
     }
   }
 
