@@ -376,6 +376,44 @@ test("memory: a module of 64 MB reports an input too large in one line", async (
   assert.strictEqual(after.status, 0, after.error || after.messages);
 });
 
+// The worker's own start: a worker's globals (self, importScripts,
+// postMessage), the module with the wasm inside from LMK_MODULE_URL as the
+// one-file page gives it, and the messages answered in the order sent.
+test("worker: started as a browser starts it, it answers in order", async () => {
+  const vm = require("vm");
+  const posted = [];
+  let done;
+  const finished = new Promise((resolve) => (done = resolve));
+  const context = {
+    console,
+    TextDecoder,
+    WebAssembly,
+    setTimeout,
+    performance,
+    crypto: globalThis.crypto,
+    location: { href: "blob:null/worker" },
+    postMessage: (m) => {
+      posted.push(m);
+      if (m.id === 22 && !("progress" in m)) done();
+    },
+  };
+  context.self = context;
+  context.LMK_MODULE_URL = path.join(webBuild, "web-single/lmk_single.js");
+  context.importScripts = (url) => vm.runInContext(fs.readFileSync(url, "utf8"), context, { filename: url });
+  vm.createContext(context);
+  vm.runInContext(fs.readFileSync(path.join(webBuild, "web/lmk_worker.js"), "utf8"), context);
+  context.onmessage({ data: { id: 21, op: "build", files: [pois], options: {} } });
+  context.onmessage({ data: { id: 22, op: "nothing" } });
+  await finished;
+  const replies = posted.filter((m) => !("progress" in m));
+  assert.deepStrictEqual(replies.map((m) => m.id), [21, 22]);
+  assert.strictEqual(replies[0].status, 0, replies[0].error);
+  assert.strictEqual(replies[0].points.count, 19);
+  bytesEqual(replies[0].overlay.bytes, built["the example POI text"].bytes, "overlay");
+  assert.strictEqual(replies[1].ok, false);
+  assert.ok(posted.some((m) => m.id === 21 && m.stage === "building"));
+});
+
 (async () => {
   let failed = 0;
   for (const t of tests) {
