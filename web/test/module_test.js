@@ -168,8 +168,9 @@ function dumpLines(bytes) {
     .split("\r\n")
     .filter((l) => l !== "" && !l.startsWith(";"));
 }
-function nativeUtf8Dump(overlay) {
-  const r = runNative("LmkText", ["--encoding=UTF-8", "--", overlay.name, "dump.txt"], [overlay]);
+function nativeUtf8Dump(overlay, encoding) {
+  const page = encoding ? ["--overlay-encoding=" + encoding] : [];
+  const r = runNative("LmkText", ["--encoding=UTF-8", ...page, "--", overlay.name, "dump.txt"], [overlay]);
   return dumpLines(r.read("dump.txt"));
 }
 
@@ -262,6 +263,14 @@ test("inspect: summary, check and point table equal LmkInfo's and LmkText's", as
     assert.deepStrictEqual(pointLines(reply.points), nativeUtf8Dump(overlay), nameOf(overlay));
     assert.strictEqual(reply.codepage, "AUTO");
   }
+  // Strings of a named code page, for the summary and the table.
+  const cp1250 = built["UTF-8 text into CP1250"];
+  const reply = await call({ id: 8, op: "inspect", file: cp1250, encoding: "CP1250" });
+  const summary = runNative("LmkInfo", ["--overlay-encoding=CP1250", "--", cp1250.name], [cp1250]);
+  assert.strictEqual(reply.summary, decodeOutput(summary.output));
+  assert.strictEqual(reply.codepage, "CP1250");
+  assert.deepStrictEqual(pointLines(reply.points), nativeUtf8Dump(cp1250, "CP1250"));
+  assert.deepStrictEqual(reply.points.name, ["Café AEro", "Kraków Łódź"]); // CP1250 has no Æ, ø
 });
 
 test("export: text and UTF-8 text equal LmkText's files and messages", async () => {
