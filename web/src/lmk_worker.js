@@ -5,7 +5,8 @@
 // in-memory file system, which it removes afterwards.
 //
 // In a browser it is started as new Worker("lmk_worker.js") and loads the
-// module from self.LMK_MODULE_URL or "lmk.js" beside it. Under node it is a
+// module from self.LMK_MODULE_URL or "lmk.js" beside it, unless the module's
+// code came first in the same script. Under node it is a
 // CommonJS module: require("lmk_worker.js").createHandler(factory, options)
 // gives the same handler for tests.
 "use strict";
@@ -344,7 +345,8 @@ function createHandler(factory, moduleOptions) {
 if (typeof module === "object" && module.exports) {
   module.exports = { createHandler, decodeOutput, kNoMemory };
 } else if (typeof importScripts === "function") {
-  importScripts(self.LMK_MODULE_URL || "lmk.js");
+  // A one-file page may put the module's code ahead of this one.
+  if (typeof self.createLmkModule !== "function") importScripts(self.LMK_MODULE_URL || "lmk.js");
   const options = self.LMK_WASM_URL ? { locateFile: (path) => (path.endsWith(".wasm") ? self.LMK_WASM_URL : path) } : {};
   const handle = createHandler(self.createLmkModule, options);
   // One call at a time, in the order they came.
