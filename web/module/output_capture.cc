@@ -10,7 +10,8 @@ namespace lmk::web {
 OutputCapture::OutputCapture(const std::string& path) {
   std::fflush(stdout);
   std::fflush(stderr);
-  file_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // Appending: descriptors 1 and 2 need not share one position here.
+  file_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
   if (file_ == -1) return;
   savedOut_ = ::dup(STDOUT_FILENO);
   savedErr_ = ::dup(STDERR_FILENO);

@@ -5,7 +5,8 @@
 // in-memory file system, which it removes afterwards.
 //
 // In a browser it is started as new Worker("lmk_worker.js") and loads the
-// module from self.LMK_MODULE_URL or "lmk.js" beside it. Under node it is a
+// module from self.LMK_MODULE_URL or "lmk.js" beside it, unless the module's
+// code came first in the same script. Under node it is a
 // CommonJS module: require("lmk_worker.js").createHandler(factory, options)
 // gives the same handler for tests.
 "use strict";
@@ -307,10 +308,15 @@ function createHandler(factory, moduleOptions) {
       return [{ id, ok: false, error: "the WebAssembly module could not be loaded: " + ((e && e.message) || e) }, []];
     }
     const folder = "/call" + ++calls;
+    let spent = false;
     try {
       M.FS.mkdir(folder);
       M.FS.chdir(folder);
-      return op(M, folder, message, post);
+      const result = op(M, folder, message, post);
+      // A module's memory never shrinks, and after a shortage what is left
+      // of it may be too cut up for the next call: a new module takes over.
+      spent = /not enough memory/.test(result[0].messages || "");
+      return result;
     } catch (e) {
       if (e instanceof UserError) return [{ id, ok: false, error: e.message }, []];
       if (isMemoryFailure(e)) {
@@ -329,6 +335,7 @@ function createHandler(factory, moduleOptions) {
           instance = null; // a module that cannot even tidy up is not reused
         }
       }
+      if (spent) instance = null;
     }
   }
 
@@ -338,7 +345,8 @@ function createHandler(factory, moduleOptions) {
 if (typeof module === "object" && module.exports) {
   module.exports = { createHandler, decodeOutput, kNoMemory };
 } else if (typeof importScripts === "function") {
-  importScripts(self.LMK_MODULE_URL || "lmk.js");
+  // A one-file page may put the module's code ahead of this one.
+  if (typeof self.createLmkModule !== "function") importScripts(self.LMK_MODULE_URL || "lmk.js");
   const options = self.LMK_WASM_URL ? { locateFile: (path) => (path.endsWith(".wasm") ? self.LMK_WASM_URL : path) } : {};
   const handle = createHandler(self.createLmkModule, options);
   // One call at a time, in the order they came.
