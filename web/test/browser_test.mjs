@@ -258,7 +258,7 @@ async function noOverlayCase(page) {
 // The typed box, through the worker's box query, leaves the points LmkInfo
 // prints for it in the table; a search narrows them.
 async function boxCase(page) {
-  const box = [4, 51, 5, 52];
+  const box = [4, 51, 5.2, 52.2];
   const want = runNative("LmkInfo", ["--points", box.join(","), "pois.lmk"], inputs).stdout.split("\n").filter((l) => l.trim()).length;
   for (const [i, side] of ["west", "south", "east", "north"].entries()) {
     await page.$eval(`#box-${side}`, (e, v) => { e.value = v; }, String(box[i]));
@@ -267,9 +267,9 @@ async function boxCase(page) {
   await page.waitForFunction(() => /points in the box|Failed/.test(document.getElementById("status").textContent));
   const rows = await page.$$eval("#points-table tbody tr", (r) => r.length);
   check(rows === want && want > 0, `pois.lmk box ${box}: ${rows} rows, LmkInfo --points ${want}`);
-  await page.type("#filter-search", "utrecht");
+  await page.type("#filter-search", "station");
   const found = await page.$$eval("#points-table tbody tr", (r) => r.map((tr) => tr.cells[3].textContent));
-  check(found.length > 0 && found.length < rows && found.every((n) => /utrecht/i.test(n)), `search "utrecht": ${found}`);
+  check(found.length > 0 && found.length < rows && found.every((n) => /station/i.test(n)), `search "station": ${found}`);
   await page.$eval("#filter-search", (e) => { e.value = ""; e.dispatchEvent(new Event("input")); });
   await page.click("#box-clear");
 }
