@@ -123,13 +123,16 @@ async function make(files) {
   busy(`Making an overlay of ${files.map((f) => f.name).join(", ")}…`);
   $("make-result").hidden = true;
   made = null;
+  const started = performance.now();
   try {
     const inputs = await Promise.all(files.map(readFile));
+    const read = performance.now();
     const iconFile = $("opt-icon").files[0];
     const icon = iconFile ? await readFile(iconFile) : null;
     const transfer = inputs.map((f) => f.bytes).concat(icon ? [icon.bytes] : []);
     const reply = await worker.call({ op: "build", files: inputs, options: { args: buildArgs(), icon } }, transfer, onProgress);
     made = reply;
+    const built = performance.now();
     $("make-messages").textContent = reply.messages;
     const skipped = skippedLines(reply.messages);
     $("make-skipped").replaceChildren(...(skipped.length ? skipped : ["none"]).map((line) => {
@@ -144,6 +147,9 @@ async function make(files) {
     $("make-result").hidden = false;
     views.make.points = reply.points ?? null;
     if (current === "make") mapView.setPoints(views.make.points);
+    // Where the time went, for the benchmark: reading the files, the
+    // worker's run, and the page's drawing of the result.
+    window.lmkPage.timings = { read: read - started, worker: built - read, show: performance.now() - built };
     if (reply.overlay) {
       done(`Made ${reply.overlay.name} with ${(reply.points?.count ?? 0).toLocaleString("en")} points.`);
     } else {

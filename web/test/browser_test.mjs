@@ -52,9 +52,9 @@ fs.copyFileSync(path.join(repo, "examples", "pois.asc"), path.join(inputs, "pois
   for (let i = 0; i < 1000; i++) {
     const lon = (-170 + ((i * 7.31) % 340)).toFixed(5), lat = (-80 + ((i * 3.17) % 160)).toFixed(5);
     switch (i % 25 === 7 ? (i / 25) % 4 | 0 : -1) {
-      case 0: lines.push(`${lon} ${lat} no commas here`); break;
+      case 0: lines.push(`nothing here at all ${i}`); break;
       case 1: lines.push(`${lon}, 95.0, "beyond the pole ${i}"`); break;
-      case 2: lines.push(`${lon}, ${lat}, "${"x".repeat(300)}"`); break;
+      case 2: lines.push(`${lon}, ${lat}, "${"x".repeat(5000)}"`); break;
       case 3: lines.push(`abc, ${lat}, "no longitude"`); break;
       default: lines.push(`${lon}, ${lat}, "point ${i}", "second ${i}"`);
     }
@@ -197,6 +197,7 @@ async function makeCase(page, name, want) {
         `${name}: the messages differ from LmkBuild's:\n${await text(page, "#make-messages")}\n--- LmkBuild:\n${want.messages}`);
   const skipped = await page.$$eval("#make-skipped li", (items) => items.map((li) => li.textContent));
   const wantSkipped = want.messages.split("\n").filter((l) => /\b(line|row) \d+/.test(l) && !/^\s/.test(l));
+  check(name !== "bad1000.asc" || wantSkipped.length === 40, `${name}: LmkBuild reports ${wantSkipped.length} lines, not 40`);
   check(JSON.stringify(skipped) === JSON.stringify(wantSkipped.length ? wantSkipped : ["none"]),
         `${name}: the skipped lines listed: ${JSON.stringify(skipped.slice(0, 5))}`);
   const dir = await page.downloads();
@@ -340,6 +341,9 @@ if (bench) {
     const times = [];
     for (let run = 0; run < 3; run++) {
       await makeCase(page, name, want).then((s) => times.push(s));
+      const t = await page.evaluate(() => window.lmkPage.timings);
+      log(`${name}: ${times[run].toFixed(2)} s: reading ${(t.read / 1000).toFixed(2)} s, worker ${(t.worker / 1000).toFixed(2)} s, ` +
+          `showing ${(t.show / 1000).toFixed(2)} s`);
     }
     times.sort((a, b) => a - b);
     console.log(`bench: ${name}: page ${times[1].toFixed(2)} s (median of 3, pick to download ready), ` +
