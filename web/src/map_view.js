@@ -31,6 +31,9 @@ export class MapView {
     this.points = null;
     this.boxLayer = null;
     this.map.on("click", (event) => this.showNearest(event));
+    // The map's box changes with the views beside it; Leaflet must know, or
+    // it clips the land and the points to the size it had.
+    new ResizeObserver(() => this.map.invalidateSize({ pan: false })).observe(element);
   }
 
   // points: {count, lon, lat, name, second, third}; null clears the map.
@@ -56,6 +59,7 @@ export class MapView {
   }
 
   fit() {
+    this.map.invalidateSize({ pan: false });
     const p = this.points;
     let west = Infinity, south = Infinity, east = -Infinity, north = -Infinity;
     for (let i = 0; i < p.count; i++) {
