@@ -275,6 +275,29 @@ async function boxCase(page) {
   await page.click("#box-clear");
 }
 
+// The CSV and GeoJSON exports build back into the overlay that LmkText's
+// dump builds into: the same points in the same order.
+async function exportRoundTrip(page, name, dir) {
+  const reference = fs.mkdtempSync(path.join(work, "reference-"));
+  fs.copyFileSync(path.join(dir, name), path.join(reference, name));
+  runNative("LmkText", [name, "dump.asc"], reference);
+  runNative("LmkBuild", ["-o", "dump.lmk", "--", "dump.asc"], reference);
+  for (const format of ["csv", "geojson"]) {
+    const downloads = await page.downloads();
+    await page.click(`[data-export="${format}"]`);
+    const file = `${name.replace(/\.[^.]*$/, "")}.${format}`;
+    const bytes = await waitForFile(downloads, file);
+    const again = fs.mkdtempSync(path.join(work, "again-"));
+    fs.writeFileSync(path.join(again, file), bytes);
+    const r = runNative("LmkBuild", ["-o", "again.lmk", "--", file], again);
+    const built = r.status === 0 ? fs.readFileSync(path.join(again, "again.lmk")) : Buffer.alloc(0);
+    if (!check(Buffer.compare(built, fs.readFileSync(path.join(reference, "dump.lmk"))) === 0,
+               `${name}: the ${format} export does not build back into the overlay:\n${r.stdout}${r.stderr}`)) {
+      fs.copyFileSync(path.join(again, file), path.join(artifacts, file));
+    }
+  }
+}
+
 async function damagedCase(page, dir) {
   const bytes = fs.readFileSync(path.join(dir, "pois.lmk"));
   const damaged = Buffer.from(bytes);
@@ -361,6 +384,7 @@ if (bench) {
     await noOverlayCase(page);
     await inspectCase(page, "pois.lmk", want["pois.asc"].dir);
     await boxCase(page);
+    await exportRoundTrip(page, "pois.lmk", want["pois.asc"].dir);
     await inspectCase(page, "cities.lmk", want["cities.asc"].dir);
     await damagedCase(page, want["pois.asc"].dir);
     log(`${round}: an input without points; inspected pois.lmk (a box, a search), cities.lmk and a damaged overlay`);
