@@ -30,8 +30,11 @@ function busy(text) {
   progress.removeAttribute("value");
 }
 
-function onProgress(fraction) {
+// When each stage the worker reports began, for the benchmark.
+let stageTimes = {};
+function onProgress(fraction, stage) {
   if (typeof fraction === "number") progress.value = fraction;
+  if (stage && !(stage in stageTimes)) stageTimes[stage] = performance.now();
 }
 
 function done(text) {
@@ -127,6 +130,7 @@ async function make(files) {
   try {
     const inputs = await Promise.all(files.map(readFile));
     const read = performance.now();
+    stageTimes = {};
     const iconFile = $("opt-icon").files[0];
     const icon = iconFile ? await readFile(iconFile) : null;
     const transfer = inputs.map((f) => f.bytes).concat(icon ? [icon.bytes] : []);
@@ -149,7 +153,8 @@ async function make(files) {
     if (current === "make") mapView.setPoints(views.make.points);
     // Where the time went, for the benchmark: reading the files, the
     // worker's run, and the page's drawing of the result.
-    window.lmkPage.timings = { read: read - started, worker: built - read, show: performance.now() - built };
+    window.lmkPage.timings = { read: read - started, worker: built - read, show: performance.now() - built,
+                               stages: Object.fromEntries(Object.entries(stageTimes).map(([k, t]) => [k, t - read])) };
     if (reply.overlay) {
       done(`Made ${reply.overlay.name} with ${(reply.points?.count ?? 0).toLocaleString("en")} points.`);
     } else {

@@ -366,7 +366,8 @@ if (bench) {
       await makeCase(page, name, want).then((s) => times.push(s));
       const t = await page.evaluate(() => window.lmkPage.timings);
       log(`${name}: ${times[run].toFixed(2)} s: reading ${(t.read / 1000).toFixed(2)} s, worker ${(t.worker / 1000).toFixed(2)} s, ` +
-          `showing ${(t.show / 1000).toFixed(2)} s`);
+          `showing ${(t.show / 1000).toFixed(2)} s; the worker's stages began at ` +
+          Object.entries(t.stages).map(([k, v]) => `${k} ${(v / 1000).toFixed(2)} s`).join(", "));
     }
     times.sort((a, b) => a - b);
     console.log(`bench: ${name}: page ${times[1].toFixed(2)} s (median of 3, pick to download ready), ` +
