@@ -64,6 +64,7 @@ const views = { make: { tab: $("tab-make"), panel: $("view-make"), points: null 
 let current = "make";
 
 const worker = new LmkWorker();
+worker.onFailure = fail;
 const mapView = new MapView($("map"));
 const table = new PointsTable({ body: $("points-table").tBodies[0], info: $("table-info"), pageInfo: $("page-info"),
                                 prev: $("page-prev"), next: $("page-next") });

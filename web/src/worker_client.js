@@ -63,14 +63,18 @@ export class LmkWorker {
 
   start() {
     this.worker = new Worker(this.workerUrl);
-    this.worker.onmessage = (event) => this.receive(event.data);
+    let answered = false;
+    this.worker.onmessage = (event) => { answered = true; this.receive(event.data); };
     // A worker that dies (a script error, memory) fails what it had and is
-    // started again for the next request.
+    // started again for the next request; one that never answered would
+    // only die again, and the page says so once.
     this.worker.onerror = (event) => {
       event.preventDefault();
-      this.failAll(event.message ? `the program stopped: ${event.message}` : "the program stopped");
+      const reason = event.message ? `the program stopped: ${event.message}` : "the program stopped";
+      this.failAll(reason);
       this.worker.terminate();
-      this.start();
+      if (answered) this.start();
+      else this.onFailure?.(new Error(`The program could not start (${reason}).`));
     };
   }
 

@@ -405,6 +405,25 @@ if (bench) {
   await all("server stopped");
   await page.close();
 
+  // A page whose module is damaged says so in one line, and stays.
+  const broken = path.join(work, "broken");
+  fs.cpSync(path.join(build, "web"), broken, { recursive: true, dereference: true });
+  fs.writeFileSync(path.join(broken, "lmk.wasm"), Buffer.from("not a WebAssembly module"));
+  const brokenServer = await serve(broken);
+  {
+    const page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${brokenServer.address().port}/index.html`);
+    await page.waitForFunction(() => /Ready|Failed/.test(document.getElementById("status").textContent));
+    const handle = await page.$("#make-files");
+    await handle.uploadFile(path.join(inputs, "pois.asc"));
+    await page.waitForFunction(() => !document.getElementById("alert").hidden, { timeout: 60000 }).catch(() => {});
+    const alert = await alertText(page);
+    check(alert !== "" && !alert.includes("\n"), `a damaged module: the alert ${JSON.stringify(alert)}`);
+    log(`a damaged module: "${alert}"`);
+    await page.close();
+  }
+  brokenServer.close();
+
   // The single file from file://: the example's overlay.
   const single = await openPage(`file://${path.join(build, "web-single", "index.html")}`);
   await makeCase(single.page, "pois.asc", want["pois.asc"]);
