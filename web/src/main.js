@@ -231,13 +231,13 @@ function parseBox() {
   return values;
 }
 
-async function applyBox(box) {
+async function applyBox(box, zoom) {
   if (!inspected?.points) return fail("Open an overlay first.");
   busy("Querying the box…");
   try {
     const reply = await worker.call({ op: "box", file: fileCopy(), box });
     inspected.box = box;
-    mapView.showBox(box);
+    mapView.showBox(box, zoom);
     table.setBox(reply.indices);
     done(`${reply.indices.length.toLocaleString("en")} points in the box.`);
   } catch (error) {
@@ -247,7 +247,8 @@ async function applyBox(box) {
 
 $("filter-form").addEventListener("submit", (e) => {
   e.preventDefault();
-  try { applyBox(parseBox()); } catch (error) { fail(error); }
+  // A typed box is shown whole; a drawn one is already in view.
+  try { applyBox(parseBox(), true); } catch (error) { fail(error); }
 });
 $("box-draw").addEventListener("click", (e) => {
   if (!inspected?.points) return fail("Open an overlay first.");

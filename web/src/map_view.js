@@ -101,6 +101,8 @@ export class MapView {
   // Lets the user drag a box; calls done([west, south, east, north]).
   drawBox(done) {
     const map = this.map;
+    // An open popup would take the press that starts the box.
+    map.closePopup();
     this.drawing = true;
     map.dragging.disable();
     map.getContainer().classList.add("drawing");
@@ -124,9 +126,10 @@ export class MapView {
     this.cancelDraw = () => { if (rectangle) rectangle.remove(); finish(); };
   }
 
-  showBox(box) {
+  showBox(box, zoom = false) {
     if (this.boxLayer) this.boxLayer.remove();
     this.boxLayer = box ? L.rectangle([[box[1], box[0]], [box[3], box[2]]], { weight: 2, fill: false, color: "#1f5fbf" }).addTo(this.map) : null;
+    if (box && zoom) this.map.fitBounds(this.boxLayer.getBounds(), { padding: [20, 20], animate: false });
   }
 
   // The pixel of a place in the document, for checks of what is drawn.

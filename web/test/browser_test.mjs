@@ -93,17 +93,17 @@ function runNative(program, argv, cwd) {
 }
 
 const expected = {};
-function nativeBuild(name) {
+function nativeBuild(name, options = []) {
   const dir = fs.mkdtempSync(path.join(work, "native-"));
   fs.copyFileSync(path.join(inputs, name), path.join(dir, name));
   // The page's command: one overlay named after the first input.
   // Standard output and standard error in order, as the page shows them.
   const base = name.replace(/\.[^.]*$/, "");
   const r = spawnSync("/bin/bash", ["-c", `exec -a LmkBuild "$0" "$@" 2>&1`, path.join(native, "LmkBuild"),
-                                    "-o", `${base}.lmk`, "--", name],
+                                    "-o", `${base}.lmk`, ...options, "--", name],
                       { cwd: dir, encoding: "latin1", maxBuffer: 1 << 28 });
   const started = performance.now();
-  runNative("LmkBuild", ["-o", `${base}-timed.lmk`, "--", name], dir);
+  runNative("LmkBuild", ["-o", `${base}-timed.lmk`, ...options, "--", name], dir);
   const seconds = (performance.now() - started) / 1000;
   return { dir, messages: r.stdout, base, seconds,
            lmk: fs.readFileSync(path.join(dir, `${base}.lmk`)), bmp: fs.readFileSync(path.join(dir, `${base}.bmp`)) };
@@ -244,6 +244,52 @@ async function inspectCase(page, name, dir) {
   }
 }
 
+// The options of the form reach LmkBuild: the overlay's code page and the
+// CSV columns by name.
+async function optionsCase(page) {
+  const csv = "ort;breite;laenge\r\nZürich;47,37690;8,54170\r\nŁódź;51,75920;19,45600\r\n";
+  fs.writeFileSync(path.join(inputs, "orte.csv"), csv);
+  const want = nativeBuild("orte.csv", ["--overlay-encoding=CP1250", "--lon=laenge", "--lat=breite", "--name=ort"]);
+  await tab(page, "make");
+  await page.select("#opt-overlay-encoding", "CP1250");
+  for (const [id, value] of [["lon", "laenge"], ["lat", "breite"], ["name", "ort"]]) await page.type(`#opt-${id}`, value);
+  await makeCase(page, "orte.csv", want);
+  await page.select("#opt-overlay-encoding", "");
+  for (const id of ["lon", "lat", "name"]) await page.$eval(`#opt-${id}`, (e) => { e.value = ""; });
+}
+
+// A click on a point shows its strings; a box dragged on the map filters
+// the table as the typed box does.
+async function mapCase(page) {
+  const at = (lon, lat) => page.evaluate((lon, lat) => window.lmkPage.pixelOf(lon, lat), lon, lat);
+  // A typed box shows the old town whole, its points apart.
+  for (const [side, value] of [["west", "5.09"], ["south", "52.08"], ["east", "5.13"], ["north", "52.10"]]) {
+    await page.$eval(`#box-${side}`, (e, v) => { e.value = v; }, value);
+  }
+  await page.click("#box-apply");
+  await page.waitForFunction(() => /points in the box|Failed/.test(document.getElementById("status").textContent));
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const dom = await at(5.11032, 52.08897);
+  await page.mouse.click(dom.x, dom.y);
+  const popup = await page.waitForSelector(".point-popup", { timeout: 5000 }).then((e) => e.evaluate((x) => x.textContent), () => "");
+  check(popup.startsWith("Dom Tower"), `a click on the Dom Tower shows ${JSON.stringify(popup)}`);
+  await page.click("#box-draw");
+  // The mouse goes by the viewport, the places by the document: one at the top.
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const a = await at(5.105, 52.095), b = await at(5.115, 52.087);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2);
+  await page.mouse.move(b.x, b.y);
+  await page.mouse.up();
+  await page.waitForFunction(() => /points in the box|Failed/.test(document.getElementById("status").textContent));
+  const box = await page.evaluate(() => ["west", "south", "east", "north"].map((s) => document.getElementById(`box-${s}`).value));
+  const want = runNative("LmkInfo", ["--points", box.join(","), "pois.lmk"], inputs).stdout.split("\n").filter((l) => l.trim()).length;
+  const rows = await page.$$eval("#points-table tbody tr", (r) => r.length);
+  check(rows === want && want > 1 && want < 19, `the drawn box ${box}: ${rows} rows, LmkInfo --points ${want}`);
+  await page.click("#box-clear");
+}
+
 // A build that makes no overlay: its last line is the page's alert.
 async function noOverlayCase(page) {
   await tab(page, "make");
@@ -382,10 +428,12 @@ if (bench) {
       const seconds = await makeCase(page, name, want[name]);
       log(`${round}: made ${name} in ${seconds.toFixed(2)} s`);
     }
+    await optionsCase(page);
     await noOverlayCase(page);
     await inspectCase(page, "pois.lmk", want["pois.asc"].dir);
     await boxCase(page);
     await exportRoundTrip(page, "pois.lmk", want["pois.asc"].dir);
+    await mapCase(page);
     await inspectCase(page, "cities.lmk", want["cities.asc"].dir);
     await damagedCase(page, want["pois.asc"].dir);
     log(`${round}: an input without points; inspected pois.lmk (a box, a search), cities.lmk and a damaged overlay`);
