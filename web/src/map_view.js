@@ -10,6 +10,25 @@ import { DensityLayer } from "./density_layer.js";
 export const MARKER_LIMIT = 20000;
 const CLICK_RADIUS = 8;  // pixels
 
+// Natural Earth's rings that cross the date line jump from 180 to -180 and
+// would be drawn as bands across the world; each ring is made continuous,
+// its points past the jump moved by 360 degrees.
+function continuous(geometry) {
+  const ring = (points) => {
+    let shift = 0;
+    return points.map(([lon, lat], k) => {
+      if (k > 0) {
+        const step = lon - points[k - 1][0];
+        if (step > 180) shift -= 360;
+        else if (step < -180) shift += 360;
+      }
+      return [lon + shift, lat];
+    });
+  };
+  const polygons = geometry.type === "Polygon" ? [geometry.coordinates] : geometry.coordinates;
+  return { type: "MultiPolygon", coordinates: polygons.map((polygon) => polygon.map(ring)) };
+}
+
 function escapeHtml(s) {
   return s.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 }
@@ -18,7 +37,9 @@ export class MapView {
   constructor(element) {
     this.map = L.map(element, { worldCopyJump: false, minZoom: 1, maxBounds: [[-90, -360], [90, 360]] });
     this.map.setView([20, 0], 2);
-    L.geoJSON(feature(land, land.objects.land), {
+    const outline = feature(land, land.objects.land);
+    const geometries = outline.features ? outline.features.map((f) => f.geometry) : [outline.geometry];
+    L.geoJSON(geometries.map(continuous), {
       // No outline: the rings that close along the date line and the poles would show as lines.
       style: { stroke: false, fillColor: "#e8e4d8", fillOpacity: 1 },
       interactive: false,
