@@ -40,7 +40,7 @@ for source in "$root"/web/module/*.cc; do
 done
 
 functions=_malloc,_free,_lmk_web_run,_lmk_web_points,_lmk_web_points_lon,_lmk_web_points_lat
-functions+=,_lmk_web_points_strings,_lmk_web_points_strings_size,_lmk_web_points_clear,_lmk_web_error
+functions+=,_lmk_web_points_strings,_lmk_web_points_strings_size,_lmk_web_points_offsets,_lmk_web_points_clear,_lmk_web_error
 functions+=,_lmk_web_box,_lmk_web_box_indices,_lmk_web_export,_lmk_web_export_error
 link() {  # link OUTPUT FLAGS...
   local output=$1

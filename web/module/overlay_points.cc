@@ -19,9 +19,13 @@ namespace {
 struct PointTable {
   std::vector<double> lon;
   std::vector<double> lat;
-  // Each point's name, second and third string, each ended by a zero byte
-  // (stored strings end at their first zero byte, so none holds one).
+  // Each point's name, second and third string as UTF-8, each ended by a
+  // zero byte (stored strings end at their first zero byte, so none holds
+  // one): the page decodes a run of them with one call and splits it.
   std::string strings;
+  // Where each string starts in `strings`, three a point, and the size of
+  // `strings` last: string k ends one byte before offsets[k + 1].
+  std::vector<std::uint32_t> offsets;
 };
 
 PointTable gPoints;
@@ -36,6 +40,15 @@ std::int32_t EdgeUnits(double degrees, bool low) {
   units = std::clamp(units, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
                      static_cast<double>(std::numeric_limits<std::int32_t>::max()));
   return static_cast<std::int32_t>(units);
+}
+
+// Printable ASCII reads the same in every decoding; most strings are only
+// that, and are copied without making a string of their own.
+bool PlainAscii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c > 0x7e) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -58,14 +71,22 @@ EMSCRIPTEN_KEEPALIVE int lmk_web_points(const char* path, const char* encoding) 
   if (!file) return -1;
   lmk::MemorySource source(file->bytes);
   lmk::OverlayPoints points = lmk::OpenOverlay(source, file->kind);
+  // The strings are most of the file: room for them from the start.
+  gPoints.strings.reserve(file->bytes.size());
   for (const lmk::OverlayPoint& p : points) {
     gPoints.lon.push_back(p.longitude());
     gPoints.lat.push_back(p.latitude());
     for (std::string_view s : {p.name, p.second, p.third}) {
-      gPoints.strings += decoding.Decode(s);
+      gPoints.offsets.push_back(static_cast<std::uint32_t>(gPoints.strings.size()));
+      if (PlainAscii(s)) {
+        gPoints.strings.append(s);
+      } else {
+        gPoints.strings += decoding.Decode(s);
+      }
       gPoints.strings += '\0';
     }
   }
+  gPoints.offsets.push_back(static_cast<std::uint32_t>(gPoints.strings.size()));
   if (points.error()) gError = points.error().reason;
   return static_cast<int>(gPoints.lon.size());
 }
@@ -74,6 +95,7 @@ EMSCRIPTEN_KEEPALIVE const double* lmk_web_points_lon() { return gPoints.lon.dat
 EMSCRIPTEN_KEEPALIVE const double* lmk_web_points_lat() { return gPoints.lat.data(); }
 EMSCRIPTEN_KEEPALIVE const char* lmk_web_points_strings() { return gPoints.strings.data(); }
 EMSCRIPTEN_KEEPALIVE int lmk_web_points_strings_size() { return static_cast<int>(gPoints.strings.size()); }
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* lmk_web_points_offsets() { return gPoints.offsets.data(); }
 EMSCRIPTEN_KEEPALIVE void lmk_web_points_clear() { gPoints = PointTable{}; }
 EMSCRIPTEN_KEEPALIVE const char* lmk_web_error() { return gError.c_str(); }
 

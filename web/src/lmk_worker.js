@@ -52,6 +52,32 @@ function withoutExtension(name) {
 // A failure the reply reports as it is, in one line.
 class UserError extends Error {}
 
+// Why the module could not start, in one line of the user's terms: what
+// Emscripten reports ("Aborted(CompileError: WebAssembly.instantiate(): ...)",
+// "both async and sync fetching of the wasm failed") says nothing to them.
+function loadFailure(e) {
+  const text = String((e && e.message) || e);
+  const compile = typeof WebAssembly !== "undefined" && (e instanceof WebAssembly.CompileError || e instanceof WebAssembly.LinkError);
+  if (compile || /CompileError|LinkError|magic|expected|invalid|section|wasm validation/i.test(text)) {
+    return "the WebAssembly module could not be loaded: lmk.wasm is damaged or not WebAssembly";
+  }
+  if (/fetch|NetworkError|404|not found|could not load/i.test(text)) {
+    return "the WebAssembly module could not be loaded: lmk.wasm could not be fetched";
+  }
+  if (e instanceof RangeError || /memory|OOM/i.test(text)) {
+    return "the WebAssembly module could not be loaded: not enough memory for it";
+  }
+  return "the WebAssembly module could not be loaded: " + plainReason(text);
+}
+
+// The first line of a runtime's message without Emscripten's "Aborted(...)".
+function plainReason(text) {
+  let line = String(text).split("\n")[0].trim();
+  for (let m; (m = /^(?:RuntimeError: )?Aborted\((.*)\)\.?(?:\s*Build with .*)?$/.exec(line)); ) line = m[1].trim();
+  line = line.replace(/Aborted\(|\)?\s*Build with -s ASSERTIONS=1 for more info\.?/g, "").trim();
+  return line || "the program stopped";
+}
+
 function isMemoryFailure(e) {
   const text = String((e && e.message) || e);
   return (
@@ -150,17 +176,16 @@ function createHandler(factory, moduleOptions) {
       lon.set(M.HEAPF64.subarray(M._lmk_web_points_lon() / 8, M._lmk_web_points_lon() / 8 + count));
       lat.set(M.HEAPF64.subarray(M._lmk_web_points_lat() / 8, M._lmk_web_points_lat() / 8 + count));
     }
+    // The strings stay UTF-8 bytes, each ended by a zero byte, with where
+    // each starts (three a point, then the end): the page decodes only what
+    // it shows, so no string per point is made here or there.
     const at = M._lmk_web_points_strings();
     const size = M._lmk_web_points_strings_size();
-    const strings = size > 0 ? new TextDecoder("utf-8").decode(M.HEAPU8.subarray(at, at + size)).split("\0") : [];
+    const strings = M.HEAPU8.slice(at, at + size);
+    const first = M._lmk_web_points_offsets() / 4;
+    const offsets = M.HEAPU32.slice(first, first + 3 * count + 1);
     M._lmk_web_points_clear();
-    const name = new Array(count), second = new Array(count), third = new Array(count);
-    for (let i = 0; i < count; ++i) {
-      name[i] = strings[3 * i];
-      second[i] = strings[3 * i + 1];
-      third[i] = strings[3 * i + 2];
-    }
-    return { count, lon, lat, name, second, third };
+    return { count, lon, lat, strings, offsets };
   }
 
   function box(M, path, b) {
@@ -200,7 +225,7 @@ function createHandler(factory, moduleOptions) {
   }
 
   function pointsTransfer(table) {
-    return [table.lon.buffer, table.lat.buffer];
+    return [table.lon.buffer, table.lat.buffer, table.strings.buffer, table.offsets.buffer];
   }
 
   const ops = {
@@ -305,7 +330,7 @@ function createHandler(factory, moduleOptions) {
       M = await module();
     } catch (e) {
       instance = null;
-      return [{ id, ok: false, error: "the WebAssembly module could not be loaded: " + ((e && e.message) || e) }, []];
+      return [{ id, ok: false, error: loadFailure(e) }, []];
     }
     const folder = "/call" + ++calls;
     let spent = false;
@@ -324,7 +349,7 @@ function createHandler(factory, moduleOptions) {
         instance = null;
         return [{ id, ok: false, error: kNoMemory }, []];
       }
-      return [{ id, ok: false, error: String((e && e.message) || e).split("\n")[0] }, []];
+      return [{ id, ok: false, error: plainReason((e && e.message) || e) }, []];
     } finally {
       if (instance) {
         try {
@@ -343,7 +368,7 @@ function createHandler(factory, moduleOptions) {
 }
 
 if (typeof module === "object" && module.exports) {
-  module.exports = { createHandler, decodeOutput, kNoMemory };
+  module.exports = { createHandler, decodeOutput, kNoMemory, loadFailure, plainReason };
 } else if (typeof importScripts === "function") {
   // A one-file page may put the module's code ahead of this one.
   if (typeof self.createLmkModule !== "function") importScripts(self.LMK_MODULE_URL || "lmk.js");
@@ -358,7 +383,7 @@ if (typeof module === "object" && module.exports) {
       try {
         [reply, transfer] = await handle(message, (progress) => self.postMessage(progress));
       } catch (e) {
-        [reply, transfer] = [{ id: message && message.id, ok: false, error: String((e && e.message) || e) }, []];
+        [reply, transfer] = [{ id: message && message.id, ok: false, error: plainReason((e && e.message) || e) }, []];
       }
       self.postMessage(reply, transfer);
     });

@@ -6,6 +6,7 @@ import L from "leaflet";
 import { feature } from "topojson-client";
 import land from "world-atlas/land-110m.json";
 import { DensityLayer } from "./density_layer.js";
+import { pointString } from "./point_strings.js";
 
 export const MARKER_LIMIT = 20000;
 const CLICK_RADIUS = 8;  // pixels
@@ -57,7 +58,8 @@ export class MapView {
     new ResizeObserver(() => this.map.invalidateSize({ pan: false })).observe(element);
   }
 
-  // points: {count, lon, lat, name, second, third}; null clears the map.
+  // points: {count, lon, lat, strings, offsets} (see point_strings.js);
+  // null clears the map.
   setPoints(points) {
     if (this.layer) this.layer.remove();
     this.layer = null;
@@ -111,7 +113,7 @@ export class MapView {
       if (d <= bestDistance) { best = i; bestDistance = d; }
     }
     if (best < 0) return;
-    const lines = [p.name[best], p.second[best], p.third[best]].filter((s) => s !== "" && s != null);
+    const lines = [0, 1, 2].map((field) => pointString(p, best, field)).filter((s) => s !== "");
     L.popup()
       .setLatLng([p.lat[best], p.lon[best]])
       .setContent(`<div class="point-popup">${lines.map((s) => `<div>${escapeHtml(s)}</div>`).join("")}` +

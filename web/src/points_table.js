@@ -1,6 +1,8 @@
 // The points of an overlay in a table of pages, filtered by a search of
 // their strings and by the indices a box query gave. Only one page of rows
 // is ever in the document, so that 171k points stay quick.
+import { pointMatches, pointString, NAME, SECOND, THIRD } from "./point_strings.js";
+
 export const PAGE_ROWS = 100;
 
 export class PointsTable {
@@ -42,8 +44,7 @@ export class PointsTable {
       const selected = [];
       for (let k = 0; k < n; k++) {
         const i = candidates ? candidates[k] : k;
-        if (!term || p.name[i].toLowerCase().includes(term) || p.second[i].toLowerCase().includes(term) ||
-            p.third[i].toLowerCase().includes(term)) {
+        if (!term || pointMatches(p, i, term)) {
           selected.push(i);
         }
       }
@@ -69,7 +70,8 @@ export class PointsTable {
     for (let k = first; k < last; k++) {
       const i = this.selection ? this.selection[k] : k;
       const tr = document.createElement("tr");
-      for (const value of [String(i + 1), p.lon[i].toFixed(5), p.lat[i].toFixed(5), p.name[i], p.second[i], p.third[i]]) {
+      for (const value of [String(i + 1), p.lon[i].toFixed(5), p.lat[i].toFixed(5), pointString(p, i, NAME),
+                         pointString(p, i, SECOND), pointString(p, i, THIRD)]) {
         const td = document.createElement("td");
         td.textContent = value;
         tr.appendChild(td);

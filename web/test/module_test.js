@@ -151,8 +151,25 @@ function cities() {
 
 // ---- the point table against LmkText's UTF-8 dump ----
 
+// The packed strings as arrays: every string ends in a zero byte where the
+// next one starts, and the starts run in order to the buffer's end.
+function pointStrings(points) {
+  const { count, strings, offsets } = points;
+  assert.ok(strings instanceof Uint8Array && offsets instanceof Uint32Array, "packed strings");
+  assert.strictEqual(offsets.length, 3 * count + 1);
+  assert.strictEqual(offsets[3 * count], strings.length);
+  const fields = [[], [], []];
+  for (let k = 0; k < 3 * count; ++k) {
+    assert.ok(offsets[k] < offsets[k + 1] && strings[offsets[k + 1] - 1] === 0, `string ${k}'s end`);
+    fields[k % 3].push(Buffer.from(strings.subarray(offsets[k], offsets[k + 1] - 1)).toString("utf8"));
+  }
+  const [name, second, third] = fields;
+  return { name, second, third };
+}
+
 const quote = (s) => (s.includes('"') && !s.includes("'") ? `'${s}'` : `"${s}"`);
-function pointLines(points) {
+function pointLines(table) {
+  const points = Object.assign({}, table, pointStrings(table));
   const lines = [];
   for (let i = 0; i < points.count; ++i) {
     let line = `${points.lon[i].toFixed(5).padStart(10)} , ${points.lat[i].toFixed(5).padStart(10)} , ${quote(points.name[i])}`;
@@ -270,7 +287,7 @@ test("inspect: summary, check and point table equal LmkInfo's and LmkText's", as
   assert.strictEqual(reply.summary, decodeOutput(summary.output));
   assert.strictEqual(reply.codepage, "CP1250");
   assert.deepStrictEqual(pointLines(reply.points), nativeUtf8Dump(cp1250, "CP1250"));
-  assert.deepStrictEqual(reply.points.name, ["Café AEro", "Kraków Łódź"]); // CP1250 has no Æ, ø
+  assert.deepStrictEqual(pointStrings(reply.points).name, ["Café AEro", "Kraków Łódź"]); // CP1250 has no Æ, ø
 });
 
 test("export: text and UTF-8 text equal LmkText's files and messages", async () => {
@@ -362,6 +379,16 @@ test("failures: one-line replies, and the module goes on working", async () => {
   }
   const again = await call({ id: 18, op: "build", files: [pois], options: {} });
   assert.strictEqual(again.status, 0);
+});
+
+test("loading: a damaged module is reported in one line, without Emscripten's abort", async () => {
+  for (const wasm of [Buffer.from("not a WebAssembly module"), Buffer.alloc(0)]) {
+    const broken = createHandler(require(path.join(webBuild, "web/lmk.js")), { wasmBinary: wasm });
+    const [reply] = await broken({ id: 30, op: "inspect", file: { name: "a.lmk", bytes: new Uint8Array(0) } });
+    assert.strictEqual(reply.ok, false);
+    assert.ok(!/Aborted|\n/.test(reply.error), JSON.stringify(reply.error));
+    assert.match(reply.error, /could not be loaded: lmk\.wasm is damaged/);
+  }
 });
 
 test("memory: a module of 64 MB reports an input too large in one line", async () => {
