@@ -466,7 +466,8 @@ if (bench) {
     await handle.uploadFile(path.join(inputs, "pois.asc"));
     await page.waitForFunction(() => !document.getElementById("alert").hidden, { timeout: 60000 }).catch(() => {});
     const alert = await alertText(page);
-    check(alert !== "" && !alert.includes("\n"), `a damaged module: the alert ${JSON.stringify(alert)}`);
+    check(alert !== "" && !alert.includes("\n") && !alert.includes("Aborted(") && /damaged/.test(alert),
+          `a damaged module: the alert ${JSON.stringify(alert)}`);
     log(`a damaged module: "${alert}"`);
     await page.close();
   }
