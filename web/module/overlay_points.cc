@@ -12,20 +12,34 @@
 
 #include "lmk/box_query.h"
 #include "lmk/overlay.h"
+#include "web/module/growing_buffer.h"
 #include "web/module/overlay_file.h"
 
 namespace {
 
+// The table as the page takes it: coordinates as doubles, and each
+// point's name, second and third string as UTF-8, each ended by a zero byte
+// (stored strings end at their first zero byte, so none holds one), with
+// where each starts, three a point, and the strings' size last: string k
+// ends one byte before offsets[k + 1]. The page decodes a run of strings
+// with one call and splits it.
 struct PointTable {
-  std::vector<double> lon;
-  std::vector<double> lat;
-  // Each point's name, second and third string as UTF-8, each ended by a
-  // zero byte (stored strings end at their first zero byte, so none holds
-  // one): the page decodes a run of them with one call and splits it.
-  std::string strings;
-  // Where each string starts in `strings`, three a point, and the size of
-  // `strings` last: string k ends one byte before offsets[k + 1].
-  std::vector<std::uint32_t> offsets;
+  lmk::web::GrowingBuffer lon;
+  lmk::web::GrowingBuffer lat;
+  lmk::web::GrowingBuffer strings;
+  lmk::web::GrowingBuffer offsets;
+
+  void Clear() {
+    lon.Clear();
+    lat.Clear();
+    strings.Clear();
+    offsets.Clear();
+  }
+  int count() const { return static_cast<int>(lon.size() / sizeof(double)); }
+  bool AddOffset() noexcept {
+    const auto at = static_cast<std::uint32_t>(strings.size());
+    return offsets.Append(&at, sizeof at);
+  }
 };
 
 PointTable gPoints;
@@ -57,10 +71,11 @@ extern "C" {
 
 // Reads the overlay at `path` into the point table, its strings decoded as
 // `encoding` says (see ParseStringDecoding). Returns the number of points,
-// or -1 with the reason in lmk_web_error(). A fault of the file ends the
-// table where LmkText's dump ends; the reason is kept as for a failure.
+// -1 with the reason in lmk_web_error(), or -2 when memory ran out. A fault
+// of the file ends the table where LmkText's dump ends; the reason is kept
+// as for a failure.
 EMSCRIPTEN_KEEPALIVE int lmk_web_points(const char* path, const char* encoding) {
-  gPoints = PointTable{};
+  gPoints.Clear();
   gError.clear();
   lmk::web::StringDecoding decoding;
   if (!lmk::web::ParseStringDecoding(encoding, &decoding)) {
@@ -71,32 +86,43 @@ EMSCRIPTEN_KEEPALIVE int lmk_web_points(const char* path, const char* encoding) 
   if (!file) return -1;
   lmk::MemorySource source(file->bytes);
   lmk::OverlayPoints points = lmk::OpenOverlay(source, file->kind);
-  // The strings are most of the file: room for them from the start.
-  gPoints.strings.reserve(file->bytes.size());
+  bool room = true;
   for (const lmk::OverlayPoint& p : points) {
-    gPoints.lon.push_back(p.longitude());
-    gPoints.lat.push_back(p.latitude());
+    const double lon = p.longitude(), lat = p.latitude();
+    room = gPoints.lon.Append(&lon, sizeof lon) && gPoints.lat.Append(&lat, sizeof lat);
     for (std::string_view s : {p.name, p.second, p.third}) {
-      gPoints.offsets.push_back(static_cast<std::uint32_t>(gPoints.strings.size()));
-      if (PlainAscii(s)) {
-        gPoints.strings.append(s);
-      } else {
-        gPoints.strings += decoding.Decode(s);
+      if (!room) break;
+      room = gPoints.AddOffset();
+      if (room && PlainAscii(s)) {
+        room = gPoints.strings.Append(s.data(), s.size()) && gPoints.strings.Append("", 1);
+      } else if (room) {
+        const std::string decoded = decoding.Decode(s);
+        room = gPoints.strings.Append(decoded.data(), decoded.size()) && gPoints.strings.Append("", 1);
       }
-      gPoints.strings += '\0';
     }
+    if (!room) break;
   }
-  gPoints.offsets.push_back(static_cast<std::uint32_t>(gPoints.strings.size()));
+  if (!room || !gPoints.AddOffset()) {
+    gPoints.Clear();
+    gError = "not enough memory";
+    return -2;
+  }
   if (points.error()) gError = points.error().reason;
-  return static_cast<int>(gPoints.lon.size());
+  return gPoints.count();
 }
 
-EMSCRIPTEN_KEEPALIVE const double* lmk_web_points_lon() { return gPoints.lon.data(); }
-EMSCRIPTEN_KEEPALIVE const double* lmk_web_points_lat() { return gPoints.lat.data(); }
+EMSCRIPTEN_KEEPALIVE const double* lmk_web_points_lon() {
+  return reinterpret_cast<const double*>(gPoints.lon.data());
+}
+EMSCRIPTEN_KEEPALIVE const double* lmk_web_points_lat() {
+  return reinterpret_cast<const double*>(gPoints.lat.data());
+}
 EMSCRIPTEN_KEEPALIVE const char* lmk_web_points_strings() { return gPoints.strings.data(); }
 EMSCRIPTEN_KEEPALIVE int lmk_web_points_strings_size() { return static_cast<int>(gPoints.strings.size()); }
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* lmk_web_points_offsets() { return gPoints.offsets.data(); }
-EMSCRIPTEN_KEEPALIVE void lmk_web_points_clear() { gPoints = PointTable{}; }
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* lmk_web_points_offsets() {
+  return reinterpret_cast<const std::uint32_t*>(gPoints.offsets.data());
+}
+EMSCRIPTEN_KEEPALIVE void lmk_web_points_clear() { gPoints.Clear(); }
 EMSCRIPTEN_KEEPALIVE const char* lmk_web_error() { return gError.c_str(); }
 
 // The points of the overlay at `path` inside the closed box (degrees), as

@@ -169,6 +169,7 @@ function createHandler(factory, moduleOptions) {
       M._free(p);
       M._free(e);
     }
+    if (count === -2) throw new RangeError("no memory for the point table");
     if (count < 0) throw new UserError(M.UTF8ToString(M._lmk_web_error()));
     const lon = new Float64Array(count);
     const lat = new Float64Array(count);
