@@ -391,6 +391,33 @@ test("loading: a damaged module is reported in one line, without Emscripten's ab
   }
 });
 
+test("page: packed strings read back by point and searched across chunks", async () => {
+  const { pointString, pointMatches } = await import(require("url").pathToFileURL(path.join(__dirname, "../src/point_strings.js")));
+  // 10,000 points, more than two of the search's chunks; one string of each
+  // point not ASCII, and an empty one.
+  const count = 10000, parts = [], offsets = new Uint32Array(3 * count + 1);
+  let size = 0;
+  for (let k = 0; k < 3 * count; ++k) {
+    const i = Math.floor(k / 3), field = k % 3;
+    const text = field === 0 ? `p${i}` : field === 1 ? (i === 5000 ? "ŁÓDŹ Straße" : `s${i}`) : "";
+    const bytes = Buffer.from(text + "\0", "utf8");
+    offsets[k] = size;
+    parts.push(bytes);
+    size += bytes.length;
+  }
+  offsets[3 * count] = size;
+  const points = { count, strings: new Uint8Array(Buffer.concat(parts)), offsets };
+  for (const i of [0, 4095, 4096, 5000, 9999]) {
+    assert.strictEqual(pointString(points, i, 0), `p${i}`);
+    assert.strictEqual(pointString(points, i, 1), i === 5000 ? "ŁÓDŹ Straße" : `s${i}`);
+    assert.strictEqual(pointString(points, i, 2), "");
+  }
+  const search = (term) => Array.from({ length: count }, (_, i) => i).filter((i) => pointMatches(points, i, term));
+  assert.deepStrictEqual(search("łódź"), [5000]);
+  assert.deepStrictEqual(search("p4096"), [4096]);
+  assert.deepStrictEqual(search("p999"), [999, 9990, 9991, 9992, 9993, 9994, 9995, 9996, 9997, 9998, 9999]);
+});
+
 test("memory: a module of 64 MB reports an input too large in one line", async () => {
   const small = handlerFor(path.join(webBuild, "web-test/lmk_small.js"), path.join(webBuild, "web-test/lmk_small.wasm"));
   const line = Buffer.from("   5.11032 ,   52.08897 , \"Dom Tower of Utrecht, a name of some length\"\r\n");
