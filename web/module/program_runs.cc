@@ -4,14 +4,12 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "builder/build_driver.h"
-#include "dumper/dumper_driver.h"
-#include "info/info_driver.h"
-#include "runtime/allocation_reserve.h"
+#include "dumper/text_program.h"
+#include "info/info_program.h"
 #include "web/module/output_capture.h"
 
 namespace {
@@ -28,45 +26,14 @@ std::vector<std::string> SplitArguments(const char* packed, int count) {
   return args;
 }
 
-// What the console programs' main functions add around their drivers: the
-// memory reserve and the one-line report of memory running out.
-int RunText(const std::vector<std::string>& args) {
-  const char* const kNoMemory = "ERROR: not enough memory\n";
-  int status = -1;
-  if (!lmk::ReserveMemoryForAllocationFailure()) {
-    std::fputs(kNoMemory, stdout);
-  } else {
-    try {
-      status = lmk::RunLmkText(args);
-    } catch (const std::bad_alloc&) {
-      std::fputs(kNoMemory, stdout);
-      status = -1;
-    }
-  }
-  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == 0) status = -1;
-  return status;
-}
-
-int RunInfo(const std::vector<std::string>& args) {
-  const char* const kNoMemory = "LmkInfo: not enough memory\n";
-  if (!lmk::ReserveMemoryForAllocationFailure()) {
-    std::fputs(kNoMemory, stderr);
-    return 2;
-  }
-  try {
-    return lmk::RunLmkInfo(args);
-  } catch (const std::bad_alloc&) {
-    std::fputs(kNoMemory, stderr);
-    return 2;
-  }
-}
-
-int RunBuild(std::vector<std::string> args) {
-  args.insert(args.begin(), "LmkBuild");
+// Runs a program's whole-program function as its main function would be
+// called: argv[0] is the program's name, as the programs print it.
+int RunAsMain(int (*run)(int, char**), const char* name, std::vector<std::string> args) {
+  args.insert(args.begin(), name);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
-  return lmk::RunLmkBuild(static_cast<int>(args.size()), argv.data());
+  return run(static_cast<int>(args.size()), argv.data());
 }
 
 }  // namespace
@@ -81,9 +48,9 @@ EMSCRIPTEN_KEEPALIVE int lmk_web_run(int program, const char* packed, int count,
   lmk::web::OutputCapture capture(outputPath);
   if (!capture.ok()) return -1000;
   switch (program) {
-    case kLmkBuild: return RunBuild(std::move(args));
-    case kLmkText: return RunText(args);
-    case kLmkInfo: return RunInfo(args);
+    case kLmkBuild: return RunAsMain(lmk::RunLmkBuild, "LmkBuild", std::move(args));
+    case kLmkText: return RunAsMain(lmk::RunLmkTextProgram, "LmkText", std::move(args));
+    case kLmkInfo: return RunAsMain(lmk::RunLmkInfoProgram, "LmkInfo", std::move(args));
   }
   return -1000;
 }
