@@ -221,7 +221,10 @@ function createHandler(factory, moduleOptions) {
   function writeFile(M, folder, file) {
     if (!file || !file.bytes) throw new UserError("a file without bytes");
     const name = baseName(file.name);
-    M.FS.writeFile(folder + "/" + name, new Uint8Array(file.bytes));
+    // The file system keeps the bytes it is given instead of copying them:
+    // they came with the message (transferred, or copied here when they
+    // were a view), and no program writes into its inputs.
+    M.FS.writeFile(folder + "/" + name, new Uint8Array(file.bytes), { canOwn: true });
     return name;
   }
 
