@@ -17,11 +17,13 @@ mkdir -p "$1"
 build=$(cd "$1" && pwd)
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 jobs=${LMK_WEB_JOBS:-4}
-# Experiment hooks: the exception model and extra code generation flags.
-eh=${LMK_WEB_EH:--fexceptions}
-extra=${LMK_WEB_EXTRA:-}
-glue_opt=${LMK_WEB_GLUE_OPT:--O2}
-link_extra=${LMK_WEB_LINK:-}
+# WebAssembly's own exceptions: with Emscripten's JavaScript ones every call
+# that may throw out of a frame with something to destroy leaves the module
+# through JavaScript; LmkBuild takes a tenth less time without that in
+# Chromium. Every browser the page runs in, and node 20, have them.
+# LMK_WEB_FLAGS adds flags for trying others (e.g. --profiling-funcs).
+eh=-fwasm-exceptions
+extra=${LMK_WEB_FLAGS:-}
 
 cd "$root"
 # shellcheck source=.ci/expat
@@ -30,7 +32,7 @@ expat_cross wasm emcmake cmake >/dev/null
 
 libs=$build/web-lib
 emcmake cmake -S "$root" -B "$libs" -DLMK_TESTS=OFF -DLMK_GDAL=OFF -DLMK_WERROR=ON \
-  -DCMAKE_CXX_FLAGS="$eh $extra" -DEXPAT_INCLUDE_DIR="$expat_include" -DEXPAT_LIBRARY="$expat_library" \
+  -DCMAKE_CXX_FLAGS="$eh" -DEXPAT_INCLUDE_DIR="$expat_include" -DEXPAT_LIBRARY="$expat_library" \
   -DLMK_NLOHMANN_INCLUDE_DIR=/usr/include >/dev/null
 cmake --build "$libs" --parallel "$jobs" --target lmk_builder lmk_dumper lmk_info >/dev/null
 
@@ -41,7 +43,7 @@ for source in "$root"/web/module/*.cc; do
   object=$objects/$(basename "$source" .cc).o
   features=()
   [ "$(basename "$source")" = memory_copy.cc ] && features=(-mbulk-memory -fno-builtin)
-  em++ -std=c++20 $glue_opt $eh $extra "${features[@]}" -Wall -Wextra -Werror -I"$root" -I"$root/lib/include" -I"$libs/lib/include" \
+  em++ -std=c++20 -O2 $eh "${features[@]}" -Wall -Wextra -Werror -I"$root" -I"$root/lib/include" -I"$libs/lib/include" \
     -c "$source" -o "$object"
   glue+=("$object")
 done
@@ -55,7 +57,7 @@ link() {  # link OUTPUT FLAGS...
   # A failed allocation returns no memory instead of aborting, which
   # operator new turns into std::bad_alloc: the programs report it in one
   # line as on any other system.
-  em++ $glue_opt $eh $extra $link_extra "${glue[@]}" "$libs/builder/liblmk_builder.a" "$libs/dumper/liblmk_dumper.a" \
+  em++ -O2 $eh $extra "${glue[@]}" "$libs/builder/liblmk_builder.a" "$libs/dumper/liblmk_dumper.a" \
     "$libs/info/liblmk_info.a" "$libs/runtime/liblmk_runtime.a" "$libs/lib/liblmk.a" "$expat_library" \
     -sMODULARIZE=1 -sEXPORT_NAME=createLmkModule -sENVIRONMENT=web,worker,node -sFORCE_FILESYSTEM=1 \
     -sALLOW_MEMORY_GROWTH=1 -sABORTING_MALLOC=0 -sEXIT_RUNTIME=0 \
