@@ -15,10 +15,19 @@ std::optional<OverlayFile> ReadOverlayFile(const std::string& path, std::string*
   }
   OverlayFile file;
   file.kind = NamesLmqOverlay(path) ? OverlayKind::kLmq : OverlayKind::kLmk;
+  // In one piece when the size is known: the overlay of a million points
+  // is 40 MB, which appended piece by piece is copied over and over.
+  long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+  bool failed = size < 0 || std::fseek(f, 0, SEEK_SET) != 0;
+  if (!failed) {
+    file.bytes.resize(static_cast<std::size_t>(size));
+    failed = std::fread(file.bytes.data(), 1, file.bytes.size(), f) != file.bytes.size();
+  }
+  // Whatever follows (a file still growing) as it comes.
   char buffer[1 << 16];
   std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) file.bytes.append(buffer, n);
-  bool failed = std::ferror(f) != 0;
+  while (!failed && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) file.bytes.append(buffer, n);
+  failed = failed || std::ferror(f) != 0;
   std::fclose(f);
   if (failed) {
     *error = "cannot read " + path;
