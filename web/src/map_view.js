@@ -77,8 +77,10 @@ export class MapView {
     } else {
       this.layer = new DensityLayer(points.lon, points.lat, { pane: "points" });
     }
-    if (this.visible) this.layer.addTo(this.map);
+    // The view first: a layer on the map redraws on every move and zoom,
+    // and a density layer's drawing goes over every point.
     this.fit();
+    if (this.visible) this.layer.addTo(this.map);
   }
 
   fit() {
