@@ -102,9 +102,14 @@ function nativeBuild(name, options = []) {
   const r = spawnSync("/bin/bash", ["-c", `exec -a LmkBuild "$0" "$@" 2>&1`, path.join(native, "LmkBuild"),
                                     "-o", `${base}.lmk`, ...options, "--", name],
                       { cwd: dir, encoding: "latin1", maxBuffer: 1 << 28 });
-  const started = performance.now();
-  runNative("LmkBuild", ["-o", `${base}-timed.lmk`, ...options, "--", name], dir);
-  const seconds = (performance.now() - started) / 1000;
+  // The benchmark's yardstick: the median of three runs, as for the page.
+  const times = [];
+  for (let run = 0; run < (bench ? 3 : 1); run++) {
+    const started = performance.now();
+    runNative("LmkBuild", ["-o", `${base}-timed.lmk`, ...options, "--", name], dir);
+    times.push((performance.now() - started) / 1000);
+  }
+  const seconds = times.sort((a, b) => a - b)[Math.floor(times.length / 2)];
   return { dir, messages: r.stdout, base, seconds,
            lmk: fs.readFileSync(path.join(dir, `${base}.lmk`)), bmp: fs.readFileSync(path.join(dir, `${base}.bmp`)) };
 }
@@ -417,7 +422,7 @@ if (bench) {
     }
     times.sort((a, b) => a - b);
     console.log(`bench: ${name}: page ${times[1].toFixed(2)} s (median of 3, pick to download ready), ` +
-                `LmkBuild one thread ${want.seconds.toFixed(2)} s, ratio ${(times[1] / want.seconds).toFixed(2)}`);
+                `LmkBuild one thread ${want.seconds.toFixed(2)} s (median of 3), ratio ${(times[1] / want.seconds).toFixed(2)}`);
   }
 } else {
   const cases = ["pois.asc", "bad1000.asc", "legacy.lmq", "cities.asc"];
