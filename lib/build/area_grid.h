@@ -3,11 +3,12 @@
 #ifndef LMK_LIB_BUILD_AREA_GRID_H_
 #define LMK_LIB_BUILD_AREA_GRID_H_
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "lib/build/area_division.h"
 #include "lmk/bounding_box.h"
 #include "lmk/config.h"
 
@@ -15,30 +16,96 @@ LMK_BEGIN_NAMESPACE
 
 constexpr std::uint32_t kOutside = 0xFFFFFFFFu;
 
-// The grid: every area down to the grid's depth divided, whatever it holds.
-// Each area keeps the longitude and latitude at which it is divided; areas
-// are numbered level by level, those of level l from (4^l - 1) / 3 on, in
-// the order of their cells.
-class Grid {
+// One axis of a grid. An area splits at a point that depends on its own
+// extent on that axis alone, so every area of a level whose cells share a
+// column splits at the same coordinate, and the splits in their order never
+// decrease: a coordinate's column is the number of splits at or before it.
+// That number is found in a table of equal buckets, each holding at most one
+// split value, so that a cell costs the same at every depth.
+class GridAxis {
  public:
-  Grid(const BoundingBox& root, int depth) : root_(root), depth_(depth) {
-    std::size_t areas = (Cells(depth) - 1) / 3;
-    splitX_.resize(areas);
-    splitY_.resize(areas);
-    std::vector<BoundingBox> boxes(areas);
-    if (areas > 0) boxes[0] = root;
-    for (int level = 0; level < depth; ++level) {
-      std::size_t first = (Cells(level) - 1) / 3;
-      for (std::size_t k = 0; k < Cells(level); ++k) {
-        AreaDivision division(boxes[first + k]);
-        splitX_[first + k] = division.west + division.e;
-        splitY_[first + k] = division.south + division.h;
-        if (level + 1 == depth) continue;
-        std::size_t child = (Cells(level + 1) - 1) / 3 + 4 * k;
-        for (int c = 0; c < 4; ++c) boxes[child + static_cast<std::size_t>(c)] = division.Quarter(c / 2, c % 2);
+  // The axis over [low, high) divided `depth` times.
+  GridAxis(std::int64_t low, std::int64_t high, int depth) : low_(low) {
+    Collect(low, high, depth);
+    std::int64_t gap = 0;  // the smallest between distinct splits
+    for (std::size_t k = 1; k < splits_.size(); ++k) {
+      std::int64_t d = splits_[k] - splits_[k - 1];
+      if (d > 0 && (gap == 0 || d < gap)) gap = d;
+    }
+    std::int64_t extent = high > low ? high - low : 1;
+    shift_ = 62;
+    if (gap > 0) {
+      shift_ = 0;
+      while ((std::int64_t{2} << shift_) <= gap) ++shift_;
+    }
+    std::int64_t buckets = ((extent - 1) >> shift_) + 1;
+    if (buckets > kMostBuckets) return;  // crowded splits: searched instead
+    buckets_.resize(static_cast<std::size_t>(buckets));
+    std::size_t before = 0;
+    for (std::int64_t b = 0; b < buckets; ++b) {
+      std::int64_t begin = low + (b << shift_);
+      while (before < splits_.size() && splits_[before] < begin) ++before;
+      Bucket& bucket = buckets_[static_cast<std::size_t>(b)];
+      bucket.before = static_cast<std::uint32_t>(before);
+      if (before < splits_.size() && splits_[before] < begin + (std::int64_t{1} << shift_)) {
+        bucket.split = splits_[before];
+        std::size_t last = before;
+        while (last < splits_.size() && splits_[last] == bucket.split) ++last;
+        bucket.count = static_cast<std::uint32_t>(last - before);
       }
     }
   }
+
+  // The column of a coordinate in [low, high).
+  std::uint32_t IndexOf(std::int32_t v) const {
+    if (buckets_.empty()) {
+      std::size_t lo = 0, n = splits_.size();
+      while (n > 0) {  // the first split beyond v
+        std::size_t half = n / 2;
+        if (splits_[lo + half] <= v) {
+          lo += half + 1;
+          n -= half + 1;
+        } else {
+          n = half;
+        }
+      }
+      return static_cast<std::uint32_t>(lo);
+    }
+    const Bucket& bucket = buckets_[static_cast<std::size_t>((std::int64_t{v} - low_) >> shift_)];
+    return bucket.before + (v >= bucket.split ? bucket.count : 0u);
+  }
+
+ private:
+  static constexpr std::int64_t kMostBuckets = 1 << 12;
+  struct Bucket {
+    std::int64_t split = INT64_MAX;  // the split value inside the bucket, if any
+    std::uint32_t before = 0;        // splits before the bucket
+    std::uint32_t count = 0;         // splits of that value
+  };
+
+  // The splits of [low, high) and below, in their order along the axis; the
+  // halves as AreaDivision's quarters have them.
+  void Collect(std::int64_t low, std::int64_t high, int depth) {
+    if (depth == 0) return;
+    std::int64_t half = (high - low + 1) / 2;
+    Collect(low, std::min(low + half, high), depth - 1);
+    splits_.push_back(low + half);
+    Collect(low + half, std::min(low + 2 * half, high), depth - 1);
+  }
+
+  std::int64_t low_;
+  int shift_ = 0;
+  std::vector<std::int64_t> splits_;
+  std::vector<Bucket> buckets_;
+};
+
+// The grid: every area down to the grid's depth divided, whatever it holds.
+// Its cells are numbered as the division goes: four times the cell of the
+// area above, plus 2 for the eastern half and 1 for the northern quarter.
+class Grid {
+ public:
+  Grid(const BoundingBox& root, int depth)
+      : root_(root), depth_(depth), x_(root.west, root.east, depth), y_(root.south, root.north, depth) {}
 
   static std::size_t Cells(int depth) { return std::size_t{1} << (2 * depth); }
   std::size_t cells() const { return Cells(depth_); }
@@ -46,20 +113,23 @@ class Grid {
   // The cell of a point, or kOutside for one outside the root.
   std::uint32_t CellOf(std::int32_t x, std::int32_t y) const {
     if (!root_.Contains(x, y)) return kOutside;
-    std::uint32_t cell = 0;
-    std::size_t area = 0;
-    for (int level = 0; level < depth_; ++level) {
-      cell = cell * 4 + (x >= splitX_[area] ? 2u : 0u) + (y >= splitY_[area] ? 1u : 0u);
-      area = (Cells(level + 1) - 1) / 3 + cell;
-    }
-    return cell;
+    return Spread(x_.IndexOf(x)) << 1 | Spread(y_.IndexOf(y));
   }
 
  private:
+  // The bits of v (16 at most) moved to the even places.
+  static std::uint32_t Spread(std::uint32_t v) {
+    v = (v | v << 8) & 0x00FF00FFu;
+    v = (v | v << 4) & 0x0F0F0F0Fu;
+    v = (v | v << 2) & 0x33333333u;
+    v = (v | v << 1) & 0x55555555u;
+    return v;
+  }
+
   BoundingBox root_;
   int depth_;
-  std::vector<std::int64_t> splitX_;
-  std::vector<std::int64_t> splitY_;
+  GridAxis x_;
+  GridAxis y_;
 };
 
 LMK_END_NAMESPACE
