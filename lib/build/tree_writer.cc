@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -431,32 +432,55 @@ void AreaTreeWriter::PlaceInIndexOrder() {
   std::size_t places = placeFrom.size();
   std::size_t pieces = std::min<std::size_t>(static_cast<std::size_t>(pool_.threads()) * 4, n / 4096 + 1);
   std::vector<std::uint32_t> next(pieces * places, 0);  // positions fit: a table holds under 2^31 points
-  pool_.ForEach(pieces, [&](std::size_t r, int) {
-    std::uint32_t* counts = next.data() + r * places;
-    for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
-      if (p + kAhead < end) Prefetch(&table_.entry(index[p + kAhead]));
-      const PointEntry& e = table_.entry(index[p]);
-      std::int32_t place = placeOf(e.x, e.y);
-      if (place >= 0) ++counts[place];
+  // The count pass keeps each point's place for the placing pass, which
+  // then finds none again: a city's points descend two or three grids.
+  auto placeAll = [&](auto kind) {
+    using Place = decltype(kind);
+    constexpr Place kNowhere = static_cast<Place>(~Place{0});
+    // Straight from the system and back to it at once, so that the pieces
+    // of the write, made next on other threads, never find it held.
+    std::size_t bytes = (n * sizeof(Place) + kLargePageSize - 1) / kLargePageSize * kLargePageSize;
+    Place* placeAt = static_cast<Place*>(AllocateLargePageBlock(bytes));
+    if (placeAt == nullptr) throw std::bad_alloc();
+    struct Release {
+      void* p;
+      std::size_t bytes;
+      ~Release() { FreeLargePageBlock(p, bytes); }
+    } release{placeAt, bytes};
+    pool_.ForEach(pieces, [&](std::size_t r, int) {
+      std::uint32_t* counts = next.data() + r * places;
+      for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
+        if (p + kAhead < end) Prefetch(&table_.entry(index[p + kAhead]));
+        const PointEntry& e = table_.entry(index[p]);
+        std::int32_t at = placeOf(e.x, e.y);
+        placeAt[p] = at < 0 ? kNowhere : static_cast<Place>(at);
+        if (at >= 0) ++counts[at];
+      }
+    });
+    for (std::size_t k = 0; k < places; ++k) {
+      std::size_t position = placeFrom[k];
+      for (std::size_t r = 0; r < pieces; ++r) {
+        std::uint32_t count = next[r * places + k];
+        next[r * places + k] = static_cast<std::uint32_t>(position);
+        position += count;
+      }
     }
-  });
-  for (std::size_t place = 0; place < places; ++place) {
-    std::size_t position = placeFrom[place];
-    for (std::size_t r = 0; r < pieces; ++r) {
-      std::uint32_t count = next[r * places + place];
-      next[r * places + place] = static_cast<std::uint32_t>(position);
-      position += count;
-    }
+    pool_.ForEach(pieces, [&](std::size_t r, int) {
+      std::uint32_t* at = next.data() + r * places;
+      for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
+        if (p + kAhead < end) Prefetch(&table_.entry(index[p + kAhead]));
+        Place k = placeAt[p];
+        if (k == kNowhere) continue;
+        const PointEntry& e = table_.entry(index[p]);
+        points[at[k]++] = TreePoint{e.x, e.y, static_cast<std::uint32_t>(index[p])};
+      }
+    });
+  };
+  if (places < 0xFFFF) {
+    placeAll(std::uint16_t{});
+  } else {
+    placeAll(std::uint32_t{});
   }
-  pool_.ForEach(pieces, [&](std::size_t r, int) {
-    std::uint32_t* at = next.data() + r * places;
-    for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
-      if (p + kAhead < end) Prefetch(&table_.entry(index[p + kAhead]));
-      const PointEntry& e = table_.entry(index[p]);
-      std::int32_t place = placeOf(e.x, e.y);
-      if (place >= 0) points[at[place]++] = TreePoint{e.x, e.y, static_cast<std::uint32_t>(index[p])};
-    }
-  });
 }
 
 std::int64_t AreaTreeWriter::FrameSize(int node) {
