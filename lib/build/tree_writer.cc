@@ -1,6 +1,7 @@
 #include "lib/build/tree_writer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -416,16 +417,30 @@ void AreaTreeWriter::PlaceInIndexOrder() {
   std::vector<std::int32_t> topTargets = cellTargets(topSlotOfCell_, topSlotNode_);
   std::vector<std::vector<std::int32_t>> splitTargets;
   for (const Split& split : splits_) splitTargets.push_back(cellTargets(split.slotOfCell, split.slotNode));
-  // The place of a point, or -1 for one outside the root.
-  auto placeOf = [&](std::int32_t x, std::int32_t y) -> std::int32_t {
-    std::uint32_t cell = top.CellOf(x, y);
-    if (cell == kOutside) return -1;
-    std::int32_t t = topTargets[cell];
-    while (t < 0) {
-      std::size_t k = static_cast<std::size_t>(-1 - t);
-      t = splitTargets[k][grids[k].CellOf(x, y)];
+  // The places of points 16 at a time, each step for all of them before the
+  // next: the steps of one point wait on each other, those of different
+  // points do not. A point outside the root gets -1.
+  constexpr std::size_t kLanes = 16;
+  constexpr std::int32_t kOff = INT32_MAX;
+  auto placesOf = [&](const std::int32_t* x, const std::int32_t* y, std::size_t m, std::int32_t* at) {
+    bool deeper = false;
+    for (std::size_t l = 0; l < m; ++l) {
+      std::uint32_t cell = top.CellOf(x[l], y[l]);
+      at[l] = cell == kOutside ? kOff : topTargets[cell];
+      deeper |= at[l] < 0;
     }
-    return t;
+    while (deeper) {
+      deeper = false;
+      for (std::size_t l = 0; l < m; ++l) {
+        if (at[l] >= 0) continue;
+        std::size_t k = static_cast<std::size_t>(-1 - at[l]);
+        at[l] = splitTargets[k][grids[k].CellOf(x[l], y[l])];
+        deeper |= at[l] < 0;
+      }
+    }
+    for (std::size_t l = 0; l < m; ++l) {
+      if (at[l] == kOff) at[l] = -1;
+    }
   };
 
   constexpr std::size_t kAhead = 32;
@@ -449,12 +464,20 @@ void AreaTreeWriter::PlaceInIndexOrder() {
     } release{placeAt, bytes};
     pool_.ForEach(pieces, [&](std::size_t r, int) {
       std::uint32_t* counts = next.data() + r * places;
-      for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
-        if (p + kAhead < end) Prefetch(&table_.entry(index[p + kAhead]));
-        const PointEntry& e = table_.entry(index[p]);
-        std::int32_t at = placeOf(e.x, e.y);
-        placeAt[p] = at < 0 ? kNowhere : static_cast<Place>(at);
-        if (at >= 0) ++counts[at];
+      std::int32_t x[kLanes], y[kLanes], at[kLanes];
+      for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; p += kLanes) {
+        std::size_t m = std::min(kLanes, end - p);
+        for (std::size_t l = 0; l < m; ++l) {
+          if (p + l + kAhead < end) Prefetch(&table_.entry(index[p + l + kAhead]));
+          const PointEntry& e = table_.entry(index[p + l]);
+          x[l] = e.x;
+          y[l] = e.y;
+        }
+        placesOf(x, y, m, at);
+        for (std::size_t l = 0; l < m; ++l) {
+          placeAt[p + l] = at[l] < 0 ? kNowhere : static_cast<Place>(at[l]);
+          if (at[l] >= 0) ++counts[at[l]];
+        }
       }
     });
     for (std::size_t k = 0; k < places; ++k) {
