@@ -16,12 +16,23 @@ LMK_BEGIN_NAMESPACE
 
 constexpr std::uint32_t kOutside = 0xFFFFFFFFu;
 
+// The bits of v (16 at most) moved to the even places: a column or row
+// as its share of a cell number.
+inline std::uint32_t SpreadBits(std::uint32_t v) {
+  v = (v | v << 8) & 0x00FF00FFu;
+  v = (v | v << 4) & 0x0F0F0F0Fu;
+  v = (v | v << 2) & 0x33333333u;
+  v = (v | v << 1) & 0x55555555u;
+  return v;
+}
+
 // One axis of a grid. An area splits at a point that depends on its own
 // extent on that axis alone, so every area of a level whose cells share a
 // column splits at the same coordinate, and the splits in their order never
 // decrease: a coordinate's column is the number of splits at or before it.
 // That number is found in a table of equal buckets, each holding at most one
-// split value, so that a cell costs the same at every depth.
+// split value, so that a cell costs the same at every depth; the buckets
+// hold it spread already, as SpreadBits gives it.
 class GridAxis {
  public:
   // The axis over [low, high) divided `depth` times.
@@ -46,18 +57,18 @@ class GridAxis {
       std::int64_t begin = low + (b << shift_);
       while (before < splits_.size() && splits_[before] < begin) ++before;
       Bucket& bucket = buckets_[static_cast<std::size_t>(b)];
-      bucket.before = static_cast<std::uint32_t>(before);
+      std::size_t after = before;
       if (before < splits_.size() && splits_[before] < begin + (std::int64_t{1} << shift_)) {
         bucket.split = splits_[before];
-        std::size_t last = before;
-        while (last < splits_.size() && splits_[last] == bucket.split) ++last;
-        bucket.count = static_cast<std::uint32_t>(last - before);
+        while (after < splits_.size() && splits_[after] == bucket.split) ++after;
       }
+      bucket.before = SpreadBits(static_cast<std::uint32_t>(before));
+      bucket.after = SpreadBits(static_cast<std::uint32_t>(after));
     }
   }
 
-  // The column of a coordinate in [low, high).
-  std::uint32_t IndexOf(std::int32_t v) const {
+  // The column of a coordinate in [low, high), spread.
+  std::uint32_t SpreadIndexOf(std::int32_t v) const {
     if (buckets_.empty()) {
       std::size_t lo = 0, n = splits_.size();
       while (n > 0) {  // the first split beyond v
@@ -69,18 +80,18 @@ class GridAxis {
           n = half;
         }
       }
-      return static_cast<std::uint32_t>(lo);
+      return SpreadBits(static_cast<std::uint32_t>(lo));
     }
     const Bucket& bucket = buckets_[static_cast<std::size_t>((std::int64_t{v} - low_) >> shift_)];
-    return bucket.before + (v >= bucket.split ? bucket.count : 0u);
+    return v >= bucket.split ? bucket.after : bucket.before;
   }
 
  private:
   static constexpr std::int64_t kMostBuckets = 1 << 12;
   struct Bucket {
     std::int64_t split = INT64_MAX;  // the split value inside the bucket, if any
-    std::uint32_t before = 0;        // splits before the bucket
-    std::uint32_t count = 0;         // splits of that value
+    std::uint32_t before = 0;        // the column below it and at or above it
+    std::uint32_t after = 0;
   };
 
   // The splits of [low, high) and below, in their order along the axis; the
@@ -113,19 +124,10 @@ class Grid {
   // The cell of a point, or kOutside for one outside the root.
   std::uint32_t CellOf(std::int32_t x, std::int32_t y) const {
     if (!root_.Contains(x, y)) return kOutside;
-    return Spread(x_.IndexOf(x)) << 1 | Spread(y_.IndexOf(y));
+    return x_.SpreadIndexOf(x) << 1 | y_.SpreadIndexOf(y);
   }
 
  private:
-  // The bits of v (16 at most) moved to the even places.
-  static std::uint32_t Spread(std::uint32_t v) {
-    v = (v | v << 8) & 0x00FF00FFu;
-    v = (v | v << 4) & 0x0F0F0F0Fu;
-    v = (v | v << 2) & 0x33333333u;
-    v = (v | v << 1) & 0x55555555u;
-    return v;
-  }
-
   BoundingBox root_;
   int depth_;
   GridAxis x_;
