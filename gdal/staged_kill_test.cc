@@ -3,7 +3,9 @@
 // process that is not its own, so nothing but the way the overlay is staged
 // keeps the directory clean. After every kill the target holds the old
 // overlay whole or the new one whole, the icon is whole or missing, and
-// there is no other file beside them.
+// there is no other file beside them but, after a kill in the one step that
+// cannot be made safe, the new overlay under its hidden name, which the
+// next write removes.
 #if !defined(_WIN32)
 
 #include <gtest/gtest.h>
@@ -110,7 +112,7 @@ TEST(KillDuringOgr2ogr, LeavesTheOldOverlayOrTheWholeNewOneAndNothingElse) {
   // half over the writing and the rest of the run, by the time since the
   // staged file was seen open in that run (the reading's length varies).
   constexpr int kMoments = 20, kHalf = kMoments / 2;
-  int killedWriting = 0, killedElse = 0, ended = 0;
+  int killedWriting = 0, killedElse = 0, ended = 0, killedBetweenLinkAndRename = 0;
   for (int i = 0; i < kMoments; ++i) {
     const bool reading = i < kHalf;
     const auto moment = reading ? writing * i / kHalf : (duration - writing) * (i - kHalf) / (kHalf - 1);
@@ -143,8 +145,19 @@ TEST(KillDuringOgr2ogr, LeavesTheOldOverlayOrTheWholeNewOneAndNothingElse) {
 
     const std::string now = ReadFileBytes(out / "pois.lmk");
     EXPECT_TRUE(now == earlier || now == made) << "a partial overlay of " << now.size() << " bytes";
+    // One moment cannot be made safe: between the finished overlay taking a
+    // hidden name and that name being renamed over the old one. A kill
+    // there leaves the whole new overlay under the hidden name, which the
+    // next write sweeps away (checked after the last run).
+    const std::string hidden = ".ogr_LMK-" + std::to_string(run.pid()) + "-";
     for (const std::string& name : ListNames(out.path())) {
-      EXPECT_TRUE(name == "pois.lmk" || name == "pois.bmp") << "unexpected file " << name;
+      if (name == "pois.lmk" || name == "pois.bmp") continue;
+      if (run.killedBy(SIGKILL) && name.starts_with(hidden) && name.ends_with(".tmp") &&
+          (ReadFileBytes(out / name) == made || ReadFileBytes(out / name) == icon)) {
+        ++killedBetweenLinkAndRename;
+        continue;
+      }
+      ADD_FAILURE() << "unexpected file " << name;
     }
     if (lmk::test::FileExists(out / "pois.bmp")) {
       EXPECT_TRUE(ReadFileBytes(out / "pois.bmp") == icon) << "a partial icon";
@@ -154,11 +167,21 @@ TEST(KillDuringOgr2ogr, LeavesTheOldOverlayOrTheWholeNewOneAndNothingElse) {
       EXPECT_EQ(now, made) << run.output();
     }
   }
+  // A write to the end leaves the two files alone, whatever the kills left.
+  {
+    ChildProcess last;
+    ASSERT_TRUE(last.Start(ogr2ogr, args, out.path()));
+    ASSERT_EQ(last.Wait(), 0) << last.output();
+    EXPECT_EQ(ListNames(out.path()), (std::vector<std::string>{"pois.bmp", "pois.lmk"}));
+    EXPECT_EQ(ReadFileBytes(out / "pois.lmk"), made);
+  }
+  ::testing::Test::RecordProperty("killed between link and rename", killedBetweenLinkAndRename);
   ::testing::Test::RecordProperty("killed while writing", killedWriting);
   ::testing::Test::RecordProperty("killed with no staged file open", killedElse);
   ::testing::Test::RecordProperty("ended before the kill", ended);
-  std::printf("%d kills while a staged file was open, %d with none open, %d runs ended first\n", killedWriting,
-              killedElse, ended);
+  std::printf("%d kills while a staged file was open (%d of them between link and rename), %d with none open, "
+              "%d runs ended first\n",
+              killedWriting, killedBetweenLinkAndRename, killedElse, ended);
   // The moments that matter most were reached: while the overlay is staged.
   EXPECT_GE(killedWriting, 3);
   EXPECT_GE(killedElse, 1);

@@ -361,6 +361,35 @@ void CountEarlierSmaller(const Element* sorted, std::size_t n, WorkerPool& pool,
 // equal key before it (j >= 1), so each bisection ends on a position in
 // [s, s + j) and stays there.
 void RankEight(const std::uint32_t* t, const std::uint32_t* s, const std::uint32_t* j, std::uint32_t* rank) {
+#if defined(__GNUC__)
+  // The eight lanes as two vectors of four, the width every target's
+  // vector registers have; compared signed, since all are below 2^31.
+  typedef std::int32_t Lanes __attribute__((vector_size(16)));
+  typedef std::uint32_t Unsigned __attribute__((vector_size(16)));
+  Lanes lo[2] = {}, hi[2], smaller[2], top[2];
+  std::memcpy(hi, t, sizeof(hi));
+  std::memcpy(smaller, s, sizeof(smaller));
+  std::memcpy(top, j, sizeof(top));
+  for (int h = 0; h < 2; ++h) top[h] += smaller[h];
+  for (;;) {
+    Lanes open = {};
+    for (int h = 0; h < 2; ++h) {
+      // The sum may pass 2^31, the middle may not: hi <= t < 2^31.
+      Lanes mid = reinterpret_cast<Lanes>((reinterpret_cast<Unsigned>(lo[h]) + reinterpret_cast<Unsigned>(hi[h])) >> 1);
+      Lanes above = mid >= top[h];
+      Lanes below = mid < smaller[h];
+      Lanes found = ~(above | below);
+      lo[h] = (below & (mid + 1)) | (found & mid) | (above & lo[h]);
+      hi[h] = (below & hi[h]) | (~below & mid);
+      open |= lo[h] ^ hi[h];
+    }
+    std::uint64_t words[2];
+    std::memcpy(words, &open, sizeof(words));
+    if ((words[0] | words[1]) == 0) break;
+  }
+  for (int h = 0; h < 2; ++h) lo[h] -= smaller[h];
+  std::memcpy(rank, lo, sizeof(lo));
+#else
   std::uint32_t lo[8], hi[8], top[8];
   for (int l = 0; l < 8; ++l) {
     lo[l] = 0;
@@ -383,6 +412,7 @@ void RankEight(const std::uint32_t* t, const std::uint32_t* s, const std::uint32
     if (open == 0) break;
   }
   for (int l = 0; l < 8; ++l) rank[l] = lo[l] - s[l];
+#endif
 }
 
 // Members gathered eight at a time for RankEight; done(where, rank) gets

@@ -1,12 +1,15 @@
 #include "lib/build/tree_writer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "lib/build/area_division.h"
+#include "lib/build/area_grid.h"
 #include "lib/io/byte_builder.h"
 #include "lib/read/record_heads.h"
 #include "lib/parallel/ordered_pieces.h"
@@ -24,55 +27,6 @@ struct TreePoint {
   std::int32_t x;
   std::int32_t y;
   std::uint32_t tag;
-};
-
-constexpr std::uint32_t kOutside = 0xFFFFFFFFu;
-
-// The grid: every area down to the grid's depth divided, whatever it holds.
-// Each area keeps the longitude and latitude at which it is divided; areas
-// are numbered level by level, those of level l from (4^l - 1) / 3 on, in
-// the order of their cells.
-class Grid {
- public:
-  Grid(const BoundingBox& root, int depth) : root_(root), depth_(depth) {
-    std::size_t areas = (Cells(depth) - 1) / 3;
-    splitX_.resize(areas);
-    splitY_.resize(areas);
-    std::vector<BoundingBox> boxes(areas);
-    if (areas > 0) boxes[0] = root;
-    for (int level = 0; level < depth; ++level) {
-      std::size_t first = (Cells(level) - 1) / 3;
-      for (std::size_t k = 0; k < Cells(level); ++k) {
-        AreaDivision division(boxes[first + k]);
-        splitX_[first + k] = division.west + division.e;
-        splitY_[first + k] = division.south + division.h;
-        if (level + 1 == depth) continue;
-        std::size_t child = (Cells(level + 1) - 1) / 3 + 4 * k;
-        for (int c = 0; c < 4; ++c) boxes[child + static_cast<std::size_t>(c)] = division.Quarter(c / 2, c % 2);
-      }
-    }
-  }
-
-  static std::size_t Cells(int depth) { return std::size_t{1} << (2 * depth); }
-  std::size_t cells() const { return Cells(depth_); }
-
-  // The cell of a point, or kOutside for one outside the root.
-  std::uint32_t CellOf(std::int32_t x, std::int32_t y) const {
-    if (!root_.Contains(x, y)) return kOutside;
-    std::uint32_t cell = 0;
-    std::size_t area = 0;
-    for (int level = 0; level < depth_; ++level) {
-      cell = cell * 4 + (x >= splitX_[area] ? 2u : 0u) + (y >= splitY_[area] ? 1u : 0u);
-      area = (Cells(level + 1) - 1) / 3 + cell;
-    }
-    return cell;
-  }
-
- private:
-  BoundingBox root_;
-  int depth_;
-  std::vector<std::int64_t> splitX_;
-  std::vector<std::int64_t> splitY_;
 };
 
 // [begin, end) of piece r of `pieces` equal pieces of [0, n).
@@ -463,48 +417,93 @@ void AreaTreeWriter::PlaceInIndexOrder() {
   std::vector<std::int32_t> topTargets = cellTargets(topSlotOfCell_, topSlotNode_);
   std::vector<std::vector<std::int32_t>> splitTargets;
   for (const Split& split : splits_) splitTargets.push_back(cellTargets(split.slotOfCell, split.slotNode));
-  // The place of a point, or -1 for one outside the root.
-  auto placeOf = [&](std::int32_t x, std::int32_t y) -> std::int32_t {
-    std::uint32_t cell = top.CellOf(x, y);
-    if (cell == kOutside) return -1;
-    std::int32_t t = topTargets[cell];
-    while (t < 0) {
-      std::size_t k = static_cast<std::size_t>(-1 - t);
-      t = splitTargets[k][grids[k].CellOf(x, y)];
+  // The places of points 16 at a time, each step for all of them before the
+  // next: the steps of one point wait on each other, those of different
+  // points do not. A point outside the root gets -1.
+  constexpr std::size_t kLanes = 16;
+  constexpr std::int32_t kOff = INT32_MAX;
+  auto placesOf = [&](const std::int32_t* x, const std::int32_t* y, std::size_t m, std::int32_t* at) {
+    bool deeper = false;
+    for (std::size_t l = 0; l < m; ++l) {
+      std::uint32_t cell = top.CellOf(x[l], y[l]);
+      at[l] = cell == kOutside ? kOff : topTargets[cell];
+      deeper |= at[l] < 0;
     }
-    return t;
+    while (deeper) {
+      deeper = false;
+      for (std::size_t l = 0; l < m; ++l) {
+        if (at[l] >= 0) continue;
+        std::size_t k = static_cast<std::size_t>(-1 - at[l]);
+        at[l] = splitTargets[k][grids[k].CellOf(x[l], y[l])];
+        deeper |= at[l] < 0;
+      }
+    }
+    for (std::size_t l = 0; l < m; ++l) {
+      if (at[l] == kOff) at[l] = -1;
+    }
   };
 
   constexpr std::size_t kAhead = 32;
   std::size_t places = placeFrom.size();
   std::size_t pieces = std::min<std::size_t>(static_cast<std::size_t>(pool_.threads()) * 4, n / 4096 + 1);
   std::vector<std::uint32_t> next(pieces * places, 0);  // positions fit: a table holds under 2^31 points
-  pool_.ForEach(pieces, [&](std::size_t r, int) {
-    std::uint32_t* counts = next.data() + r * places;
-    for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
-      if (p + kAhead < end) Prefetch(&table_.entry(index[p + kAhead]));
-      const PointEntry& e = table_.entry(index[p]);
-      std::int32_t place = placeOf(e.x, e.y);
-      if (place >= 0) ++counts[place];
+  // The count pass keeps each point's place for the placing pass, which
+  // then finds none again: a city's points descend two or three grids.
+  auto placeAll = [&](auto kind) {
+    using Place = decltype(kind);
+    constexpr Place kNowhere = static_cast<Place>(~Place{0});
+    // Straight from the system and back to it at once, so that the pieces
+    // of the write, made next on other threads, never find it held.
+    std::size_t bytes = (n * sizeof(Place) + kLargePageSize - 1) / kLargePageSize * kLargePageSize;
+    Place* placeAt = static_cast<Place*>(AllocateLargePageBlock(bytes));
+    if (placeAt == nullptr) throw std::bad_alloc();
+    struct Release {
+      void* p;
+      std::size_t bytes;
+      ~Release() { FreeLargePageBlock(p, bytes); }
+    } release{placeAt, bytes};
+    pool_.ForEach(pieces, [&](std::size_t r, int) {
+      std::uint32_t* counts = next.data() + r * places;
+      std::int32_t x[kLanes], y[kLanes], at[kLanes];
+      for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; p += kLanes) {
+        std::size_t m = std::min(kLanes, end - p);
+        for (std::size_t l = 0; l < m; ++l) {
+          if (p + l + kAhead < end) Prefetch(&table_.entry(index[p + l + kAhead]));
+          const PointEntry& e = table_.entry(index[p + l]);
+          x[l] = e.x;
+          y[l] = e.y;
+        }
+        placesOf(x, y, m, at);
+        for (std::size_t l = 0; l < m; ++l) {
+          placeAt[p + l] = at[l] < 0 ? kNowhere : static_cast<Place>(at[l]);
+          if (at[l] >= 0) ++counts[at[l]];
+        }
+      }
+    });
+    for (std::size_t k = 0; k < places; ++k) {
+      std::size_t position = placeFrom[k];
+      for (std::size_t r = 0; r < pieces; ++r) {
+        std::uint32_t count = next[r * places + k];
+        next[r * places + k] = static_cast<std::uint32_t>(position);
+        position += count;
+      }
     }
-  });
-  for (std::size_t place = 0; place < places; ++place) {
-    std::size_t position = placeFrom[place];
-    for (std::size_t r = 0; r < pieces; ++r) {
-      std::uint32_t count = next[r * places + place];
-      next[r * places + place] = static_cast<std::uint32_t>(position);
-      position += count;
-    }
+    pool_.ForEach(pieces, [&](std::size_t r, int) {
+      std::uint32_t* at = next.data() + r * places;
+      for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
+        if (p + kAhead < end) Prefetch(&table_.entry(index[p + kAhead]));
+        Place k = placeAt[p];
+        if (k == kNowhere) continue;
+        const PointEntry& e = table_.entry(index[p]);
+        points[at[k]++] = TreePoint{e.x, e.y, static_cast<std::uint32_t>(index[p])};
+      }
+    });
+  };
+  if (places < 0xFFFF) {
+    placeAll(std::uint16_t{});
+  } else {
+    placeAll(std::uint32_t{});
   }
-  pool_.ForEach(pieces, [&](std::size_t r, int) {
-    std::uint32_t* at = next.data() + r * places;
-    for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
-      if (p + kAhead < end) Prefetch(&table_.entry(index[p + kAhead]));
-      const PointEntry& e = table_.entry(index[p]);
-      std::int32_t place = placeOf(e.x, e.y);
-      if (place >= 0) points[at[place]++] = TreePoint{e.x, e.y, static_cast<std::uint32_t>(index[p])};
-    }
-  });
 }
 
 std::int64_t AreaTreeWriter::FrameSize(int node) {

@@ -65,6 +65,7 @@ class ChildProcess {
   // ended it. A child still running after `timeoutSeconds` is killed.
   int Wait(int timeoutSeconds = 120);
   bool killedBy(int signal) const { return signaled_ && signal_ == signal; }
+  pid_t pid() const { return pid_; }
   // The files in `dir` the running child holds open, named as the system
   // names them (an unnamed file shows as "#<inode> (deleted)"), with their
   // sizes. Linux only (/proc); none elsewhere.
