@@ -447,9 +447,57 @@ void AreaTreeWriter::PlaceInIndexOrder() {
   std::size_t places = placeFrom.size();
   std::size_t pieces = std::min<std::size_t>(static_cast<std::size_t>(pool_.threads()) * 4, n / 4096 + 1);
   std::vector<std::uint32_t> next(pieces * places, 0);  // positions fit: a table holds under 2^31 points
-  // The count pass keeps each point's place for the placing pass, which
-  // then finds none again: a city's points descend two or three grids.
-  auto placeAll = [&](auto kind) {
+  // Piece r's points in index order, each given to visit(position, x, y,
+  // place) with its place found 16 at a time.
+  auto eachPlaced = [&](std::size_t r, auto visit) {
+    std::int32_t x[kLanes], y[kLanes], at[kLanes];
+    for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; p += kLanes) {
+      std::size_t m = std::min(kLanes, end - p);
+      for (std::size_t l = 0; l < m; ++l) {
+        if (p + l + kAhead < end) Prefetch(&table_.entry(index[p + l + kAhead]));
+        const PointEntry& e = table_.entry(index[p + l]);
+        x[l] = e.x;
+        y[l] = e.y;
+      }
+      placesOf(x, y, m, at);
+      for (std::size_t l = 0; l < m; ++l) visit(p + l, x[l], y[l], at[l]);
+    }
+  };
+  auto count = [&](std::size_t r, std::size_t, std::int32_t, std::int32_t, std::int32_t at) {
+    if (at >= 0) ++next[r * places + static_cast<std::size_t>(at)];
+  };
+  // The counts per piece and place become the first position of each.
+  auto countsToPositions = [&] {
+    for (std::size_t k = 0; k < places; ++k) {
+      std::size_t position = placeFrom[k];
+      for (std::size_t r = 0; r < pieces; ++r) {
+        std::uint32_t c = next[r * places + k];
+        next[r * places + k] = static_cast<std::uint32_t>(position);
+        position += c;
+      }
+    }
+  };
+  auto put = [&](std::size_t r, std::size_t p, std::int32_t x, std::int32_t y, std::size_t at) {
+    points[next[r * places + at]++] = TreePoint{x, y, static_cast<std::uint32_t>(index[p])};
+  };
+
+  if (splits_.empty()) {
+    // The top grid alone finds a place: found again, for less than keeping
+    // it would cost in memory.
+    pool_.ForEach(pieces, [&](std::size_t r, int) {
+      eachPlaced(r, [&](std::size_t p, std::int32_t x, std::int32_t y, std::int32_t at) { count(r, p, x, y, at); });
+    });
+    countsToPositions();
+    pool_.ForEach(pieces, [&](std::size_t r, int) {
+      eachPlaced(r, [&](std::size_t p, std::int32_t x, std::int32_t y, std::int32_t at) {
+        if (at >= 0) put(r, p, x, y, static_cast<std::size_t>(at));
+      });
+    });
+    return;
+  }
+  // Through split areas a place costs two or three grids: the count pass
+  // keeps each point's for the placing pass.
+  auto keepingPlaces = [&](auto kind) {
     using Place = decltype(kind);
     constexpr Place kNowhere = static_cast<Place>(~Place{0});
     // Straight from the system and back to it at once, so that the pieces
@@ -463,46 +511,26 @@ void AreaTreeWriter::PlaceInIndexOrder() {
       ~Release() { FreeLargePageBlock(p, bytes); }
     } release{placeAt, bytes};
     pool_.ForEach(pieces, [&](std::size_t r, int) {
-      std::uint32_t* counts = next.data() + r * places;
-      std::int32_t x[kLanes], y[kLanes], at[kLanes];
-      for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; p += kLanes) {
-        std::size_t m = std::min(kLanes, end - p);
-        for (std::size_t l = 0; l < m; ++l) {
-          if (p + l + kAhead < end) Prefetch(&table_.entry(index[p + l + kAhead]));
-          const PointEntry& e = table_.entry(index[p + l]);
-          x[l] = e.x;
-          y[l] = e.y;
-        }
-        placesOf(x, y, m, at);
-        for (std::size_t l = 0; l < m; ++l) {
-          placeAt[p + l] = at[l] < 0 ? kNowhere : static_cast<Place>(at[l]);
-          if (at[l] >= 0) ++counts[at[l]];
-        }
-      }
+      eachPlaced(r, [&](std::size_t p, std::int32_t x, std::int32_t y, std::int32_t at) {
+        placeAt[p] = at < 0 ? kNowhere : static_cast<Place>(at);
+        count(r, p, x, y, at);
+      });
     });
-    for (std::size_t k = 0; k < places; ++k) {
-      std::size_t position = placeFrom[k];
-      for (std::size_t r = 0; r < pieces; ++r) {
-        std::uint32_t count = next[r * places + k];
-        next[r * places + k] = static_cast<std::uint32_t>(position);
-        position += count;
-      }
-    }
+    countsToPositions();
     pool_.ForEach(pieces, [&](std::size_t r, int) {
-      std::uint32_t* at = next.data() + r * places;
       for (std::size_t p = PieceStart(n, pieces, r), end = PieceStart(n, pieces, r + 1); p < end; ++p) {
         if (p + kAhead < end) Prefetch(&table_.entry(index[p + kAhead]));
         Place k = placeAt[p];
         if (k == kNowhere) continue;
         const PointEntry& e = table_.entry(index[p]);
-        points[at[k]++] = TreePoint{e.x, e.y, static_cast<std::uint32_t>(index[p])};
+        put(r, p, e.x, e.y, k);
       }
     });
   };
   if (places < 0xFFFF) {
-    placeAll(std::uint16_t{});
+    keepingPlaces(std::uint16_t{});
   } else {
-    placeAll(std::uint32_t{});
+    keepingPlaces(std::uint32_t{});
   }
 }
 
