@@ -10,6 +10,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#elif defined(__EMSCRIPTEN__)
+#include <cstdlib>
 #else
 #include <sys/mman.h>
 #endif
@@ -37,6 +39,11 @@ void* AllocateLargePageBlock(std::size_t size) {
 #if defined(_WIN32)
   // Large pages there need a privilege that ordinary accounts lack.
   return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#elif defined(__EMSCRIPTEN__)
+  // WebAssembly has one flat memory without pages to map: its mmap takes a
+  // block from the allocator and clears it, and cannot give back the parts
+  // cut off for alignment, so the block would never be freed.
+  return std::malloc(size);
 #else
   // Enough to cut an aligned block out of, then the rest goes back.
   std::size_t mapped = size + kLargePageSize;
@@ -60,6 +67,9 @@ void FreeLargePageBlock(void* p, std::size_t size) {
 #if defined(_WIN32)
   (void)size;
   VirtualFree(p, 0, MEM_RELEASE);
+#elif defined(__EMSCRIPTEN__)
+  (void)size;
+  std::free(p);
 #else
   munmap(p, size);
 #endif

@@ -439,6 +439,23 @@ test("memory: a module of 64 MB reports an input too large in one line", async (
   assert.strictEqual(after.status, 0, after.error || after.messages);
 });
 
+test("memory: builds one after another in one module of 64 MB give all their memory back", async () => {
+  const small = handlerFor(path.join(webBuild, "web-test/lmk_small.js"), path.join(webBuild, "web-test/lmk_small.wasm"));
+  // 100,000 points: a build of them holds about a fourth of the module.
+  const lines = [];
+  for (let i = 0; i < 100000; ++i) lines.push(`${(i % 3600) / 10 - 180}, ${(i % 1700) / 10 - 85}, "Point ${i} of a list"\r\n`);
+  const file = Buffer.from(lines.join(""), "latin1");
+  let first = null;
+  for (let run = 0; run < 12; ++run) {
+    const [reply] = await small({ id: 40 + run, op: "build", files: [{ name: "list.asc", bytes: file }], options: {} });
+    assert.strictEqual(reply.ok, true, reply.error);
+    assert.strictEqual(reply.status, 0, `build ${run + 1}: ${reply.messages}`);
+    const bytes = Buffer.from(reply.overlay.bytes);
+    if (first === null) first = bytes;
+    else assert.ok(first.equals(bytes), `build ${run + 1} made other bytes`);
+  }
+});
+
 // The worker's own start: a worker's globals (self, importScripts,
 // postMessage), the module with the wasm inside from LMK_MODULE_URL as the
 // one-file page gives it, and the messages answered in the order sent.
