@@ -37,6 +37,16 @@ class GrowingBuffer {
     return true;
   }
 
+  // Room for `n` bytes in all, taken now so that appending up to there
+  // copies nothing; a shortage is left for Append to meet.
+  void Reserve(std::size_t n) noexcept {
+    if (n <= capacity_) return;
+    void* grown = std::realloc(data_, n);
+    if (!grown) return;
+    data_ = static_cast<char*>(grown);
+    capacity_ = n;
+  }
+
   void Clear() noexcept {
     std::free(data_);
     data_ = nullptr;

@@ -84,6 +84,14 @@ EMSCRIPTEN_KEEPALIVE int lmk_web_points(const char* path, const char* encoding) 
   }
   std::optional<lmk::web::OverlayFile> file = lmk::web::ReadOverlayFile(path, &gError);
   if (!file) return -1;
+  // Room for the points an overlay of this size holds at about 32 bytes a
+  // record, and strings of half its bytes: a list of short names then
+  // grows its table once or not at all.
+  const std::size_t guess = file->bytes.size() / 32 + 1;
+  gPoints.lon.Reserve(guess * sizeof(double));
+  gPoints.lat.Reserve(guess * sizeof(double));
+  gPoints.offsets.Reserve((3 * guess + 1) * sizeof(std::uint32_t));
+  gPoints.strings.Reserve(file->bytes.size() / 2 + 1);
   lmk::MemorySource source(file->bytes);
   lmk::OverlayPoints points = lmk::OpenOverlay(source, file->kind);
   bool room = true;
