@@ -42,7 +42,12 @@ glue=()
 for source in "$root"/web/module/*.cc; do
   object=$objects/$(basename "$source" .cc).o
   features=()
-  [ "$(basename "$source")" = memory_copy.cc ] && features=(-mbulk-memory -fno-builtin)
+  # The C library's own functions: built so that no loop becomes a call
+  # to the function it is in.
+  case $(basename "$source") in
+    memory_copy.cc) features=(-mbulk-memory -fno-builtin) ;;
+    string_scan.cc) features=(-fno-builtin) ;;
+  esac
   em++ -std=c++20 -O2 $eh "${features[@]}" -Wall -Wextra -Werror -I"$root" -I"$root/lib/include" -I"$libs/lib/include" \
     -c "$source" -o "$object"
   glue+=("$object")
