@@ -73,11 +73,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int lmk_web_export(const char* path, int format, const char* encoding, const char* outputPath) {
   gExportError.clear();
   lmk::web::StringDecoding decoding;
-  if (!lmk::web::ParseStringDecoding(encoding, &decoding)) {
-    gExportError = std::string("unknown encoding ") + encoding;
-    return -1;
-  }
-  std::optional<lmk::web::OverlayFile> file = lmk::web::ReadOverlayFile(path, &gExportError);
+  std::optional<lmk::web::OverlayFile> file = lmk::web::ReadOverlayFileDecoded(path, encoding, &decoding, &gExportError);
   if (!file) return -1;
   std::string out = format == kCsv ? "name,second,third,lon,lat\r\n" : "{\"type\":\"FeatureCollection\",\"features\":[";
   lmk::MemorySource source(file->bytes);

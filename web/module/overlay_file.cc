@@ -52,4 +52,13 @@ bool ParseStringDecoding(const char* name, StringDecoding* decoding) {
   return decoding->page.has_value();
 }
 
+std::optional<OverlayFile> ReadOverlayFileDecoded(const std::string& path, const char* encoding,
+                                                  StringDecoding* decoding, std::string* error) {
+  if (!ParseStringDecoding(encoding, decoding)) {
+    *error = std::string("unknown encoding ") + encoding;
+    return std::nullopt;
+  }
+  return ReadOverlayFile(path, error);
+}
+
 }  // namespace lmk::web

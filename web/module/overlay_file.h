@@ -32,6 +32,12 @@ struct StringDecoding {
 // code page by any of its names. False for any other name.
 bool ParseStringDecoding(const char* name, StringDecoding* decoding);
 
+// The file at `path` with the decoding `encoding` names into `*decoding`, or
+// an empty result with `*error` set for an unknown name or a file that
+// cannot be read.
+std::optional<OverlayFile> ReadOverlayFileDecoded(const std::string& path, const char* encoding,
+                                                  StringDecoding* decoding, std::string* error);
+
 }  // namespace lmk::web
 
 #endif  // LMK_WEB_MODULE_OVERLAY_FILE_H_

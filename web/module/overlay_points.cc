@@ -78,11 +78,7 @@ EMSCRIPTEN_KEEPALIVE int lmk_web_points(const char* path, const char* encoding) 
   gPoints.Clear();
   gError.clear();
   lmk::web::StringDecoding decoding;
-  if (!lmk::web::ParseStringDecoding(encoding, &decoding)) {
-    gError = std::string("unknown encoding ") + encoding;
-    return -1;
-  }
-  std::optional<lmk::web::OverlayFile> file = lmk::web::ReadOverlayFile(path, &gError);
+  std::optional<lmk::web::OverlayFile> file = lmk::web::ReadOverlayFileDecoded(path, encoding, &decoding, &gError);
   if (!file) return -1;
   // Room for the points an overlay of this size holds at about 32 bytes a
   // record, and strings of half its bytes: a list of short names then
